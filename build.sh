@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs Tsuzuri.
+#   ./build.sh test [--sanitize]   build everything and run every test headless
+#   ./build.sh run                 build the program and the demo game, then play it
+#   ./build.sh build               only build
+set -euo pipefail
+cd "$(dirname "$0")"
+top=$(pwd)
+
+install_packages() {
+    local missing=()
+    while read -r pkg; do
+        pkg=${pkg%%#*}
+        pkg=$(echo "$pkg" | tr -d '[:space:]')
+        [ -z "$pkg" ] && continue
+        dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+    done < "$top/deps/debian-packages.txt"
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+}
+
+configure_and_build() {
+    local dir=$1; shift
+    cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" --parallel "$(nproc)"
+}
+
+cmd=${1:-build}
+shift || true
+case "$cmd" in
+    test)
+        install_packages
+        dir=build
+        args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+        if [ "${1:-}" = "--sanitize" ]; then
+            dir=build-sanitize
+            args=(-DCMAKE_BUILD_TYPE=Debug -DTSUZURI_SANITIZE=ON)
+        fi
+        configure_and_build "$dir" "${args[@]}"
+        export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+        export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+        ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 300
+        ;;
+    run)
+        install_packages
+        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        cd build/demo
+        exec ./tsuzuri "$@"
+        ;;
+    build)
+        install_packages
+        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        ;;
+    *)
+        echo "usage: $0 test [--sanitize] | run | build" >&2
+        exit 2
+        ;;
+esac

@@ -1,0 +1,28 @@
+# tsuzuri_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...])
+# Builds src/NAME/*.cpp into tsuzuri_NAME. Headers are included as "NAME/Foo.h".
+function(tsuzuri_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+    set(target tsuzuri_${name})
+    if(sources)
+        add_library(${target} STATIC ${sources})
+        target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    else()
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    endif()
+endfunction()
+
+# tsuzuri_test_dir(NAME): tests/NAME/*.cpp become the test program tests_NAME.
+function(tsuzuri_test_dir name)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(tests_${name} ${sources})
+    target_link_libraries(tests_${name} PRIVATE tsuzuri_test_support GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Paths are Shift-JIS with '\' separators. A lead byte (0x81-0x9F, 0xE0-0xFC) takes the
+// next byte with it, so a trail byte equal to '\' or '/' is never a separator.
+
+// True for a Shift-JIS lead byte.
+inline bool IsSjisLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// The folder of the executable with its trailing '\', in CP932; "" when it could not be
+// determined or has no CP932 form (see ProgramFolderError).
+const std::string& ProgramFolder();
+// Why ProgramFolder is empty, as a message for the user; "" when it is set.
+const std::string& ProgramFolderError();
+// Points ProgramFolder at another folder (tests, tools). A missing trailing '\' is added.
+void SetProgramFolder(const std::string& folder);
+
+// Copy with every '/' that is not a trail byte replaced by '\'.
+std::string NormalizeSlashes(const std::string& path);
+// The path up to and including its last '\'; unchanged when it has none after its first byte.
+std::string FolderPart(const std::string& path);
+// On a path ending with a separator: removes its last folder and returns 0, or returns 1
+// when nothing can be removed (a root, a bare server name).
+int RemoveLastComponent(std::string& path);
+// Joins a relative name onto a base folder, resolving leading ".\" and "..\" and taking
+// drive and network names as they are.
+std::string JoinPath(const std::string& base, const std::string& relative);
+
+// 1 when the path names a regular file that can be opened for reading, else 0.
+int FileExists(const std::string& path);
+// The whole regular file in a new buffer (an empty file gives a valid empty buffer), or
+// null. Records the size for LastReadSize.
+std::unique_ptr<uint8_t[]> ReadWholeFile(const std::string& path);
+// The size recorded by the last ReadWholeFile.
+uint32_t LastReadSize();
+
+// The text after the last '.', the whole name when it has none, "" for names under 2 bytes.
+std::string Extension(const std::string& name);

@@ -1,0 +1,54 @@
+#include "support/TempDir.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "core/Paths.h"
+#include "platform/HostPath.h"
+
+TempDir::TempDir() {
+    char pattern[] = "/tmp/tsuzuri-test-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    host_ = std::string(pattern) + "/";
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(host_, ec);
+}
+
+std::string TempDir::EnginePath() const {
+    std::string sjis;
+    platform::Utf8ToCp932(host_, sjis);
+    for (char& c : sjis)
+        if (c == '/') c = '\\';
+    return sjis;
+}
+
+void TempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::filesystem::path path = host_ + name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void TempDir::Write(const std::string& name, const std::string& text) const {
+    Write(name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<uint8_t> TempDir::Read(const std::string& name) const {
+    std::ifstream in(host_ + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool TempDir::Exists(const std::string& name) const { return std::filesystem::exists(host_ + name); }
+
+ScopedProgramFolder::ScopedProgramFolder(const TempDir& dir) : saved_(ProgramFolder()) {
+    SetProgramFolder(dir.EnginePath());
+}
+
+ScopedProgramFolder::~ScopedProgramFolder() { SetProgramFolder(saved_); }

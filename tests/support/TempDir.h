@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh folder under /tmp, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // The folder as a host path with a trailing '/'.
+    const std::string& HostPath() const { return host_; }
+    // The folder as an engine path (CP932, '\' separators, trailing '\').
+    std::string EnginePath() const;
+    // Writes a file under the folder (name is a host-relative UTF-8 path, '/' separated).
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    void Write(const std::string& name, const std::string& text) const;
+    // Reads a file under the folder; empty when missing.
+    std::vector<uint8_t> Read(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+
+private:
+    std::string host_;
+};
+
+// Points ProgramFolder at a folder for the life of the object, then back.
+class ScopedProgramFolder {
+public:
+    explicit ScopedProgramFolder(const TempDir& dir);
+    ~ScopedProgramFolder();
+
+private:
+    std::string saved_;
+};
