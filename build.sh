@@ -43,7 +43,9 @@ case "$cmd" in
         fi
         configure_and_build "$dir" "${args[@]}"
         export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-        export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+        export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+        export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+        export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/deps/lsan.supp:print_suppressions=0}
         ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 300
         ;;
     run)
