@@ -1,0 +1,47 @@
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/SdlInternal.h"
+#include "platform/Window.h"
+
+namespace platform {
+namespace {
+
+class SdlWindow final : public Window {
+public:
+    explicit SdlWindow(SDL_Window* window) : window_(window) {}
+    ~SdlWindow() override { SDL_DestroyWindow(window_); }
+    void GetDrawableSize(int& width, int& height) const override {
+        SDL_GL_GetDrawableSize(window_, &width, &height);
+    }
+    SDL_Window* Handle() const { return window_; }
+
+private:
+    SDL_Window* window_;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> CreateAppWindow(const WindowDesc& desc) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "video: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    SDL_Window* window = SDL_CreateWindow(desc.titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          desc.clientWidth, desc.clientHeight, flags);
+    if (!window) {
+        std::fprintf(stderr, "window %dx%d: %s\n", desc.clientWidth, desc.clientHeight, SDL_GetError());
+        return nullptr;
+    }
+    return std::make_unique<SdlWindow>(window);
+}
+
+SDL_Window* SdlWindowOf(const Window& window) { return static_cast<const SdlWindow&>(window).Handle(); }
+
+}  // namespace platform
