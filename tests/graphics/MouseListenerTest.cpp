@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "graphics/MouseListener.h"
+
+namespace {
+
+TEST(HitRectList, StrictEdgesAndFirstAddedWins) {
+    HitRectList rects;
+    EXPECT_EQ(rects.HitTest(5, 5), -1);
+    rects.Add(10, 10, 20, 10);  // {10, 30, 10, 20}
+    rects.Add(15, 12, 40, 40);  // overlaps the first
+    rects.Add(100, 100, 0, 50);  // empty width
+    rects.Add(200, 200, 50, -5);  // negative height
+    struct Case {
+        const char* name;
+        int x, y, want;
+    };
+    const Case cases[] = {
+        {"inside the first", 11, 11, 0},     {"left edge", 10, 15, -1},
+        {"right edge of the first", 30, 15, 1}, {"top edge", 12, 10, -1},
+        {"bottom edge of the first", 12, 20, -1}, {"overlap: earliest wins", 20, 15, 0},
+        {"only the second", 40, 40, 1},      {"zero width", 100, 120, -1},
+        {"negative height", 220, 198, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rects.HitTest(c.x, c.y), c.want);
+    }
+}
+
+TEST(HitRectList, HugeSizesDoNotWrap) {
+    HitRectList rects;
+    rects.Add(INT_MAX - 5, INT_MAX - 5, 100, 100);
+    EXPECT_EQ(rects.HitTest(INT_MAX - 1, INT_MAX - 1), 0);
+    rects.Clear();
+    rects.Add(0, 0, INT_MAX, INT_MAX);
+    EXPECT_EQ(rects.HitTest(320, 240), 0);
+}
+
+// Captures points inside its rectangle.
+class BoxListener : public MouseListener {
+public:
+    BoxListener(int priorityValue, int left, int top, int right, int bottom) {
+        priority = priorityValue;
+        rect_.Add(left, top, right - left, bottom - top);
+    }
+    int HitTest(int32_t x, int32_t y) override {
+        ++tests;
+        hovered = rect_.HitTest(x, y) == 0 ? 1 : 0;
+        return hovered;
+    }
+    int tests = 0;
+
+private:
+    HitRectList rect_;
+};
+
+TEST(MouseListener, DispatchByDescendingPriorityTiesInRegistrationOrder) {
+    BoxListener low(0, 0, 0, 640, 480);
+    BoxListener first(5, 0, 0, 100, 100);
+    BoxListener second(5, 0, 0, 100, 100);
+    MouseListener passThrough;  // base behaviour: hovered, never captures
+    passThrough.priority = 9;
+    RegisterMouseListener(low);
+    RegisterMouseListener(first);
+    RegisterMouseListener(second);
+    RegisterMouseListener(passThrough);
+
+    EXPECT_EQ(DispatchMouse(50, 50), 1);
+    EXPECT_EQ(passThrough.hovered, 1);
+    EXPECT_EQ(first.hovered, 1);
+    EXPECT_EQ(second.hovered, 0);
+    EXPECT_EQ(second.tests, 0);
+    EXPECT_EQ(low.tests, 0);
+
+    // Outside the small boxes the low full-screen listener captures.
+    EXPECT_EQ(DispatchMouse(300, 300), 1);
+    EXPECT_EQ(first.hovered, 0);
+    EXPECT_EQ(low.hovered, 1);
+
+    UnregisterMouseListener(low);
+    EXPECT_EQ(DispatchMouse(300, 300), 0);
+    EXPECT_EQ(low.hovered, 1);  // no longer reset by the dispatch
+    UnregisterMouseListener(first);
+    UnregisterMouseListener(second);
+    UnregisterMouseListener(passThrough);
+    EXPECT_EQ(DispatchMouse(300, 300), 0);
+}
+
+TEST(MouseListener, IdsReuseTheLastFreedAndDoubleRegistrationMoves) {
+    int before = RegisteredMouseListenerCount();
+    MouseListener a, b, c;
+    RegisterMouseListener(a);
+    RegisterMouseListener(b);
+    RegisterMouseListener(c);
+    int idA = a.id, idB = b.id;
+    UnregisterMouseListener(a);
+    UnregisterMouseListener(b);
+    EXPECT_EQ(a.id, -1);
+    MouseListener d, e;
+    RegisterMouseListener(d);
+    RegisterMouseListener(e);
+    EXPECT_EQ(d.id, idB);
+    EXPECT_EQ(e.id, idA);
+
+    // Registering again keeps one entry and the id, at the place of the new priority.
+    int idC = c.id;
+    c.priority = 100;
+    RegisterMouseListener(c);
+    EXPECT_EQ(c.id, idC);
+    EXPECT_EQ(RegisteredMouseListenerCount(), before + 3);
+
+    {
+        MouseListener never;
+    }
+    EXPECT_EQ(RegisteredMouseListenerCount(), before + 3);
+}
+
+TEST(MouseListener, DestructorUnregisters) {
+    int before = RegisteredMouseListenerCount();
+    {
+        BoxListener box(1, 0, 0, 10, 10);
+        RegisterMouseListener(box);
+        EXPECT_EQ(RegisteredMouseListenerCount(), before + 1);
+    }
+    EXPECT_EQ(RegisteredMouseListenerCount(), before);
+    EXPECT_EQ(DispatchMouse(5, 5), 0);
+}
+
+}  // namespace
