@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// The texture object behind the engine's Direct3D-style textures. Each texture keeps a CPU
+// copy of its one level in Direct3D's byte order and uploads what a lock changed into an
+// OpenGL texture the next time it is bound. Everything but Bind works without a GL context.
+namespace platform {
+
+// Pixel formats, numbered as Direct3D's D3DFORMAT values.
+enum GpuFormat : int {
+    kGpuR8G8B8 = 20,    // bytes b, g, r
+    kGpuA8R8G8B8 = 21,  // bytes b, g, r, a
+    kGpuX8R8G8B8 = 22,  // bytes b, g, r, unused
+    kGpuR5G6B5 = 23,    // little-endian short, r in the top 5 bits
+    kGpuX1R5G5B5 = 24,  // little-endian short, top bit unused
+    kGpuA1R5G5B5 = 25,  // little-endian short, top bit alpha
+};
+
+// Memory pools, numbered as D3DPOOL values.
+enum GpuPool : int { kGpuPoolDefault = 0, kGpuPoolManaged = 1, kGpuPoolSystemMem = 2 };
+
+// Usage flags, as D3DUSAGE values.
+enum GpuUsage : int { kGpuUsageRenderTarget = 1 };
+
+// Bytes per pixel of a format, or 0 for a format this layer does not know.
+int GpuFormatBytes(int format);
+
+// The description of level 0 (D3DSURFACE_DESC's fields that the engine reads).
+struct GpuSurfaceDesc {
+    int format = 0;
+    int usage = 0;
+    int pool = 0;
+    int width = 0;   // the real surface size, possibly larger than requested
+    int height = 0;
+};
+
+// A rectangle as left, top, right, bottom (right and bottom exclusive), as a RECT.
+struct GpuRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// When on, new textures are rounded up to powers of two in each dimension, as on a
+// device that cannot use other sizes. Off by default.
+void SetPow2TextureSizes(bool on);
+
+// The largest side a texture may have (16384).
+constexpr int kMaxGpuTextureSide = 16384;
+
+class GpuTexture {
+public:
+    // Makes a texture with transparent-black contents. The surface is the requested size,
+    // or the next powers of two when SetPow2TextureSizes is on. Null for an unknown format,
+    // a side below 1 or above kMaxGpuTextureSide, or when memory runs out.
+    static std::unique_ptr<GpuTexture> Create(int width, int height, int format, int usage,
+                                              int pool);
+    ~GpuTexture();
+    GpuTexture(const GpuTexture&) = delete;
+    GpuTexture& operator=(const GpuTexture&) = delete;
+
+    const GpuSurfaceDesc& Desc() const { return desc_; }
+    // Bytes from one row to the next: width x bytes per pixel, without padding.
+    int Pitch() const { return pitch_; }
+
+    // Locks a rectangle of level 0 (null: the whole surface). Returns 0 and sets `bits`
+    // to its first pixel and `pitch` to the row step; -1 (and null bits) when the
+    // rectangle is empty, reaches outside the surface, or the texture is already locked.
+    int LockRect(const GpuRect* rect, void*& bits, int& pitch);
+    // Ends a lock; the locked rectangle is uploaded at the next Bind. -1 when not locked.
+    int UnlockRect();
+    bool IsLocked() const { return locked_; }
+
+    // Uploads pending changes, then makes the texture current on the texture unit `stage`
+    // (glActiveTexture + glBindTexture). Needs a current GL context.
+    void Bind(int stage);
+    // Clears the texture unit `stage` (binds no texture). Needs a current GL context.
+    static void BindNone(int stage);
+    // The GL texture name, 0 before the first Bind.
+    unsigned GlName() const { return glName_; }
+    // Forgets the GL texture without deleting it (its context is gone); the next Bind
+    // makes a new one from the CPU copy.
+    void AbandonGl();
+
+    // The CPU copy, for reading (tests, tools).
+    const uint8_t* Pixels() const { return pixels_.get(); }
+
+private:
+    GpuTexture() = default;
+
+    GpuSurfaceDesc desc_;
+    int pitch_ = 0;
+    std::unique_ptr<uint8_t[]> pixels_;
+    bool locked_ = false;
+    GpuRect lockedRect_;
+    bool dirty_ = false;
+    GpuRect dirtyRect_;
+    unsigned glName_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/GpuTexture.h"
+
+// Pictures decoded from bytes in memory: PNG, JPEG, BMP and DDS.
+namespace platform {
+
+// File formats, numbered as D3DXIMAGE_FILEFORMAT.
+enum ImageFileFormat : int { kImageBmp = 0, kImageJpg = 1, kImagePng = 3, kImageDds = 4 };
+
+// What the header of a picture says (D3DXIMAGE_INFO's fields).
+struct ImageInfo {
+    int width = 0;
+    int height = 0;
+    int depth = 1;
+    int mipLevels = 1;
+    int format = 0;  // the picture's own pixel format as a D3DFORMAT number (A8R8G8B8 when decoded)
+    int resourceType = 3;  // a texture
+    int fileFormat = 0;    // ImageFileFormat
+};
+
+// The failure code of a picture that cannot be read (D3DXERR_INVALIDDATA).
+constexpr int kImageInvalidData = static_cast<int>(0x88760B59u);
+// The failure code when memory runs out (E_OUTOFMEMORY).
+constexpr int kImageOutOfMemory = static_cast<int>(0x8007000Eu);
+
+// A decoded picture: width x height pixels as bytes b, g, r, a, rows from the top.
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<uint8_t[]> bgra;
+};
+
+// Reads the header of a picture. Returns 0, or kImageInvalidData for an unknown,
+// truncated or inconsistent picture or one above kMaxGpuTextureSide on a side.
+int GetImageInfoFromMemory(const void* data, int size, ImageInfo& info);
+
+// Decodes a whole picture into `out`. Returns 0, kImageInvalidData or kImageOutOfMemory.
+int DecodeImageFromMemory(const void* data, int size, DecodedImage& out, ImageInfo* info);
+
+// Makes a one-level texture of the picture's own size in `format`: the picture sits
+// unscaled at the top left and any extra surface is transparent black; alpha 128 or more
+// sets the 1-bit alpha. Returns 0 and sets `texture`, or a failure code (texture null).
+int CreateTextureFromImageInMemory(const void* data, int size, int format, int usage, int pool,
+                                   std::unique_ptr<GpuTexture>& texture, ImageInfo* info);
+
+// Converts a decoded picture into a locked surface of `format` at (0, 0).
+void ConvertImageToSurface(const DecodedImage& image, int format, uint8_t* bits, int pitch);
+
+}  // namespace platform
