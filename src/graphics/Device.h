@@ -1,0 +1,125 @@
+#pragma once
+
+// The one graphics device of the program and the module functions around it: creation,
+// display modes, loss and reset, frames, the kept matrices and the state tables.
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/GlDevice.h"
+
+enum DisplayMode : uint8_t {
+    DISPLAY_FULLSCREEN = 0,
+    DISPLAY_FULLSCREEN_NOVSYNC = 1,
+    DISPLAY_FULLSCREEN_COPY = 2,
+    DISPLAY_WINDOW = 3,
+};
+
+struct RenderStatePair {
+    D3DRENDERSTATETYPE type;
+    DWORD value;
+};
+struct TextureStagePair {
+    D3DTEXTURESTAGESTATETYPE type;
+    DWORD value;
+};
+
+// Creation failure: no adapter, a 24-bit desktop, or no device of either type.
+constexpr int kDeviceCreateFailed = static_cast<int>(0x82000001u);
+
+// Two triangles over a quad given top-left, top-right, bottom-left, bottom-right.
+extern const uint16_t QuadIndexTable[6];
+
+// Makes the device on `window`. 0, kDeviceCreateFailed (no adapter or a 24-bit desktop) or
+// the device-creation result; GetGraphicsErrorText then says why.
+int CreateGraphicsDevice(platform::Window* window, unsigned mode, int width, int height, D3DFORMAT backBufferFormat,
+                         D3DFORMAT depthFormat);
+// Shutdown callbacks, then every resource table emptied, then the device and adapter
+// released. Does nothing when no adapter was made.
+void ReleaseGraphicsDevice();
+// Resets a device that needs it, clears to (r, g, b) and begins the scene. Negative: draw
+// nothing this frame.
+int BeginFrame(int r, int g, int b);
+// Ends the scene and presents; always 0.
+int EndFrame();
+// Reset in the current mode: 0 or the failing result (resources then stay released).
+int ResetDevice();
+// Reset into another display mode: 0 or the failing result.
+int ChangeDisplayMode(unsigned mode);
+// Fills the mode-dependent present parameters; always 1.
+int SetPresentParameters(unsigned mode, D3DFORMAT format);
+// Device-loss broadcast to textures, vertex buffers and index buffers.
+void ReleaseDeviceResources();
+// Reset broadcast to textures, vertex buffers and index buffers, then the kept projection.
+void RestoreDeviceResources();
+// The last failure text (CP932), "" when none.
+const char* GetGraphicsErrorText();
+// The desktop's format; D3DFMT_UNKNOWN without an adapter.
+D3DFORMAT GetDesktopFormat();
+int HasHardwareVertexShader();
+int IsFullScreen();
+// The current display mode as last requested.
+unsigned GetDisplayMode();
+// Appended to the callbacks run first by ReleaseGraphicsDevice.
+void AddShutdownCallback(void (*callback)());
+
+void SetProjectionMatrix(const D3DMATRIX* matrix);
+const D3DMATRIX* GetProjectionMatrix();
+// Keeps the view and its inverse.
+void SetViewMatrix(const D3DMATRIX* matrix);
+const D3DMATRIX* GetViewMatrix();
+const D3DMATRIX* GetInverseViewMatrix();
+// Orthographic projection of a width x height screen and its six clip planes.
+void SetOrtho2D(float width, float height, float zNear, float zFar);
+// Six planes of {a, b, c, d}.
+const float* GetClipPlanes();
+// Applies the pairs in order; a count of 0 or less sets nothing.
+void SetRenderStates(const RenderStatePair* table, int count);
+void SetTextureStageStates(DWORD stage, const TextureStagePair* table, int count);
+
+// The device that the draw side issues its calls on; null without a device.
+platform::Device3D* GetDevice3D();
+// The capabilities read at creation (max texture size among them).
+const D3DCAPS8& GetDeviceCaps();
+// The handle of the quad index buffer, -1 when it could not be made.
+int GetQuadIndexBuffer();
+// The back-buffer format given at creation (the adapter format of the texture probe).
+D3DFORMAT GetProbeAdapterFormat();
+// The clear flags chosen at creation.
+DWORD GetClearFlags();
+
+// Forwarding for the resource code: results as the device gives them.
+HRESULT CheckTextureFormat(D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage, D3DRESOURCETYPE resourceType,
+                           D3DFORMAT format);
+HRESULT SetDeviceTexture(DWORD stage, platform::GpuTexture* texture);
+HRESULT CreateDeviceIndexBuffer(uint32_t length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                std::unique_ptr<platform::GpuIndexBuffer>* out);
+HRESULT CreateDeviceVertexBuffer(uint32_t length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                 std::unique_ptr<platform::GpuVertexBuffer>* out);
+HRESULT CreateDeviceVertexShader(const DWORD* declaration, const DWORD* function, uint32_t functionBytes,
+                                 DWORD* handle, DWORD usage);
+HRESULT DeleteDeviceVertexShader(DWORD handle);
+
+// The back buffer as 0xAARRGGBB pixels, top row first; 0, or -1 without a device.
+int ReadBackBuffer(std::vector<uint32_t>* pixels, int* width, int* height);
+
+// The texture table's part in the device's life, registered by the texture code (any
+// entry may stay null): the format probe run at creation, the loss and reset broadcasts,
+// and the release and deletion of every texture when the device goes.
+struct TextureTableHooks {
+    void (*probeFormats)() = nullptr;
+    void (*loseAll)() = nullptr;
+    void (*resetAll)() = nullptr;
+    void (*releaseAll)() = nullptr;
+    void (*deleteAll)() = nullptr;
+};
+void SetTextureTableHooks(const TextureTableHooks& hooks);
+
+// Test hook: the adapter maker (default: the OpenGL one). Null restores the default.
+void SetDirect3DFactory(std::function<std::unique_ptr<platform::Direct3D>()> factory);
+// Test hook: caps report at most `size` for the texture width and height, now and at the
+// next creation (0 removes the limit).
+void SetMaxTextureSize(uint32_t size);
