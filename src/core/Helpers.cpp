@@ -47,8 +47,10 @@ int32_t FixedSinMul(Angle256 angle, int32_t v) {
 }
 
 void PolarStep(int32_t& x, int32_t& y, Angle256 angle, int32_t r) {
-    x += FixedSinMul(angle + 64, r);
-    y -= FixedSinMul(angle, r);
+    // In unsigned arithmetic: any angle and any position wrap instead of overflowing.
+    const uint32_t cosine = static_cast<uint32_t>(FixedSinMul(static_cast<Angle256>((static_cast<uint32_t>(angle) + 64) & 0xFF), r));
+    x = static_cast<int32_t>(static_cast<uint32_t>(x) + cosine);
+    y = static_cast<int32_t>(static_cast<uint32_t>(y) - static_cast<uint32_t>(FixedSinMul(angle, r)));
 }
 
 std::string IntToTextFixed(int32_t value, int32_t digits) {

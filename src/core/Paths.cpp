@@ -19,19 +19,23 @@ FolderState ComputeProgramFolder() {
     std::string host = platform::ExecutableFolder();
     if (host.empty()) {
         state.error = "cannot determine the program folder from /proc/self/exe";
-        return state;
+    } else {
+        // The engine's name must decode back to the very same folder: some characters
+        // (a yen sign, a wave dash) come back as others, and a backslash in a name would
+        // become a separator.
+        std::string sjis, back;
+        if (host.find('\\') != std::string::npos || !platform::Utf8ToCp932(host, sjis) ||
+            !platform::Cp932ToUtf8(sjis, back) || back != host) {
+            state.error = "the program folder '" + host +
+                          "' cannot be written in Shift-JIS; move the game to a folder whose name can";
+        } else {
+            // CP932 never makes '/' a trail byte, so every '/' here is a separator.
+            for (char& c : sjis)
+                if (c == '/') c = '\\';
+            state.folder = sjis;
+        }
     }
-    std::string sjis;
-    if (!platform::Utf8ToCp932(host, sjis)) {
-        state.error = "the program folder '" + host +
-                      "' cannot be written in Shift-JIS; move the game to a folder whose name can";
-        return state;
-    }
-    for (char& c : sjis)
-        if (c == '/') c = '\\';
-    // The conversion to CP932 can only produce '/' as itself, but a trail byte can be 0x5C;
-    // that is fine, since '\' is our separator in Shift-JIS-aware scans.
-    state.folder = sjis;
+    if (!state.error.empty()) std::fprintf(stderr, "tsuzuri: %s\n", state.error.c_str());
     return state;
 }
 
@@ -155,25 +159,24 @@ std::string JoinPath(const std::string& base, const std::string& relative) {
 }
 
 int FileExists(const std::string& path) {
-    if (!platform::IsRegularHostFile(path)) return 0;
-    FILE* f = platform::OpenHostFile(path, "rb");
+    FILE* f = platform::OpenHostRegularFile(path);
     if (!f) return 0;
     std::fclose(f);
     return 1;
 }
 
 std::unique_ptr<uint8_t[]> ReadWholeFile(const std::string& path) {
-    if (!platform::IsRegularHostFile(path)) return nullptr;
-    FILE* f = platform::OpenHostFile(path, "rb");
+    FILE* f = platform::OpenHostRegularFile(path);
     if (!f) return nullptr;
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+    if (fstat(fileno(f), &st) != 0 || st.st_size < 0 ||
         static_cast<unsigned long long>(st.st_size) > 0xFFFFFFFFull) {
         std::fclose(f);
         return nullptr;
     }
     uint32_t size = static_cast<uint32_t>(st.st_size);
     g_lastReadSize = size;
+    // An empty file is a valid empty buffer, so even 0 bytes get an allocation.
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
     if (!buffer) {
         std::fclose(f);

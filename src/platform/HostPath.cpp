@@ -144,6 +144,28 @@ int IsRegularHostFile(const std::string& enginePath) {
     return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
 }
 
+FILE* OpenHostRegularFile(const std::string& enginePath) {
+    std::string host;
+    if (!ToHostPath(enginePath, host)) return nullptr;
+    // Tested before the open too: opening a FIFO for reading would block.
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    FILE* f = std::fopen(host.c_str(), "rb");
+    if (!f) return nullptr;
+    // The name may have been replaced between the test and the open.
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+int RemoveHostFile(const std::string& enginePath) {
+    std::string host;
+    if (!ToHostPath(enginePath, host)) return 0;
+    return unlink(host.c_str()) == 0 ? 1 : 0;
+}
+
 std::string ExecutableFolder() {
     std::vector<char> buffer(256);
     for (;;) {

@@ -22,6 +22,11 @@ bool ToHostPath(const std::string& enginePath, std::string& hostPath);
 FILE* OpenHostFile(const std::string& enginePath, const char* mode);
 // 1 when the engine path names a regular file, else 0.
 int IsRegularHostFile(const std::string& enginePath);
+// fopen(.., "rb") of an engine path that names a regular file; null for anything else
+// (a folder, a device, a missing or unreadable file).
+FILE* OpenHostRegularFile(const std::string& enginePath);
+// Deletes the file that an engine path names. Returns 1 when it was deleted, else 0.
+int RemoveHostFile(const std::string& enginePath);
 
 // The folder of the running executable as a UTF-8 host path with a trailing '/', or ""
 // when /proc/self/exe cannot be read.
