@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Sets the one-byte additive key shared by every string table.
+void SetScriptStringKey(uint8_t key);
+// The current string key.
+uint8_t GetScriptStringKey();
+
+// The numbered texts (Shift-JIS) at the end of a code file.
+class ScriptStringTable {
+public:
+    ScriptStringTable() = default;
+    virtual ~ScriptStringTable();
+
+    // Replaces the texts by those of n stored bytes: each text byte is stored as
+    // (byte + key) mod 256 and a stored byte equal to the key ends a text.
+    void Parse(const uint8_t* bytes, size_t n);
+    // Text i, or the empty text when i (as unsigned) is out of range.
+    const std::string& GetAt(int32_t i) const;
+    // Number of texts.
+    size_t Count() const { return texts_.size(); }
+    // Removes every text.
+    void Clear();
+
+private:
+    std::vector<std::string> texts_;
+};
