@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The data tool's archive commands, with their streams passed in. `args` are the
+// arguments after the command name; each returns the process exit code.
+
+// pack OUT.adf [--pack-names] [--pack-members] [-C DIR] NAME...
+int PackCommand(const std::vector<std::string>& args, FILE* err);
+// list PATH: one line per directory entry, "name\tindex\tstored\tunpacked".
+int ListCommand(const std::vector<std::string>& args, FILE* out, FILE* err);
+// cat DIR NAME: the bytes ArchiveFile::Load gives with DIR as the program folder.
+int CatCommand(const std::vector<std::string>& args, FILE* out, FILE* err);
+// lzss encode | lzss decode LENGTH, from `in` to `out`.
+int LzssCommand(const std::vector<std::string>& args, FILE* in, FILE* out, FILE* err);
+
+// Shared helpers of these commands.
+namespace toolio {
+// A UTF-8 host path as an engine path (CP932, '\' separators); false when not CP932.
+bool HostToEnginePath(const std::string& host, std::string& engine);
+// Reads the whole stream; false on a read error.
+bool ReadAll(FILE* in, std::vector<uint8_t>& bytes);
+// Writes all bytes; false on a write error.
+bool WriteAll(FILE* out, const uint8_t* bytes, size_t size);
+std::vector<std::string> Args(int argc, char** argv);
+}  // namespace toolio

@@ -1,0 +1,47 @@
+#include <filesystem>
+
+#include "archive/ArchiveMgr.h"
+#include "core/Paths.h"
+#include "platform/HostPath.h"
+#include "tsuzuri-tool/ArchiveCommands.h"
+#include "tsuzuri-tool/Command.h"
+
+namespace {
+
+int RunList(int argc, char** argv) { return ListCommand(toolio::Args(argc, argv), stdout, stderr); }
+
+ToolCommandRegistrar reg({"list", "list PATH (an .adf file or a folder)", RunList});
+
+}  // namespace
+
+int ListCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
+    if (args.size() != 1) {
+        std::fprintf(err, "usage: tsuzuri-tool list PATH\n");
+        return 2;
+    }
+    std::string engine;
+    if (!toolio::HostToEnginePath(args[0], engine)) {
+        std::fprintf(err, "list: '%s' has no Shift-JIS form\n", args[0].c_str());
+        return 2;
+    }
+    std::error_code ec;
+    int result;
+    if (std::filesystem::is_directory(args[0], ec)) {
+        SetProgramFolder(engine);
+        result = OpenArchives();
+    } else {
+        ClearArchives();
+        result = OpenArchive(engine, ArchiveIdentityText());
+    }
+    if (result != 0) {
+        std::fprintf(err, "open failed: %d\n", result);
+        return 2;
+    }
+    for (const ArchiveEntry& e : GetArchiveMgr().Entries()) {
+        std::string name;
+        if (!platform::Cp932ToUtf8(e.name, name)) name = e.name;
+        std::fprintf(out, "%s\t%d\t%u\t%u\n", name.c_str(), e.archiveIndex, e.storedSize,
+                     e.unpackedSize);
+    }
+    return std::fflush(out) == 0 ? 0 : 1;
+}
