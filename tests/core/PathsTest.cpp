@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/Paths.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// "C:\ゲーム表\": the last character is 0x95 0x5C, whose trail byte is the code of '\'.
+const std::string kSjisFolder = "C:\\\x83\x51\x81\x5B\x83\x80\x95\x5C\\";
+
+TEST(Paths, JoinPath) {
+    struct Case {
+        const char* name;
+        std::string base, relative, want;
+    };
+    const Case cases[] = {
+        {"plain name", "C:\\Games\\Title\\", "a.png", "C:\\Games\\Title\\a.png"},
+        {"empty relative gives the base as passed", "C:/Games/Title", "", "C:/Games/Title"},
+        {"base without a separator", "C:\\Games\\Title", "a.png", "C:\\Games\\Title\\a.png"},
+        {"slashes become backslashes", "C:\\Games\\Title\\", "/data/a.png", "C:\\Games\\Title\\data\\a.png"},
+        {"drive path", "C:\\Games\\Title\\", "D:\\x", "D:\\x"},
+        {"network path", "C:\\Games\\Title\\", "\\\\srv\\share\\a", "\\\\srv\\share\\a"},
+        {"parent alone", "C:\\Games\\Title\\", "..\\", "C:\\Games\\"},
+        {"parent then name", "C:\\Games\\Title\\", "..\\save\\x.dat", "C:\\Games\\save\\x.dat"},
+        {"dot and leading backslashes", "C:\\Games\\Title\\", ".\\\\.\\a", "C:\\Games\\Title\\a"},
+        {"parents stop at the root", "C:\\Games\\Title\\", "..\\..\\..\\x", "C:\\x"},
+        {"trail byte 0x5C is no separator", kSjisFolder, "..\\x", "C:\\x"},
+        {"trail byte 0x5C in the relative name", "C:\\g\\", "\x95\x5C\\a", "C:\\g\\\x95\x5C\\a"},
+        {"a bare parent name is kept as written", "C:\\g\\", "..", "C:\\g\\.."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JoinPath(c.base, c.relative), c.want);
+    }
+}
+
+TEST(Paths, RemoveLastComponent) {
+    struct Case {
+        const char* name;
+        std::string path;
+        int wantResult;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"empty", "", 1, ""},
+        {"one folder", "a\\b\\", 0, "a\\"},
+        {"slashes count too", "a/b/", 0, "a/"},
+        {"a drive root stays", "C:\\", 1, "C:\\"},
+        {"two backslashes alone", "\\\\", 1, "\\\\"},
+        {"a share stays", "\\\\srv\\share\\", 1, "\\\\srv\\share\\"},
+        {"below a share", "\\\\srv\\share\\dir\\", 0, "\\\\srv\\share\\"},
+        {"Shift-JIS folder name", kSjisFolder, 0, "C:\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = c.path;
+        EXPECT_EQ(RemoveLastComponent(path), c.wantResult);
+        EXPECT_EQ(path, c.want);
+    }
+}
+
+TEST(Paths, SmallTextHelpers) {
+    struct Case {
+        const char* name;
+        std::string (*fn)(const std::string&);
+        std::string in, want;
+    };
+    const Case cases[] = {
+        {"extension", Extension, "voice_001.wav", "wav"},
+        {"extension after the last point", Extension, "a.b.OGG", "OGG"},
+        {"no point: the whole name", Extension, "readme", "readme"},
+        {"one byte", Extension, "a", ""},
+        {"empty", Extension, "", ""},
+        {"point at the end", Extension, "x.", ""},
+        {"folder part", FolderPart, "C:\\a\\b.txt", "C:\\a\\"},
+        {"folder part without a separator", FolderPart, "b.txt", "b.txt"},
+        {"folder part: a leading separator alone does not count", FolderPart, "\\b.txt", "\\b.txt"},
+        {"folder part: trail byte", FolderPart, "ab\x95\x5C", "ab\x95\x5C"},
+        {"normalize", NormalizeSlashes, "a/b\\c/", "a\\b\\c\\"},
+        {"normalize: a lead byte takes the next byte", NormalizeSlashes, "\x81/x/", "\x81/x\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.fn(c.in), c.want);
+    }
+}
+
+TEST(Paths, ReadWholeFileAndFileExists) {
+    TempDir dir;
+    dir.Write("abc.bin", "abc");
+    dir.Write("empty.bin", "");
+    dir.Write("sub/inner.txt", "x");
+    const std::string base = dir.EnginePath();
+    struct Case {
+        const char* name;
+        std::string relative;
+        bool wantBuffer;
+        uint32_t wantSize;
+        std::string wantBytes;
+    };
+    const Case cases[] = {
+        {"a file", "abc.bin", true, 3, "abc"},
+        {"an empty file is a valid empty buffer", "empty.bin", true, 0, ""},
+        {"a directory is no file", "sub", false, 0, ""},
+        {"a missing file", "missing.bin", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = JoinPath(base, c.relative);
+        EXPECT_EQ(FileExists(path), c.wantBuffer ? 1 : 0);
+        std::unique_ptr<uint8_t[]> data = ReadWholeFile(path);
+        ASSERT_EQ(data != nullptr, c.wantBuffer);
+        if (!data) continue;
+        EXPECT_EQ(LastReadSize(), c.wantSize);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.get()), LastReadSize()), c.wantBytes);
+    }
+}
+
+TEST(Paths, ProgramFolderCanBePointedElsewhere) {
+    TempDir dir;
+    {
+        ScopedProgramFolder folder(dir);
+        EXPECT_EQ(ProgramFolder(), dir.EnginePath());
+        EXPECT_EQ(ProgramFolderError(), "");
+    }
+    SetProgramFolder("C:\\x");
+    EXPECT_EQ(ProgramFolder(), "C:\\x\\") << "the separator is added";
+    SetProgramFolder(kSjisFolder.substr(0, kSjisFolder.size() - 1));
+    EXPECT_EQ(ProgramFolder(), kSjisFolder) << "a trail byte 0x5C is no separator";
+}
+
+}  // namespace
