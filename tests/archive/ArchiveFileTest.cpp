@@ -1,0 +1,199 @@
+#include "archive/ArchiveFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/ArchiveMgr.h"
+#include "core/Paths.h"
+#include "support/ArchiveFixture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string Loaded(ArchiveFile& file, const std::string& name) {
+    const uint8_t* p = file.Load(name);
+    return p ? std::string(reinterpret_cast<const char*>(p), file.GetSize()) : "<null>";
+}
+
+size_t OpenDescriptors() {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+std::string Repeated(const std::string& piece, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += piece;
+    return s;
+}
+
+TEST(ArchiveFile, MembersComeBeforeLooseFiles) {
+    TempDir dir;
+    WriteArchive(dir, "data.adf",
+                 {TextMember("both.txt", "archive"), TextMember("empty.txt", ""),
+                  TextMember("Case.txt", "member")});
+    dir.Write("both.txt", "loose");
+    dir.Write("only-loose.txt", "loose only");
+    dir.Write("empty.txt", "loose");
+    dir.Write("sub/deep.txt", "deep");
+    ScopedArchives archives(dir);
+    ASSERT_EQ(archives.Result(), 0);
+
+    ArchiveFile file;
+    EXPECT_EQ(Loaded(file, "both.txt"), "archive");
+    EXPECT_EQ(Loaded(file, "only-loose.txt"), "loose only");
+    EXPECT_EQ(Loaded(file, "sub\\deep.txt"), "deep");
+    EXPECT_EQ(Loaded(file, "empty.txt"), "<null>");  // stored size 0: no loose fallback
+    EXPECT_EQ(Loaded(file, "case.txt"), "<null>");
+    EXPECT_EQ(Loaded(file, "nowhere.txt"), "<null>");
+    EXPECT_EQ(file.GetStream(), nullptr);
+}
+
+TEST(ArchiveFile, PackedMemberGivesItsUnpackedBytes) {
+    TempDir dir;
+    const std::string text = Repeated("a line of story text, ", 40);
+    Bytes archive = WriteArchive(dir, "packed.adf", {TextMember("story.txt", text)}, {false, true, ""});
+    ScopedArchives archives(dir);
+    ASSERT_EQ(archives.Result(), 0);
+    const ArchiveEntry& e = GetArchiveMgr().Entries().at(0);
+    ASSERT_EQ(e.unpackedSize, text.size());
+    ASSERT_LT(e.storedSize, text.size());
+
+    ArchiveFile file;
+    EXPECT_EQ(Loaded(file, "story.txt"), text);
+    EXPECT_EQ(file.GetSize(), text.size());
+}
+
+TEST(ArchiveFile, DamagedMembersLoadAsNull) {
+    TempDir dir;
+    const std::string text = Repeated("abcdefgh", 50);
+    Bytes archive = BuildArchive({TextMember("past-end", "12345678"), TextMember("bad-size", text),
+                                  TextMember("cut", text), TextMember("ok", "fine")},
+                                 {false, true, ""});
+    const size_t records = 32 + GetU32(archive, 16);
+    PutU32(archive, records + 0 * 16 + 4, 0xFFFFFFF0);                       // stored size
+    PutU32(archive, records + 1 * 16 + 8, 0xFFFFFFFF);                       // unpacked size
+    PutU32(archive, records + 2 * 16 + 8, GetU32(archive, records + 2 * 16 + 8) + 100);
+    dir.Write("d.adf", archive);
+    ScopedArchives archives(dir);
+    ASSERT_EQ(archives.Result(), 0);
+
+    ArchiveFile file;
+    EXPECT_EQ(Loaded(file, "past-end"), "<null>");
+    EXPECT_EQ(Loaded(file, "bad-size"), "<null>");
+    EXPECT_EQ(Loaded(file, "cut"), "<null>");
+    EXPECT_EQ(Loaded(file, "ok"), "fine");
+}
+
+TEST(ArchiveFile, NamesThatLeaveTheProgramFolderAreRefused) {
+    TempDir dir;
+    dir.Write("secret.txt", "outside");
+    dir.Write("game/inside.txt", "inside");
+    // A lead byte whose trail byte is 0x5C: "表.." is one component, not "..".
+    dir.Write("game/\xE8\xA1\xA8../x.txt", "trail");
+    ScopedProgramFolder folder(dir);
+    SetProgramFolder(dir.EnginePath() + "game\\");
+    ClearArchives();
+
+    const std::string absolute = dir.EnginePath() + "secret.txt";
+    const char* refused[] = {
+        "..\\secret.txt", "../secret.txt", "sub\\..\\..\\secret.txt", "sub/../../secret.txt",
+        "..", "C:secret.txt", "C:\\secret.txt", "\\\\server\\share\\secret.txt",
+        "//server/share/secret.txt", "\\secret.txt", "/secret.txt",
+    };
+    ArchiveFile file;
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Loaded(file, name), "<null>");
+        EXPECT_EQ(file.OpenStream(name, "rb"), 1);
+        EXPECT_EQ(file.GetStream(), nullptr);
+    }
+    EXPECT_EQ(Loaded(file, absolute), "<null>");
+    EXPECT_EQ(file.OpenStream(absolute, "rb"), 1);
+
+    EXPECT_EQ(Loaded(file, "inside.txt"), "inside");
+    EXPECT_EQ(Loaded(file, ".\\inside.txt"), "inside");
+    EXPECT_EQ(Loaded(file, "\x95\x5C..\\x.txt"), "trail");
+    EXPECT_EQ(file.OpenStream("\x95\x5C../x.txt", "rb"), 0);
+}
+
+TEST(ArchiveFile, StreamsAreLooseFilesOnly) {
+    TempDir dir;
+    WriteArchive(dir, "m.adf", {TextMember("member.ogg", "in archive")});
+    dir.Write("bgm.ogg", "stream bytes");
+    std::filesystem::create_directory(dir.HostPath() + "folder.ogg");
+    ScopedArchives archives(dir);
+    ASSERT_EQ(archives.Result(), 0);
+
+    ArchiveFile file;
+    ASSERT_NE(file.Load("member.ogg"), nullptr);
+    EXPECT_EQ(file.OpenStream("member.ogg", "rb"), 1);  // archives are not searched
+    EXPECT_EQ(file.GetStream(), nullptr);
+    EXPECT_EQ(file.OpenStream("folder.ogg", "rb"), 1);
+    ASSERT_EQ(file.OpenStream("bgm.ogg", "rb"), 0);
+    ASSERT_NE(file.GetStream(), nullptr);
+    char buffer[6] = {};
+    EXPECT_EQ(std::fread(buffer, 1, 6, file.GetStream()), 6u);
+    EXPECT_EQ(std::string(buffer, 6), "stream");
+    file.Close();
+    EXPECT_EQ(file.GetStream(), nullptr);
+}
+
+TEST(ArchiveFile, ReleasedStreamBelongsToTheCaller) {
+    TempDir dir;
+    dir.Write("bgm.ogg", "stream bytes");
+    ScopedProgramFolder folder(dir);
+    const size_t before = OpenDescriptors();
+    FILE* released = nullptr;
+    {
+        ArchiveFile file;
+        ASSERT_EQ(file.OpenStream("bgm.ogg", "rb"), 0);
+        released = file.ReleaseStream();
+        ASSERT_NE(released, nullptr);
+        EXPECT_EQ(file.GetStream(), nullptr);
+        EXPECT_EQ(file.ReleaseStream(), nullptr);
+    }
+    // The object is gone and has not closed it: the caller still reads and closes it.
+    char buffer[6] = {};
+    EXPECT_EQ(std::fread(buffer, 1, 6, released), 6u);
+    EXPECT_EQ(std::fclose(released), 0);
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(ArchiveFile, NoDescriptorStaysOpen) {
+    TempDir dir;
+    std::vector<ArchiveMember> members;
+    for (int i = 0; i < 40; ++i)
+        members.push_back(TextMember("m" + std::to_string(i), Repeated("member ", 10 + i)));
+    WriteArchive(dir, "a.adf", members, {true, true, ""});
+    WriteArchive(dir, "b.adf", {TextMember("b", "b")});
+    dir.Write("loose.txt", "loose");
+    dir.Write("bgm.ogg", "stream");
+    const size_t before = OpenDescriptors();
+    {
+        ScopedArchives archives(dir);
+        ASSERT_EQ(archives.Result(), 0);
+        ArchiveFile file;
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 40; ++i) ASSERT_NE(file.Load("m" + std::to_string(i)), nullptr);
+            EXPECT_NE(file.Load("loose.txt"), nullptr);
+            EXPECT_EQ(file.Load("missing"), nullptr);
+            EXPECT_EQ(OpenDescriptors(), before);
+        }
+        ArchiveFile stream;
+        ASSERT_EQ(stream.OpenStream("bgm.ogg", "rb"), 0);
+        EXPECT_EQ(stream.OpenStream("bgm.ogg", "rb"), 0);  // reopening closes the first
+        EXPECT_EQ(OpenDescriptors(), before + 1);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+}  // namespace
