@@ -41,13 +41,23 @@ int GetImageInfoFromMemory(const void* data, int size, ImageInfo& info);
 // Decodes a whole picture into `out`. Returns 0, kImageInvalidData or kImageOutOfMemory.
 int DecodeImageFromMemory(const void* data, int size, DecodedImage& out, ImageInfo* info);
 
-// Makes a one-level texture of the picture's own size in `format`: the picture sits
-// unscaled at the top left and any extra surface is transparent black; alpha 128 or more
-// sets the 1-bit alpha. Returns 0 and sets `texture`, or a failure code (texture null).
+// Makes a one-level texture of the picture's own size in `format`, each side cut to
+// `maxWidth` / `maxHeight` when those are above 0 (a device's largest texture): the
+// picture sits unscaled at the top left and any extra surface is transparent black; alpha
+// 128 or more sets the 1-bit alpha. A render target always goes to the default pool.
+// Returns 0 and sets `texture`, or a failure code (texture null).
 int CreateTextureFromImageInMemory(const void* data, int size, int format, int usage, int pool,
-                                   std::unique_ptr<GpuTexture>& texture, ImageInfo* info);
+                                   std::unique_ptr<GpuTexture>& texture, ImageInfo* info,
+                                   int maxWidth = 0, int maxHeight = 0);
 
-// Converts a decoded picture into a locked surface of `format` at (0, 0).
-void ConvertImageToSurface(const DecodedImage& image, int format, uint8_t* bits, int pitch);
+// Loads a picture into the whole of an existing surface: unscaled at the top left, cut at
+// the surface's edges, the rest transparent black. Returns 0, or a failure code with the
+// surface unchanged (also when it is locked).
+int LoadSurfaceFromImageInMemory(GpuTexture& surface, const void* data, int size);
+
+// Writes a decoded picture at (0, 0) of a locked surface of `format` that is `width` x
+// `height` pixels, cutting what lies beyond it.
+void ConvertImageToSurface(const DecodedImage& image, int format, uint8_t* bits, int pitch,
+                           int width, int height);
 
 }  // namespace platform

@@ -1,0 +1,578 @@
+#include "graphics/Texture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "archive/ArchiveFile.h"
+#include "graphics/Device.h"
+#include "platform/ImageLoader.h"
+
+TextureFormatRecord TextureFormatTable[kTextureTypeCount] = {
+    {D3DFMT_R8G8B8, 0},   {D3DFMT_X8R8G8B8, 0}, {D3DFMT_A8R8G8B8, 0},
+    {D3DFMT_X1R5G5B5, 0}, {D3DFMT_R5G6B5, 0},   {D3DFMT_A1R5G5B5, 0},
+};
+
+HandleTable<Texture> TextureTable;
+
+namespace {
+
+constexpr char kAlphaMagic[16] = {'Q', 'U', 'O', 'R', 'V', 'E', 'L', '_',
+                                  'A', 'L', 'P', 'H', 'A', '_', 'L', 'F'};
+constexpr size_t kAlphaHeader = 24;
+
+uint16_t Pack555(int r, int g, int b) {
+    return static_cast<uint16_t>((r & 0xF8) * 128 + (g & 0xF8) * 4 + (b & 0xFF) / 8);
+}
+
+uint16_t Pack565(int r, int g, int b) {
+    return static_cast<uint16_t>((r & 0xF8) * 256 + (g & 0xFC) * 8 + (b & 0xFF) / 8);
+}
+
+void Store16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The device's largest texture side, 0 when it sets no limit.
+void MaxTextureSize(int& width, int& height) {
+    const D3DCAPS8& caps = GetDeviceCaps();
+    width = caps.MaxTextureWidth > 0 && caps.MaxTextureWidth < 0x7FFFFFFF
+                ? static_cast<int>(caps.MaxTextureWidth)
+                : 0;
+    height = caps.MaxTextureHeight > 0 && caps.MaxTextureHeight < 0x7FFFFFFF
+                 ? static_cast<int>(caps.MaxTextureHeight)
+                 : 0;
+}
+
+// The texture table takes part in the device's life through these hooks.
+struct RegisterHooks {
+    RegisterHooks() {
+        TextureTableHooks hooks;
+        hooks.probeFormats = ProbeTextureFormats;
+        hooks.loseAll = LoseAllTextures;
+        hooks.resetAll = ResetAllTextures;
+        hooks.releaseAll = ReleaseAllTextures;
+        hooks.deleteAll = DeleteAllTextures;
+        SetTextureTableHooks(hooks);
+    }
+};
+const RegisterHooks registerHooks;
+
+}  // namespace
+
+Texture::Texture(D3DFORMAT format) : format_(format) {}
+
+Texture::~Texture() {
+    // Every deletion path has released the texture already; a texture still held here
+    // (a table destroyed at exit) is dropped with the CPU copy only.
+    if (texture_) texture_->AbandonGl();
+}
+
+void Texture::Bind(DWORD stage) { SetDeviceTexture(stage, texture_.get()); }
+
+void Texture::Init() {
+    // Forgotten, not released: the GL object is left alone.
+    if (texture_) texture_->AbandonGl();
+    texture_.reset();
+    pool_ = D3DPOOL_MANAGED;
+    fileName_.clear();
+    sourceKind_ = 0;
+}
+
+void Texture::Release() {
+    texture_.reset();
+    sourceKind_ = 0;
+    keptBytes_.reset();
+    keptSize_ = 0;
+}
+
+void Texture::OnLostDevice() {
+    if (pool_ == D3DPOOL_DEFAULT) texture_.reset();
+}
+
+void Texture::OnResetDevice() {
+    if (pool_ != D3DPOOL_DEFAULT) return;
+    if (sourceKind_ == 1 && keptBytes_) {
+        std::unique_ptr<uint8_t[]> bytes = std::move(keptBytes_);
+        const int size = keptSize_;
+        LoadFromMemory(bytes.get(), size, D3DPOOL_DEFAULT);
+    } else if (sourceKind_ == 1) {
+        const std::string name = fileName_;
+        LoadFromFile(name.c_str(), D3DPOOL_DEFAULT);
+    } else {
+        Create(width_, height_, (surfaceDesc_.usage & D3DUSAGE_RENDERTARGET) ? 1 : 0,
+               D3DPOOL_DEFAULT);
+    }
+}
+
+void Texture::TakeSurface() {
+    surfaceDesc_ = texture_->Desc();
+    pool_ = static_cast<D3DPOOL>(surfaceDesc_.pool);
+}
+
+HRESULT Texture::Create(int width, int height, int renderTarget, D3DPOOL pool) {
+    Release();
+    pool_ = pool;
+    DWORD usage = 0;
+    if (renderTarget == 1) {
+        usage = D3DUSAGE_RENDERTARGET;
+        pool = D3DPOOL_DEFAULT;
+    }
+    if (width < 1 || height < 1 || width > platform::kMaxGpuTextureSide ||
+        height > platform::kMaxGpuTextureSide) {
+        return D3DERR_INVALIDCALL;
+    }
+    int maxW = 0;
+    int maxH = 0;
+    MaxTextureSize(maxW, maxH);
+    const int surfaceW = maxW > 0 ? std::min(width, maxW) : width;
+    const int surfaceH = maxH > 0 ? std::min(height, maxH) : height;
+    texture_ = platform::GpuTexture::Create(surfaceW, surfaceH, static_cast<int>(format_),
+                                            static_cast<int>(usage), static_cast<int>(pool));
+    if (!texture_) return D3DERR_OUTOFVIDEOMEMORY;
+    width_ = width;
+    height_ = height;
+    TakeSurface();
+    return D3D_OK;
+}
+
+int Texture::LoadBytes(const void* data, int size, D3DPOOL pool) {
+    Release();
+    int maxW = 0;
+    int maxH = 0;
+    MaxTextureSize(maxW, maxH);
+    platform::ImageInfo info;
+    std::unique_ptr<platform::GpuTexture> made;
+    if (platform::CreateTextureFromImageInMemory(data, size, static_cast<int>(format_), 0,
+                                                 static_cast<int>(pool), made, &info, maxW,
+                                                 maxH) != 0) {
+        return 0;
+    }
+    texture_ = std::move(made);
+    width_ = info.width;
+    height_ = info.height;
+    TakeSurface();
+    sourceKind_ = 1;
+    return 1;
+}
+
+int Texture::LoadFromMemory(const void* data, int size, D3DPOOL pool) {
+    if (!LoadBytes(data, size, pool)) return 0;
+    // Nothing else could bring a default-pool picture back after a reset.
+    if (pool_ == D3DPOOL_DEFAULT) {
+        keptBytes_.reset(new (std::nothrow) uint8_t[size]);
+        if (keptBytes_) {
+            std::memcpy(keptBytes_.get(), data, static_cast<size_t>(size));
+            keptSize_ = size;
+        }
+    }
+    return 1;
+}
+
+int Texture::LoadFromFile(const char* name, D3DPOOL pool) {
+    if (!name) return 0;
+    ArchiveFile file;
+    const uint8_t* data = file.Load(name);
+    if (!data) return 0;
+    const uint32_t size = file.GetSize();
+    if (size > 0x7FFFFFFFu || !LoadBytes(data, static_cast<int>(size), pool)) return 0;
+    fileName_ = name;
+    return 1;
+}
+
+HRESULT Texture::SetAsRenderTarget() {
+    return texture_ ? D3DERR_NOTAVAILABLE : D3DERR_INVALIDCALL;
+}
+
+uint8_t* Texture::Lock(int& pitch) {
+    if (!texture_) return nullptr;
+    void* bits = nullptr;
+    if (texture_->LockRect(nullptr, bits, pitch) != 0) return nullptr;
+    return static_cast<uint8_t*>(bits);
+}
+
+uint8_t* Texture::LockRect(int x, int y, int w, int h, int& pitch) {
+    if (!texture_) return nullptr;
+    const long long right = static_cast<long long>(x) + w;
+    const long long bottom = static_cast<long long>(y) + h;
+    if (right > surfaceDesc_.width || bottom > surfaceDesc_.height) return nullptr;
+    const platform::GpuRect rect{x, y, static_cast<int>(right), static_cast<int>(bottom)};
+    void* bits = nullptr;
+    if (texture_->LockRect(&rect, bits, pitch) != 0) return nullptr;
+    return static_cast<uint8_t*>(bits);
+}
+
+void Texture::Unlock() {
+    if (texture_) texture_->UnlockRect();
+}
+
+void Texture::SetColorKey(int, int, int) {}
+
+int Texture::LoadAlphaFile(const char*) { return 0; }
+
+int Texture::WritableWidth() const { return std::min(width_, surfaceDesc_.width); }
+int Texture::WritableHeight() const { return std::min(height_, surfaceDesc_.height); }
+int Texture::PixelBytes() const { return platform::GpuFormatBytes(static_cast<int>(format_)); }
+
+// --- R8G8B8 ---
+
+void TextureR8G8B8::SetPixel(int x, int y, int r, int g, int b, int, uint8_t* bits, int pitch) {
+    if (x < 0 || y < 0 || x >= WritableWidth() || y >= WritableHeight() || !bits) return;
+    uint8_t* p = bits + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * 3;
+    p[0] = static_cast<uint8_t>(b);
+    p[1] = static_cast<uint8_t>(g);
+    p[2] = static_cast<uint8_t>(r);
+}
+
+void TextureR8G8B8::Clear() {
+    int pitch = 0;
+    uint8_t* bits = Lock(pitch);
+    if (!bits) return;
+    for (int y = 0; y < WritableHeight(); ++y) {
+        std::memset(bits + static_cast<ptrdiff_t>(y) * pitch, 0,
+                    static_cast<size_t>(WritableWidth()) * 3);
+    }
+    Unlock();
+}
+
+void TextureR8G8B8::FillRect(int x, int y, int w, int h, int r, int g, int b, int) {
+    int pitch = 0;
+    uint8_t* bits = LockRect(x, y, w, h, pitch);
+    if (!bits) return;
+    for (int j = 0; j < h; ++j) {
+        uint8_t* p = bits + static_cast<ptrdiff_t>(j) * pitch;
+        for (int i = 0; i < w; ++i, p += 3) {
+            p[0] = static_cast<uint8_t>(b);
+            p[1] = static_cast<uint8_t>(g);
+            p[2] = static_cast<uint8_t>(r);
+        }
+    }
+    Unlock();
+}
+
+// --- X8R8G8B8 and A8R8G8B8 ---
+
+namespace {
+
+void Fill32(uint8_t* bits, int pitch, int w, int h, const uint8_t value[4]) {
+    for (int j = 0; j < h; ++j) {
+        uint8_t* p = bits + static_cast<ptrdiff_t>(j) * pitch;
+        for (int i = 0; i < w; ++i, p += 4) std::memcpy(p, value, 4);
+    }
+}
+
+}  // namespace
+
+void TextureX8R8G8B8::SetPixel(int x, int y, int r, int g, int b, int, uint8_t* bits, int pitch) {
+    if (x < 0 || y < 0 || x >= WritableWidth() || y >= WritableHeight() || !bits) return;
+    uint8_t* p = bits + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * 4;
+    p[0] = static_cast<uint8_t>(b);
+    p[1] = static_cast<uint8_t>(g);
+    p[2] = static_cast<uint8_t>(r);
+    p[3] = 0;
+}
+
+void TextureX8R8G8B8::Clear() {
+    int pitch = 0;
+    uint8_t* bits = Lock(pitch);
+    if (!bits) return;
+    for (int y = 0; y < WritableHeight(); ++y) {
+        std::memset(bits + static_cast<ptrdiff_t>(y) * pitch, 0,
+                    static_cast<size_t>(WritableWidth()) * 4);
+    }
+    Unlock();
+}
+
+void TextureX8R8G8B8::FillRect(int x, int y, int w, int h, int r, int g, int b, int) {
+    int pitch = 0;
+    uint8_t* bits = LockRect(x, y, w, h, pitch);
+    if (!bits) return;
+    const uint8_t value[4] = {static_cast<uint8_t>(b), static_cast<uint8_t>(g),
+                              static_cast<uint8_t>(r), 0};
+    Fill32(bits, pitch, w, h, value);
+    Unlock();
+}
+
+void TextureA8R8G8B8::SetPixel(int x, int y, int r, int g, int b, int a, uint8_t* bits, int pitch) {
+    if (x < 0 || y < 0 || x >= WritableWidth() || y >= WritableHeight() || !bits) return;
+    uint8_t* p = bits + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * 4;
+    p[0] = static_cast<uint8_t>(b);
+    p[1] = static_cast<uint8_t>(g);
+    p[2] = static_cast<uint8_t>(r);
+    p[3] = static_cast<uint8_t>(a);
+}
+
+void TextureA8R8G8B8::FillRect(int x, int y, int w, int h, int r, int g, int b, int a) {
+    int pitch = 0;
+    uint8_t* bits = LockRect(x, y, w, h, pitch);
+    if (!bits) return;
+    const uint8_t value[4] = {static_cast<uint8_t>(b), static_cast<uint8_t>(g),
+                              static_cast<uint8_t>(r), static_cast<uint8_t>(a)};
+    Fill32(bits, pitch, w, h, value);
+    Unlock();
+}
+
+void TextureA8R8G8B8::SetColorKey(int r, int g, int b) {
+    int pitch = 0;
+    uint8_t* bits = Lock(pitch);
+    if (!bits) return;
+    const uint8_t kb = static_cast<uint8_t>(b);
+    const uint8_t kg = static_cast<uint8_t>(g);
+    const uint8_t kr = static_cast<uint8_t>(r);
+    for (int y = 0; y < WritableHeight(); ++y) {
+        uint8_t* p = bits + static_cast<ptrdiff_t>(y) * pitch;
+        for (int x = 0; x < WritableWidth(); ++x, p += 4) {
+            p[3] = (p[0] == kb && p[1] == kg && p[2] == kr) ? 0 : 255;
+        }
+    }
+    Unlock();
+}
+
+int TextureA8R8G8B8::LoadAlphaFile(const char* name) {
+    if (!name) return 0;
+    ArchiveFile file;
+    const uint8_t* data = file.Load(name);
+    if (!data) return 0;
+    const uint64_t size = file.GetSize();
+    if (size < kAlphaHeader || std::memcmp(data, kAlphaMagic, sizeof kAlphaMagic) != 0) return 0;
+    const uint32_t fileW = Le32(data + 16);
+    const uint32_t fileH = Le32(data + 20);
+    // In 64 bits: a width x height that wraps in 32 bits must not pass as a small file.
+    if (kAlphaHeader + static_cast<uint64_t>(fileW) * fileH > size) return 0;
+    const uint32_t w = std::min(fileW, static_cast<uint32_t>(WritableWidth()));
+    const uint32_t h = std::min(fileH, static_cast<uint32_t>(WritableHeight()));
+    int pitch = 0;
+    uint8_t* bits = Lock(pitch);
+    if (!bits) return 0;
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* src = data + kAlphaHeader + static_cast<uint64_t>(y) * fileW;
+        uint8_t* dst = bits + static_cast<ptrdiff_t>(y) * pitch;
+        for (uint32_t x = 0; x < w; ++x) dst[x * 4 + 3] = src[x];
+    }
+    Unlock();
+    return 1;
+}
+
+// --- the 16-bit formats ---
+
+void TextureX1R5G5B5::FillRect16(int x, int y, int w, int h, uint16_t value) {
+    int pitch = 0;
+    uint8_t* bits = LockRect(x, y, w, h, pitch);
+    if (!bits) return;
+    for (int j = 0; j < h; ++j) {
+        uint8_t* p = bits + static_cast<ptrdiff_t>(j) * pitch;
+        for (int i = 0; i < w; ++i, p += 2) Store16(p, value);
+    }
+    Unlock();
+}
+
+void TextureX1R5G5B5::SetPixel(int x, int y, int r, int g, int b, int, uint8_t* bits, int pitch) {
+    if (x < 0 || y < 0 || x >= WritableWidth() || y >= WritableHeight() || !bits) return;
+    Store16(bits + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * 2,
+            Pack555(r, g, b));
+}
+
+void TextureX1R5G5B5::Clear() {
+    int pitch = 0;
+    uint8_t* bits = Lock(pitch);
+    if (!bits) return;
+    for (int y = 0; y < WritableHeight(); ++y) {
+        std::memset(bits + static_cast<ptrdiff_t>(y) * pitch, 0,
+                    static_cast<size_t>(WritableWidth()) * 2);
+    }
+    Unlock();
+}
+
+void TextureX1R5G5B5::FillRect(int x, int y, int w, int h, int r, int g, int b, int) {
+    FillRect16(x, y, w, h, Pack555(r, g, b));
+}
+
+void TextureR5G6B5::SetPixel(int x, int y, int r, int g, int b, int, uint8_t* bits, int pitch) {
+    if (x < 0 || y < 0 || x >= WritableWidth() || y >= WritableHeight() || !bits) return;
+    Store16(bits + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * 2,
+            Pack565(r, g, b));
+}
+
+void TextureR5G6B5::FillRect(int x, int y, int w, int h, int r, int g, int b, int) {
+    FillRect16(x, y, w, h, Pack565(r, g, b));
+}
+
+void TextureA1R5G5B5::SetPixel(int x, int y, int r, int g, int b, int a, uint8_t* bits, int pitch) {
+    if (x < 0 || y < 0 || x >= WritableWidth() || y >= WritableHeight() || !bits) return;
+    a &= 0xFF;
+    uint16_t value = 0;
+    if (a != 0) {
+        // One bit carries the alpha: partial coverage darkens the colour instead.
+        value = static_cast<uint16_t>(
+            0x8000 + Pack555(((r & 0xFF) * a) / 256, ((g & 0xFF) * a) / 256, ((b & 0xFF) * a) / 256));
+    }
+    Store16(bits + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * 2, value);
+}
+
+void TextureA1R5G5B5::FillRect(int x, int y, int w, int h, int r, int g, int b, int a) {
+    FillRect16(x, y, w, h, static_cast<uint16_t>(Pack555(r, g, b) | ((a & 0xFF) ? 0x8000 : 0)));
+}
+
+void TextureA1R5G5B5::SetColorKey(int r, int g, int b) {
+    int pitch = 0;
+    uint8_t* bits = Lock(pitch);
+    if (!bits) return;
+    const uint16_t key = Pack555(r, g, b);
+    for (int y = 0; y < WritableHeight(); ++y) {
+        uint8_t* p = bits + static_cast<ptrdiff_t>(y) * pitch;
+        for (int x = 0; x < WritableWidth(); ++x, p += 2) {
+            const uint16_t v = Load16(p);
+            Store16(p, (v & 0x7FFF) == key ? static_cast<uint16_t>(v & 0x7FFF)
+                                           : static_cast<uint16_t>(v | 0x8000));
+        }
+    }
+    Unlock();
+}
+
+// --- module functions ---
+
+std::unique_ptr<Texture> NewTexture(int type) {
+    if (type < 0 || type >= kTextureTypeCount || !TextureFormatTable[type].supported) {
+        return nullptr;
+    }
+    switch (type) {
+    case TEXTURE_R8G8B8: return std::unique_ptr<Texture>(new (std::nothrow) TextureR8G8B8());
+    case TEXTURE_X8R8G8B8: return std::unique_ptr<Texture>(new (std::nothrow) TextureX8R8G8B8());
+    case TEXTURE_A8R8G8B8: return std::unique_ptr<Texture>(new (std::nothrow) TextureA8R8G8B8());
+    case TEXTURE_X1R5G5B5: return std::unique_ptr<Texture>(new (std::nothrow) TextureX1R5G5B5());
+    case TEXTURE_R5G6B5: return std::unique_ptr<Texture>(new (std::nothrow) TextureR5G6B5());
+    default: return std::unique_ptr<Texture>(new (std::nothrow) TextureA1R5G5B5());
+    }
+}
+
+int CreateTexture(int type, int width, int height, int renderTarget, D3DPOOL pool) {
+    std::unique_ptr<Texture> texture = NewTexture(type);
+    if (!texture || texture->Create(width, height, renderTarget, pool) != D3D_OK) {
+        return INVALID_HANDLE;
+    }
+    return TextureTable.Add(std::move(texture));
+}
+
+int LoadTextureFromMemory(int type, const void* data, int size, D3DPOOL pool) {
+    std::unique_ptr<Texture> texture = NewTexture(type);
+    if (!texture || !texture->LoadFromMemory(data, size, pool)) return INVALID_HANDLE;
+    return TextureTable.Add(std::move(texture));
+}
+
+int DeleteTexture(int handle) {
+    Texture* texture = TextureTable.Get(handle);
+    if (!texture) return 0;
+    texture->Release();
+    return TextureTable.Remove(handle);
+}
+
+Texture* GetTexture(int handle) { return TextureTable.Get(handle); }
+
+int IsTextureTypeSupported(int type) {
+    if (type < 0 || type >= kTextureTypeCount) return 0;
+    return TextureFormatTable[type].supported;
+}
+
+void SetTextureByHandle(int handle, DWORD stage) {
+    if (Texture* texture = TextureTable.Get(handle)) {
+        texture->Bind(stage);
+    } else {
+        ClearTextureStage(stage);
+    }
+}
+
+void ClearTextureStage(DWORD stage) { SetDeviceTexture(stage, nullptr); }
+
+void GetTextureSize(int handle, int* width, int* height) {
+    const Texture* texture = TextureTable.Get(handle);
+    if (width) *width = texture ? texture->Width() : 0;
+    if (height) *height = texture ? texture->Height() : 0;
+}
+
+void GetTextureSurfaceSize(int handle, int* width, int* height) {
+    const Texture* texture = TextureTable.Get(handle);
+    if (width) *width = texture ? texture->SurfaceWidth() : 0;
+    if (height) *height = texture ? texture->SurfaceHeight() : 0;
+}
+
+platform::GpuTexture* GetTextureSurface(int handle) {
+    const Texture* texture = TextureTable.Get(handle);
+    return texture ? texture->GetSurface() : nullptr;
+}
+
+void FillTextureRect(int handle, int x, int y, int w, int h, int r, int g, int b, int a) {
+    if (Texture* texture = TextureTable.Get(handle)) texture->FillRect(x, y, w, h, r, g, b, a);
+}
+
+void ReleaseAllTextures() {
+    TextureTable.ForEach([](Texture& t) { t.Release(); });
+}
+
+void LoseAllTextures() {
+    TextureTable.ForEach([](Texture& t) { t.OnLostDevice(); });
+}
+
+void ResetAllTextures() {
+    TextureTable.ForEach([](Texture& t) { t.OnResetDevice(); });
+}
+
+void DeleteAllTextures() { TextureTable.Clear(); }
+
+void ProbeTextureFormats() {
+    for (TextureFormatRecord& record : TextureFormatTable) {
+        if (CheckTextureFormat(D3DDEVTYPE_HAL, GetProbeAdapterFormat(), 0, D3DRTYPE_TEXTURE,
+                               record.format) == D3D_OK) {
+            record.supported = 1;
+        }
+    }
+}
+
+int ClipBlit(int* srcX, int* srcY, int* dstX, int* dstY, int* width, int* height, int srcW,
+             int srcH, int dstW, int dstH) {
+    // Worked in 64 bits so that sizes from scripts cannot overflow.
+    long long sx = *srcX, sy = *srcY, dx = *dstX, dy = *dstY, w = *width, h = *height;
+    if (sx >= srcW || sy >= srcH || sx + w <= 0 || sy + h <= 0) return 0;
+    if (dx >= dstW || dy >= dstH || dx + w <= 0 || dy + h <= 0) return 0;
+    if (sx < 0) {
+        w += sx;
+        dx -= sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        h += sy;
+        dy -= sy;
+        sy = 0;
+    }
+    if (sx + w >= srcW) w = srcW - sx;
+    if (sy + h >= srcH) h = srcH - sy;
+    if (dx < 0) {
+        w += dx;
+        sx -= dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        h += dy;
+        sy -= dy;
+        dy = 0;
+    }
+    if (dx + w >= dstW) w = dstW - dx;
+    if (dy + h >= dstH) h = dstH - dy;
+    auto narrow = [](long long v) {
+        return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+    };
+    *srcX = narrow(sx);
+    *srcY = narrow(sy);
+    *dstX = narrow(dx);
+    *dstY = narrow(dy);
+    *width = narrow(w);
+    *height = narrow(h);
+    return 1;
+}

@@ -1,0 +1,229 @@
+#pragma once
+
+// Textures of one level in six pixel formats, kept in the texture table by int handle:
+// loaded from picture bytes or created empty and written pixel by pixel. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "graphics/HandleTable.h"
+#include "platform/GlDeviceTypes.h"
+#include "platform/GpuTexture.h"
+
+enum TextureType {
+    TEXTURE_R8G8B8 = 0,
+    TEXTURE_X8R8G8B8 = 1,
+    TEXTURE_A8R8G8B8 = 2,
+    TEXTURE_X1R5G5B5 = 3,
+    TEXTURE_R5G6B5 = 4,
+    TEXTURE_A1R5G5B5 = 5,
+};
+constexpr int kTextureTypeCount = 6;
+
+// One record per texture type: its format, and 1 once the probe found it usable.
+struct TextureFormatRecord {
+    D3DFORMAT format;
+    int supported;
+};
+extern TextureFormatRecord TextureFormatTable[kTextureTypeCount];
+
+class TextureBase {
+public:
+    virtual ~TextureBase() = default;
+    virtual void Bind(DWORD stage) = 0;
+};
+
+class Texture : public TextureBase {
+public:
+    explicit Texture(D3DFORMAT format);
+    // Does not release the device texture: every deletion path calls Release first.
+    ~Texture() override;
+
+    // Sets the texture on a stage (none when the texture is missing).
+    void Bind(DWORD stage) override;
+    // Forgets the device texture without releasing it; managed pool, no name, not loaded.
+    virtual void Init();
+    // Releases the device texture; the texture counts as not loaded.
+    virtual void Release();
+    // A default-pool texture releases its device texture; the rest stays.
+    virtual void OnLostDevice();
+    // A default-pool texture comes back: a loaded picture is loaded again, a created one
+    // is created again empty.
+    virtual void OnResetDevice();
+    // Makes an empty texture (a render target goes to the default pool); each side is cut
+    // to the device's largest texture. D3D_OK, D3DERR_INVALIDCALL for a bad size, or
+    // D3DERR_OUTOFVIDEOMEMORY.
+    virtual HRESULT Create(int width, int height, int renderTarget, D3DPOOL pool);
+    // Loads a picture file through the archives. 1, or 0 when missing or undecodable.
+    virtual int LoadFromFile(const char* name, D3DPOOL pool);
+    // Loads picture bytes at the picture's own size. 1 or 0.
+    virtual int LoadFromMemory(const void* data, int size, D3DPOOL pool);
+    // The stand-in device cannot draw into textures: D3DERR_NOTAVAILABLE
+    // (D3DERR_INVALIDCALL without a texture).
+    virtual HRESULT SetAsRenderTarget();
+    // Locks the whole surface: its first pixel and the row step, or null.
+    virtual uint8_t* Lock(int& pitch);
+    // Locks the rectangle at (x, y) of w x h: pointer to pixel (x, y), or null when the
+    // rectangle is empty or reaches outside the surface.
+    virtual uint8_t* LockRect(int x, int y, int w, int h, int& pitch);
+    virtual void Unlock();
+    // Pixels of colour (r, g, b) become transparent, all others opaque (alpha formats only).
+    virtual void SetColorKey(int r, int g, int b);
+    // Writes one pixel into locked memory; nothing outside the texture's size.
+    virtual void SetPixel(int x, int y, int r, int g, int b, int a, uint8_t* bits, int pitch) = 0;
+    // Sets the texture's area to all-zero bytes.
+    virtual void Clear() = 0;
+    // Fills a rectangle with one colour; nothing when it reaches outside the surface.
+    virtual void FillRect(int x, int y, int w, int h, int r, int g, int b, int a) = 0;
+    // Takes an alpha-layer file into the alpha channel. 1, or 0 (only A8R8G8B8 reads it).
+    virtual int LoadAlphaFile(const char* name);
+
+    // The level-0 surface, or null. The texture keeps owning it.
+    platform::GpuTexture* GetSurface() const { return texture_.get(); }
+
+    // Draws Shift-JIS text at (x, y), breaking lines at `maxWidth` and stopping below
+    // `maxHeight` (see GlyphText.h).
+    void DrawText(int x, int y, const char* text, int maxWidth, int maxHeight, int r, int g, int b,
+                  int height, const char* face, int italic, int underline, int strikeout);
+    // As DrawText, with only line feeds starting new lines.
+    void DrawTextNoWrap(int x, int y, const char* text, int maxWidth, int maxHeight, int r, int g,
+                        int b, int height, const char* face, int italic, int underline,
+                        int strikeout);
+
+    // The requested size (or the picture's) and the real surface size.
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int SurfaceWidth() const { return surfaceDesc_.width; }
+    int SurfaceHeight() const { return surfaceDesc_.height; }
+    D3DPOOL Pool() const { return pool_; }
+    D3DFORMAT Format() const { return format_; }
+    int SourceKind() const { return sourceKind_; }
+    const std::string& FileName() const { return fileName_; }
+
+protected:
+    // Pixel writes stay inside both the requested size and the real surface.
+    int WritableWidth() const;
+    int WritableHeight() const;
+    // Bytes per pixel of the format.
+    int PixelBytes() const;
+
+private:
+    void DrawTextImpl(int x, int y, const char* text, int maxWidth, int maxHeight, int r, int g,
+                      int b, int height, const char* face, int italic, int underline,
+                      int strikeout, bool wrap);
+    int LoadBytes(const void* data, int size, D3DPOOL pool);
+    void TakeSurface();
+
+    std::unique_ptr<platform::GpuTexture> texture_;
+    std::string fileName_;
+    int sourceKind_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    platform::GpuSurfaceDesc surfaceDesc_;
+    D3DPOOL pool_ = D3DPOOL_MANAGED;
+    D3DFORMAT format_;
+    // A picture loaded from bytes into the default pool keeps its bytes, so that a device
+    // reset can load it again.
+    std::unique_ptr<uint8_t[]> keptBytes_;
+    int keptSize_ = 0;
+};
+
+class TextureR8G8B8 : public Texture {
+public:
+    TextureR8G8B8() : Texture(D3DFMT_R8G8B8) {}
+    void SetPixel(int x, int y, int r, int g, int b, int a, uint8_t* bits, int pitch) override;
+    void Clear() override;
+    void FillRect(int x, int y, int w, int h, int r, int g, int b, int a) override;
+};
+
+class TextureX8R8G8B8 : public Texture {
+public:
+    TextureX8R8G8B8() : Texture(D3DFMT_X8R8G8B8) {}
+    void SetPixel(int x, int y, int r, int g, int b, int a, uint8_t* bits, int pitch) override;
+    void Clear() override;
+    void FillRect(int x, int y, int w, int h, int r, int g, int b, int a) override;
+
+protected:
+    explicit TextureX8R8G8B8(D3DFORMAT format) : Texture(format) {}
+};
+
+class TextureA8R8G8B8 : public TextureX8R8G8B8 {
+public:
+    TextureA8R8G8B8() : TextureX8R8G8B8(D3DFMT_A8R8G8B8) {}
+    void SetColorKey(int r, int g, int b) override;
+    void SetPixel(int x, int y, int r, int g, int b, int a, uint8_t* bits, int pitch) override;
+    void FillRect(int x, int y, int w, int h, int r, int g, int b, int a) override;
+    int LoadAlphaFile(const char* name) override;
+};
+
+class TextureX1R5G5B5 : public Texture {
+public:
+    TextureX1R5G5B5() : Texture(D3DFMT_X1R5G5B5) {}
+    void SetPixel(int x, int y, int r, int g, int b, int a, uint8_t* bits, int pitch) override;
+    void Clear() override;
+    void FillRect(int x, int y, int w, int h, int r, int g, int b, int a) override;
+
+protected:
+    explicit TextureX1R5G5B5(D3DFORMAT format) : Texture(format) {}
+    // Fills with one little-endian 16-bit value.
+    void FillRect16(int x, int y, int w, int h, uint16_t value);
+};
+
+class TextureR5G6B5 : public TextureX1R5G5B5 {
+public:
+    TextureR5G6B5() : TextureX1R5G5B5(D3DFMT_R5G6B5) {}
+    void SetPixel(int x, int y, int r, int g, int b, int a, uint8_t* bits, int pitch) override;
+    void FillRect(int x, int y, int w, int h, int r, int g, int b, int a) override;
+};
+
+class TextureA1R5G5B5 : public TextureX1R5G5B5 {
+public:
+    TextureA1R5G5B5() : TextureX1R5G5B5(D3DFMT_A1R5G5B5) {}
+    void SetColorKey(int r, int g, int b) override;
+    void SetPixel(int x, int y, int r, int g, int b, int a, uint8_t* bits, int pitch) override;
+    // A non-zero alpha sets the alpha bit; alpha 0 leaves it clear.
+    void FillRect(int x, int y, int w, int h, int r, int g, int b, int a) override;
+};
+
+// The table that owns every texture.
+extern HandleTable<Texture> TextureTable;
+
+// A new texture object of the type's class, or null for a type outside 0-5 or one whose
+// format the device cannot use.
+std::unique_ptr<Texture> NewTexture(int type);
+// The handle of a new empty texture, or INVALID_HANDLE.
+int CreateTexture(int type, int width, int height, int renderTarget, D3DPOOL pool);
+// The handle of a texture loaded from picture bytes, or INVALID_HANDLE.
+int LoadTextureFromMemory(int type, const void* data, int size, D3DPOOL pool);
+// Releases and removes the texture: 1, or 0 for a bad handle.
+int DeleteTexture(int handle);
+// The texture, or null.
+Texture* GetTexture(int handle);
+// 1 when the probe found the type's format usable, else 0.
+int IsTextureTypeSupported(int type);
+// Binds the texture to the stage; a bad handle clears the stage.
+void SetTextureByHandle(int handle, DWORD stage);
+void ClearTextureStage(DWORD stage);
+// The requested size; 0 x 0 for a bad handle.
+void GetTextureSize(int handle, int* width, int* height);
+// The level-0 surface size; 0 x 0 for a bad handle.
+void GetTextureSurfaceSize(int handle, int* width, int* height);
+// The level-0 surface, or null.
+platform::GpuTexture* GetTextureSurface(int handle);
+void FillTextureRect(int handle, int x, int y, int w, int h, int r, int g, int b, int a);
+// Broadcasts over the table: Release, OnLostDevice, OnResetDevice.
+void ReleaseAllTextures();
+void LoseAllTextures();
+void ResetAllTextures();
+// Deletes every texture object (after ReleaseAllTextures).
+void DeleteAllTextures();
+// Checks the six formats against the device's adapter format; flags are only ever set.
+void ProbeTextureFormats();
+
+// Clips a width x height copy from (srcX, srcY) of a srcW x srcH source to (dstX, dstY) of
+// a dstW x dstH destination, keeping source and destination pixels paired. 0 (nothing
+// changed) when either rectangle lies wholly outside; else 1, even when the clipped size
+// ends at 0 or below.
+int ClipBlit(int* srcX, int* srcY, int* dstX, int* dstY, int* width, int* height, int srcW,
+             int srcH, int dstW, int dstH);

@@ -1,0 +1,104 @@
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <new>
+
+#include "platform/ImageLoaderInternal.h"
+
+namespace platform::image {
+namespace {
+
+struct ErrorMgr {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+void OnError(j_common_ptr cinfo) {
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    std::fprintf(stderr, "jpeg: %s\n", text);
+    longjmp(reinterpret_cast<ErrorMgr*>(cinfo->err)->jump, 1);
+}
+
+// A warning means corrupt or truncated data (libjpeg would fill the rest with gray):
+// such a picture is refused.
+void OnMessage(j_common_ptr cinfo, int level) {
+    if (level < 0) OnError(cinfo);
+}
+
+// Owns the decompressor.
+struct JpegReader {
+    jpeg_decompress_struct cinfo{};
+    ErrorMgr err{};
+    bool created = false;
+    ~JpegReader() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+// No C++ object with a destructor lives in these frames, so the longjmp is safe.
+bool ReadHeader(JpegReader& r, const uint8_t* data, size_t size) {
+    r.cinfo.err = jpeg_std_error(&r.err.pub);
+    r.err.pub.error_exit = OnError;
+    r.err.pub.emit_message = OnMessage;
+    if (setjmp(r.err.jump)) return false;
+    jpeg_create_decompress(&r.cinfo);
+    r.created = true;
+    jpeg_mem_src(&r.cinfo, data, static_cast<unsigned long>(size));
+    return jpeg_read_header(&r.cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+bool ReadPixels(JpegReader& r, uint8_t* bgra, uint8_t* row) {
+    if (setjmp(r.err.jump)) return false;
+    r.cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&r.cinfo);
+    if (r.cinfo.output_components != 3) return false;
+    const JDIMENSION w = r.cinfo.output_width;
+    while (r.cinfo.output_scanline < r.cinfo.output_height) {
+        uint8_t* dst = bgra + static_cast<size_t>(r.cinfo.output_scanline) * w * 4;
+        JSAMPROW rows[1] = {row};
+        if (jpeg_read_scanlines(&r.cinfo, rows, 1) != 1) return false;
+        for (JDIMENSION x = 0; x < w; ++x) {
+            dst[x * 4 + 0] = row[x * 3 + 2];
+            dst[x * 4 + 1] = row[x * 3 + 1];
+            dst[x * 4 + 2] = row[x * 3 + 0];
+            dst[x * 4 + 3] = 0xFF;
+        }
+    }
+    jpeg_finish_decompress(&r.cinfo);
+    return true;
+}
+
+}  // namespace
+
+bool IsJpeg(const uint8_t* data, size_t size) {
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+int JpegInfo(const uint8_t* data, size_t size, ImageInfo& info) {
+    JpegReader r;
+    if (!ReadHeader(r, data, size)) return kImageInvalidData;
+    info.width = static_cast<int>(r.cinfo.image_width);
+    info.height = static_cast<int>(r.cinfo.image_height);
+    info.format = kGpuX8R8G8B8;
+    info.fileFormat = kImageJpg;
+    return SizeAllowed(r.cinfo.image_width, r.cinfo.image_height) ? 0 : kImageInvalidData;
+}
+
+int JpegDecode(const uint8_t* data, size_t size, DecodedImage& out) {
+    JpegReader r;
+    if (!ReadHeader(r, data, size)) return kImageInvalidData;
+    if (!SizeAllowed(r.cinfo.image_width, r.cinfo.image_height)) return kImageInvalidData;
+    const int w = static_cast<int>(r.cinfo.image_width);
+    DecodedImage image;
+    if (!AllocImage(image, w, static_cast<int>(r.cinfo.image_height))) return kImageOutOfMemory;
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[static_cast<size_t>(w) * 3]);
+    if (!row) return kImageOutOfMemory;
+    if (!ReadPixels(r, image.bgra.get(), row.get())) return kImageInvalidData;
+    out = std::move(image);
+    return 0;
+}
+
+}  // namespace platform::image

@@ -1,0 +1,178 @@
+#include "platform/ImageLoader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/ImageLoaderInternal.h"
+
+namespace platform {
+namespace image {
+
+bool AllocImage(DecodedImage& out, int width, int height) {
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    out.bgra.reset(new (std::nothrow) uint8_t[size]);
+    if (!out.bgra) {
+        std::fprintf(stderr, "picture %dx%d: out of memory\n", width, height);
+        return false;
+    }
+    std::memset(out.bgra.get(), 0, size);
+    out.width = width;
+    out.height = height;
+    return true;
+}
+
+}  // namespace image
+
+namespace {
+
+using namespace image;
+
+struct Decoder {
+    bool (*is)(const uint8_t*, size_t);
+    int (*info)(const uint8_t*, size_t, ImageInfo&);
+    int (*decode)(const uint8_t*, size_t, DecodedImage&);
+};
+
+const Decoder kDecoders[] = {
+    {IsPng, PngInfo, PngDecode},
+    {IsJpeg, JpegInfo, JpegDecode},
+    {IsBmp, BmpInfo, BmpDecode},
+    {IsDds, DdsInfo, DdsDecode},
+};
+
+const Decoder* FindDecoder(const void* data, int size) {
+    if (!data || size <= 0) return nullptr;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (const Decoder& d : kDecoders) {
+        if (d.is(bytes, static_cast<size_t>(size))) return &d;
+    }
+    return nullptr;
+}
+
+uint16_t Pack555(const uint8_t* p) {
+    return static_cast<uint16_t>(((p[2] >> 3) << 10) | ((p[1] >> 3) << 5) | (p[0] >> 3));
+}
+
+}  // namespace
+
+int GetImageInfoFromMemory(const void* data, int size, ImageInfo& info) {
+    info = ImageInfo();
+    const Decoder* d = FindDecoder(data, size);
+    if (!d) return kImageInvalidData;
+    ImageInfo read;
+    const int hr = d->info(static_cast<const uint8_t*>(data), static_cast<size_t>(size), read);
+    if (hr != 0) return hr;
+    if (!SizeAllowed(read.width, read.height)) return kImageInvalidData;
+    info = read;
+    return 0;
+}
+
+int DecodeImageFromMemory(const void* data, int size, DecodedImage& out, ImageInfo* info) {
+    out = DecodedImage();
+    ImageInfo read;
+    int hr = GetImageInfoFromMemory(data, size, read);
+    if (hr != 0) return hr;
+    const Decoder* d = FindDecoder(data, size);
+    DecodedImage image;
+    hr = d->decode(static_cast<const uint8_t*>(data), static_cast<size_t>(size), image);
+    if (hr != 0) return hr;
+    // A decoder that disagrees with its own header is a broken picture.
+    if (image.width != read.width || image.height != read.height || !image.bgra) {
+        return kImageInvalidData;
+    }
+    out = std::move(image);
+    if (info) *info = read;
+    return 0;
+}
+
+void ConvertImageToSurface(const DecodedImage& image, int format, uint8_t* bits, int pitch,
+                           int width, int height) {
+    const int rows = std::min(image.height, height);
+    const int columns = std::min(image.width, width);
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t* src = image.bgra.get() + static_cast<size_t>(y) * image.width * 4;
+        uint8_t* dst = bits + static_cast<size_t>(y) * pitch;
+        for (int x = 0; x < columns; ++x, src += 4) {
+            uint16_t v = 0;
+            switch (format) {
+            case kGpuA8R8G8B8:
+                std::memcpy(dst, src, 4);
+                dst += 4;
+                continue;
+            case kGpuX8R8G8B8:
+                dst[0] = src[0];
+                dst[1] = src[1];
+                dst[2] = src[2];
+                dst[3] = 0xFF;
+                dst += 4;
+                continue;
+            case kGpuR8G8B8:
+                dst[0] = src[0];
+                dst[1] = src[1];
+                dst[2] = src[2];
+                dst += 3;
+                continue;
+            case kGpuR5G6B5:
+                v = static_cast<uint16_t>(((src[2] >> 3) << 11) | ((src[1] >> 2) << 5) |
+                                          (src[0] >> 3));
+                break;
+            case kGpuX1R5G5B5: v = Pack555(src); break;
+            case kGpuA1R5G5B5:
+                v = static_cast<uint16_t>(Pack555(src) | (src[3] >= 128 ? 0x8000 : 0));
+                break;
+            default: return;
+            }
+            dst[0] = static_cast<uint8_t>(v);
+            dst[1] = static_cast<uint8_t>(v >> 8);
+            dst += 2;
+        }
+    }
+}
+
+int CreateTextureFromImageInMemory(const void* data, int size, int format, int usage, int pool,
+                                   std::unique_ptr<GpuTexture>& texture, ImageInfo* info,
+                                   int maxWidth, int maxHeight) {
+    texture.reset();
+    if (GpuFormatBytes(format) == 0) return kImageInvalidData;
+    DecodedImage image;
+    ImageInfo read;
+    const int hr = DecodeImageFromMemory(data, size, image, &read);
+    if (hr != 0) return hr;
+    if (usage & kGpuUsageRenderTarget) pool = kGpuPoolDefault;
+    const int width = maxWidth > 0 ? std::min(image.width, maxWidth) : image.width;
+    const int height = maxHeight > 0 ? std::min(image.height, maxHeight) : image.height;
+    std::unique_ptr<GpuTexture> made = GpuTexture::Create(width, height, format, usage, pool);
+    if (!made) return kImageOutOfMemory;
+    void* bits = nullptr;
+    int pitch = 0;
+    if (made->LockRect(nullptr, bits, pitch) != 0) return kImageInvalidData;
+    ConvertImageToSurface(image, format, static_cast<uint8_t*>(bits), pitch, made->Desc().width,
+                          made->Desc().height);
+    made->UnlockRect();
+    texture = std::move(made);
+    if (info) *info = read;
+    return 0;
+}
+
+int LoadSurfaceFromImageInMemory(GpuTexture& surface, const void* data, int size) {
+    if (surface.IsLocked()) return kImageInvalidData;
+    DecodedImage image;
+    const int hr = DecodeImageFromMemory(data, size, image, nullptr);
+    if (hr != 0) return hr;
+    void* bits = nullptr;
+    int pitch = 0;
+    if (surface.LockRect(nullptr, bits, pitch) != 0) return kImageInvalidData;
+    const GpuSurfaceDesc& desc = surface.Desc();
+    const size_t rowBytes = static_cast<size_t>(desc.width) * GpuFormatBytes(desc.format);
+    for (int y = 0; y < desc.height; ++y) {
+        std::memset(static_cast<uint8_t*>(bits) + static_cast<size_t>(y) * pitch, 0, rowBytes);
+    }
+    ConvertImageToSurface(image, desc.format, static_cast<uint8_t*>(bits), pitch, desc.width,
+                          desc.height);
+    surface.UnlockRect();
+    return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/ImageLoader.h"
+
+// The decoders behind the image loader; used by the platform's own files only.
+namespace platform::image {
+
+// Each Info reads only the header and fills width, height, format and fileFormat; each
+// Decode fills a DecodedImage. Both return 0, kImageInvalidData or kImageOutOfMemory.
+bool IsPng(const uint8_t* data, size_t size);
+int PngInfo(const uint8_t* data, size_t size, ImageInfo& info);
+int PngDecode(const uint8_t* data, size_t size, DecodedImage& out);
+
+bool IsJpeg(const uint8_t* data, size_t size);
+int JpegInfo(const uint8_t* data, size_t size, ImageInfo& info);
+int JpegDecode(const uint8_t* data, size_t size, DecodedImage& out);
+
+bool IsBmp(const uint8_t* data, size_t size);
+int BmpInfo(const uint8_t* data, size_t size, ImageInfo& info);
+int BmpDecode(const uint8_t* data, size_t size, DecodedImage& out);
+
+bool IsDds(const uint8_t* data, size_t size);
+int DdsInfo(const uint8_t* data, size_t size, ImageInfo& info);
+int DdsDecode(const uint8_t* data, size_t size, DecodedImage& out);
+
+// Allocates width x height BGRA pixels, all zero. False when memory runs out.
+bool AllocImage(DecodedImage& out, int width, int height);
+
+// True when both sides are within 1..kMaxGpuTextureSide.
+inline bool SizeAllowed(long long width, long long height) {
+    return width >= 1 && height >= 1 && width <= kMaxGpuTextureSide &&
+           height <= kMaxGpuTextureSide;
+}
+
+inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace platform::image

@@ -1,0 +1,114 @@
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/ImageLoaderInternal.h"
+
+namespace platform::image {
+namespace {
+
+struct MemReader {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* r = static_cast<MemReader*>(png_get_io_ptr(png));
+    if (length > r->size - r->pos) png_error(png, "picture ends early");
+    std::memcpy(out, r->data + r->pos, length);
+    r->pos += length;
+}
+
+void OnError(png_structp png, png_const_charp message) {
+    std::fprintf(stderr, "png: %s\n", message);
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+// Owns the libpng read structures.
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    MemReader mem;
+    ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    bool Open(const uint8_t* data, size_t size) {
+        mem = {data, size, 0};
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+        if (!png) return false;
+        info = png_create_info_struct(png);
+        if (!info) return false;
+        png_set_read_fn(png, &mem, ReadFromMemory);
+        png_set_user_limits(png, kMaxGpuTextureSide, kMaxGpuTextureSide);
+        return true;
+    }
+};
+
+// Reads up to and including the header chunks. No C++ object with a destructor lives in
+// this frame, so the longjmp out of libpng is safe.
+bool ReadHeader(PngReader& r) {
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    png_read_info(r.png, r.info);
+    return true;
+}
+
+// Sets up the conversion to 8-bit BGRA and reads every row.
+bool ReadRows(PngReader& r, png_bytep* rows) {
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    const png_byte colorType = png_get_color_type(r.png, r.info);
+    png_set_expand(r.png);  // palette, gray below 8 bits and the transparency chunk
+    png_set_strip_16(r.png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_gray_to_rgb(r.png);
+    }
+    png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
+    png_set_bgr(r.png);
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    if (png_get_rowbytes(r.png, r.info) != png_get_image_width(r.png, r.info) * 4) {
+        png_error(r.png, "unexpected row layout");
+    }
+    png_read_image(r.png, rows);
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool IsPng(const uint8_t* data, size_t size) {
+    return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
+}
+
+int PngInfo(const uint8_t* data, size_t size, ImageInfo& info) {
+    PngReader r;
+    if (!r.Open(data, size) || !ReadHeader(r)) return kImageInvalidData;
+    const png_byte colorType = png_get_color_type(r.png, r.info);
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) ||
+                       png_get_valid(r.png, r.info, PNG_INFO_tRNS);
+    info.width = static_cast<int>(png_get_image_width(r.png, r.info));
+    info.height = static_cast<int>(png_get_image_height(r.png, r.info));
+    info.format = alpha ? kGpuA8R8G8B8 : kGpuX8R8G8B8;
+    info.fileFormat = kImagePng;
+    return SizeAllowed(info.width, info.height) ? 0 : kImageInvalidData;
+}
+
+int PngDecode(const uint8_t* data, size_t size, DecodedImage& out) {
+    PngReader r;
+    if (!r.Open(data, size) || !ReadHeader(r)) return kImageInvalidData;
+    const png_uint_32 w = png_get_image_width(r.png, r.info);
+    const png_uint_32 h = png_get_image_height(r.png, r.info);
+    if (!SizeAllowed(w, h)) return kImageInvalidData;
+    DecodedImage image;
+    if (!AllocImage(image, static_cast<int>(w), static_cast<int>(h))) return kImageOutOfMemory;
+    std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[h]);
+    if (!rows) return kImageOutOfMemory;
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = image.bgra.get() + static_cast<size_t>(y) * w * 4;
+    if (!ReadRows(r, rows.get())) return kImageInvalidData;
+    out = std::move(image);
+    return 0;
+}
+
+}  // namespace platform::image
