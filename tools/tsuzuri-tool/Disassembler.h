@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Lists a code file as zasm source that assembles back to the same code, data size and
+// texts. Returns true, or false with a message when the bytes are not a code file.
+bool DisassembleCodeFile(const uint8_t* bytes, size_t size, std::string& listing, std::string& error);
