@@ -1,25 +1,9 @@
 #include "core/Helpers.h"
 
-#include <cmath>
-
 #include "platform/Clock.h"
 #include "platform/HostPath.h"
 
 namespace {
-
-struct TrigTable {
-    int32_t values[256];
-    TrigTable() {
-        const float pi = 3.1415927410125732f;
-        for (int k = 0; k < 256; ++k)
-            values[k] = static_cast<int32_t>(std::sin(k * static_cast<double>(pi) / 128.0) * 65536.0);
-    }
-};
-
-const TrigTable& Trig() {
-    static const TrigTable table;
-    return table;
-}
 
 bool g_randomSeeded = false;
 uint32_t g_randomState = 0;
@@ -31,14 +15,32 @@ int32_t NextRandom15() {
 
 }  // namespace
 
+// Written out, so that the table is constant-initialised and usable from any static
+// initialiser: sin(k * pi / 128) * 65536 in double precision with pi rounded to single
+// precision, truncated toward zero.
 const int32_t FixedTrig[256] = {
-#define T(k) Trig().values[k]
-#define T8(k) T(k), T(k + 1), T(k + 2), T(k + 3), T(k + 4), T(k + 5), T(k + 6), T(k + 7)
-#define T64(k) T8(k), T8(k + 8), T8(k + 16), T8(k + 24), T8(k + 32), T8(k + 40), T8(k + 48), T8(k + 56)
-    T64(0), T64(64), T64(128), T64(192)
-#undef T64
-#undef T8
-#undef T
+    0, 1608, 3215, 4821, 6423, 8022, 9616, 11204, 12785, 14359, 15923, 17479,
+    19024, 20557, 22078, 23586, 25079, 26557, 28020, 29465, 30893, 32302, 33692, 35061,
+    36409, 37736, 39039, 40319, 41575, 42806, 44011, 45189, 46340, 47464, 48558, 49624,
+    50660, 51665, 52639, 53581, 54491, 55368, 56212, 57022, 57797, 58538, 59243, 59913,
+    60547, 61144, 61705, 62228, 62714, 63162, 63571, 63943, 64276, 64571, 64826, 65043,
+    65220, 65358, 65457, 65516, 65535, 65516, 65457, 65358, 65220, 65043, 64826, 64571,
+    64276, 63943, 63571, 63162, 62714, 62228, 61705, 61144, 60547, 59913, 59243, 58538,
+    57797, 57022, 56212, 55368, 54491, 53581, 52639, 51665, 50660, 49624, 48558, 47464,
+    46340, 45189, 44011, 42806, 41575, 40319, 39039, 37736, 36409, 35061, 33692, 32302,
+    30893, 29465, 28020, 26557, 25079, 23586, 22078, 20557, 19024, 17479, 15923, 14359,
+    12785, 11204, 9616, 8022, 6423, 4821, 3215, 1608, 0, -1608, -3215, -4821,
+    -6423, -8022, -9616, -11204, -12785, -14359, -15923, -17479, -19024, -20557, -22078, -23586,
+    -25079, -26557, -28020, -29465, -30893, -32302, -33692, -35061, -36409, -37736, -39039, -40319,
+    -41575, -42806, -44011, -45189, -46340, -47464, -48558, -49624, -50660, -51665, -52639, -53581,
+    -54491, -55368, -56212, -57022, -57797, -58538, -59243, -59913, -60547, -61144, -61705, -62228,
+    -62714, -63162, -63571, -63943, -64276, -64571, -64826, -65043, -65220, -65358, -65457, -65516,
+    -65535, -65516, -65457, -65358, -65220, -65043, -64826, -64571, -64276, -63943, -63571, -63162,
+    -62714, -62228, -61705, -61144, -60547, -59913, -59243, -58538, -57797, -57022, -56212, -55368,
+    -54491, -53581, -52639, -51665, -50660, -49624, -48558, -47464, -46340, -45189, -44011, -42806,
+    -41575, -40319, -39039, -37736, -36409, -35061, -33692, -32302, -30893, -29465, -28020, -26557,
+    -25079, -23586, -22078, -20557, -19024, -17479, -15923, -14359, -12785, -11204, -9616, -8022,
+    -6423, -4821, -3215, -1608,
 };
 
 int32_t FixedSinMul(Angle256 angle, int32_t v) {
@@ -48,8 +50,8 @@ int32_t FixedSinMul(Angle256 angle, int32_t v) {
 
 void PolarStep(int32_t& x, int32_t& y, Angle256 angle, int32_t r) {
     // In unsigned arithmetic: any angle and any position wrap instead of overflowing.
-    const uint32_t cosine = static_cast<uint32_t>(FixedSinMul(static_cast<Angle256>((static_cast<uint32_t>(angle) + 64) & 0xFF), r));
-    x = static_cast<int32_t>(static_cast<uint32_t>(x) + cosine);
+    const Angle256 quarterOn = static_cast<Angle256>((static_cast<uint32_t>(angle) + 64) & 0xFF);
+    x = static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(FixedSinMul(quarterOn, r)));
     y = static_cast<int32_t>(static_cast<uint32_t>(y) - static_cast<uint32_t>(FixedSinMul(angle, r)));
 }
 

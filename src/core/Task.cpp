@@ -178,9 +178,10 @@ void Task::MoveBy(Fixed16 dx, Fixed16 dy) {
 }
 
 void Task::SetVelPolar(Angle256 angle, int32_t speed) {
-    const int32_t v = static_cast<int16_t>(speed) * 256;
-    vx_ = FixedSinMul(static_cast<Angle256>((static_cast<uint32_t>(angle) + 64) & 0xFF), v);
-    vy_ = -FixedSinMul(angle, v);
+    // A polar step from the origin is the velocity itself.
+    vx_ = 0;
+    vy_ = 0;
+    PolarStep(vx_, vy_, angle, static_cast<int16_t>(speed) * 256);
 }
 
 Fixed16 Task::GetZ() { return z_; }
