@@ -8,12 +8,14 @@ cd "$(dirname "$0")"
 top=$(pwd)
 
 install_packages() {
-    local missing=()
+    local missing=() pkg status
     while read -r pkg; do
         pkg=${pkg%%#*}
         pkg=$(echo "$pkg" | tr -d '[:space:]')
         [ -z "$pkg" ] && continue
-        dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+        # A removed package can leave its configuration behind, and dpkg -s still knows it.
+        status=$(dpkg -s "$pkg" 2>/dev/null || true)
+        [[ $status == *"Status: install ok installed"* ]] || missing+=("$pkg")
     done < "$top/deps/debian-packages.txt"
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "installing: ${missing[*]}"
