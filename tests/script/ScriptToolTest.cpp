@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/EngineConstants.h"
+#include "support/TempDir.h"
+#include "tsuzuri-tool/Assembler.h"
+#include "tsuzuri-tool/Disassembler.h"
+#include "tsuzuri-tool/ScriptCommands.h"
+
+namespace {
+
+std::vector<uint32_t> Words(const std::string& source) {
+    CodeImage image;
+    std::string error;
+    EXPECT_TRUE(AssembleSource(source, "t.zasm", image, error)) << error;
+    return image.code;
+}
+
+TEST(ScriptAssembler, EncodesEveryOperandForm) {
+    struct Case {
+        const char* source;
+        std::vector<uint32_t> words;
+    };
+    const Case cases[] = {
+        {"mov r0, r15", {17, 1 | 16 << 16}},
+        {"mov [r2], [r15]", {17, 19 | 32 << 16}},
+        {"mov [8], -1", {17, 33 | 34 << 16, 8, 0xFFFFFFFF}},
+        {"add var[511], data[0x10]", {18, 35 | 36 << 16, 511, 16}},
+        {"mov hi, lo", {17, 37 | 38 << 16}},
+        {"mov r0, none", {17, 1}},
+        {"neg 5", {25, 34, 5}},
+        {"push none", {33, 0}},
+        {"ret\neadd\nelt\nend", {1, 35, 51, 0}},
+        {"JMP here\nhere: jnz here+4", {3, 34, 12, 5, 34, 16}},
+        {"a: b: .word a, b, c-4, 0x7FFFFFFF, -2147483648\nc: op 60, 1, 2", {0, 0, 16, 0x7FFFFFFF, 0x80000000, 60, 1, 2}},
+        {"setresult \"x\"\npush \"y\"\npush \"x\"", {2, 34, 0, 33, 34, 1, 33, 34, 0}},
+        {"mov r0, 1 ; a comment, with \"quotes\"\n\n   ; only a comment", {17, 1 | 34 << 16, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(Words(c.source), c.words);
+    }
+}
+
+TEST(ScriptAssembler, WritesTheCodeFileWithKeyedCp932Texts) {
+    CodeImage image;
+    std::string error;
+    ASSERT_TRUE(AssembleSource(".data 9\nsetresult \"あ\"\n.string \"A\"\n.string \"\\x81\\x40\\\\\"", "t.zasm",
+                               image, error))
+        << error;
+    const std::vector<uint8_t> bytes = WriteCodeFile(image);
+    const uint8_t k = kScriptStringKey;
+    std::vector<uint8_t> want = {'Q', 'Z', '_', 'Z', 'E', 'M', '_', 'C', 'O', 'D', 'E', '_', 'F', 'I', 'L', 'E',
+                                 12, 0, 0, 0, 9, 0, 0, 0, 9, 0, 0, 0,
+                                 2, 0, 0, 0, 34, 0, 0, 0, 0, 0, 0, 0};
+    for (uint8_t b : {0x82, 0xA0}) want.push_back(static_cast<uint8_t>(b + k));
+    want.push_back(k);
+    want.push_back(static_cast<uint8_t>('A' + k));
+    want.push_back(k);
+    for (uint8_t b : {0x81, 0x40, 0x5C}) want.push_back(static_cast<uint8_t>(b + k));
+    want.push_back(k);
+    EXPECT_EQ(bytes, want);
+}
+
+TEST(ScriptAssembler, ReportsBadSourceWithFileAndLine) {
+    struct Case {
+        const char* source;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"end\nfrob r0", "f.zasm:2: unknown instruction 'frob'"},
+        {"jmp nowhere", "f.zasm:1: undefined label 'nowhere'"},
+        {"a: end\na: end", "f.zasm:2: label 'a' is defined twice"},
+        {"r3: end", "f.zasm:1: 'r3' is a reserved name and cannot be a label"},
+        {"mov r0", "f.zasm:1: 'mov' takes 2 operand(s)"},
+        {"ret r0", "f.zasm:1: 'ret' takes no operands"},
+        {"mov r16, 1", "f.zasm:1: no register 'r16' (r0 to r15)"},
+        {"mov 5, r0", "f.zasm:1: 'mov' cannot take a constant as its first operand"},
+        {"cmp 1, 2", "f.zasm:1: 'cmp' cannot take a constant as its first operand"},
+        {"push 4294967296", "f.zasm:1: bad number '4294967296'"},
+        {"push 12ab", "f.zasm:1: bad number '12ab'"},
+        {"push var[3", "f.zasm:1: missing ']' in 'var[3'"},
+        {".data 16777217", "f.zasm:1: .data 16777217 is larger than 16777216 words"},
+        {".string \"a\\x00b\"", "f.zasm:1: a text cannot hold the byte 0"},
+        {".string \"\xF0\x9F\x98\x80\"", "f.zasm:1: text has no Shift-JIS form: \"\xF0\x9F\x98\x80\""},
+        {".string \"a\\q\"", "f.zasm:1: unknown escape '\\q'"},
+        {".word 1,,2", "f.zasm:1: empty operand"},
+        {".host nobody", "f.zasm:1: no opcode table for host 'nobody'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        CodeImage image;
+        std::string error;
+        EXPECT_FALSE(AssembleSource(c.source, "f.zasm", image, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(image.code.empty());
+    }
+}
+
+TEST(ScriptDisassembler, ListingAssemblesBackToTheSameFile) {
+    const char* source =
+        ".data 5\n"
+        "start: mov r0, [r1]\nadd var[2], data[8]\nmov [16], hi\nsub lo, -7\nneg 3\npush none\n"
+        "ret\neadd\nelnot\nend\n"
+        ".word 60, 17\n"                // a host word, then MOV cut off by the end of a line of data
+        ".word 17, 0x00270001\n"        // an operand type zasm does not write
+        ".word 18, 0x00220001, 4\n"     // a constant first operand
+        "setresult \"行\"\n.string \"tab\\there \\\"quoted\\\" \\x81\\x40 \\xFF\"\n"
+        "jmp start\n.word 2";            // cut off by the end of the code
+    std::vector<uint8_t> first;
+    std::string error;
+    ASSERT_TRUE(AssembleToFile(source, "t.zasm", first, error)) << error;
+    std::string listing;
+    ASSERT_TRUE(DisassembleCodeFile(first.data(), first.size(), listing, error)) << error;
+    std::vector<uint8_t> second;
+    ASSERT_TRUE(AssembleToFile(listing, "listing", second, error)) << error << "\n" << listing;
+    EXPECT_EQ(first, second) << listing;
+    EXPECT_NE(listing.find("add var[2], data[8]"), std::string::npos) << listing;
+
+    std::vector<uint8_t> notCode(first.begin(), first.begin() + 20);
+    EXPECT_FALSE(DisassembleCodeFile(notCode.data(), notCode.size(), listing, error));
+}
+
+std::string ReadBack(FILE* f) {
+    std::rewind(f);
+    std::string text;
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return text;
+}
+
+TEST(ScriptToolCommands, AsmThenRunPrintsTheMachineState) {
+    TempDir dir;
+    dir.Write("prog.zasm",
+              "mov r0, 7\nmov r1, -3\nmul r0, r1\ncmp r1, 0\nmov var[2], -9\nmov var[3], 1\nmov var[5], 1\n"
+              "setresult 4\n.word 99\nend\nmov r2, 1\nend");
+    FILE* err = std::tmpfile();
+    EXPECT_EQ(AsmCommand({dir.HostPath() + "prog.zasm", dir.HostPath() + "prog.bin"}, err), 0);
+    EXPECT_EQ(ReadBack(err), "");
+
+    FILE* out = std::tmpfile();
+    err = std::tmpfile();
+    EXPECT_EQ(RunCommand({dir.HostPath() + "prog.bin", "--vars", "4"}, out, err), 0);
+    std::string want = "result 4\nstatus 0\nflags -2147483648\nhi -1\nlo -21\npc 28\nr0 7\nr1 -3\n";
+    for (int i = 2; i < 16; ++i) want += "r" + std::to_string(i) + " 0\n";
+    want += "vars\nv2 -9\nv3 1\n";
+    EXPECT_EQ(ReadBack(out), want);
+    EXPECT_EQ(ReadBack(err), "");
+}
+
+TEST(ScriptToolCommands, FailuresExitWithAMessage) {
+    TempDir dir;
+    dir.Write("bad.zasm", "end\nmov r0\n");
+    dir.Write("bad.bin", "QZ_ZEM_CODE_FILE\x06");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int (*run)(const std::vector<std::string>&, FILE*, FILE*);
+        int code;
+        std::string errorStart;
+    };
+    auto asmCmd = [](const std::vector<std::string>& a, FILE*, FILE* e) { return AsmCommand(a, e); };
+    const Case cases[] = {
+        {"asm of bad source", {dir.HostPath() + "bad.zasm", dir.HostPath() + "o.bin"}, asmCmd, 1,
+         dir.HostPath() + "bad.zasm:2: 'mov' takes 2 operand(s)\n"},
+        {"asm without an output", {dir.HostPath() + "bad.zasm"}, asmCmd, 2, "usage: "},
+        {"run of a missing file", {dir.HostPath() + "none.bin"}, RunCommand, 1, "run: "},
+        {"run of a cut-off file", {dir.HostPath() + "bad.bin"}, RunCommand, 1, "run: "},
+        {"run with a bad count", {dir.HostPath() + "bad.bin", "--vars", "-1"}, RunCommand, 2, "run: --vars"},
+        {"disasm of a cut-off file", {dir.HostPath() + "bad.bin"}, DisasmCommand, 1, "disasm: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FILE* out = std::tmpfile();
+        FILE* err = std::tmpfile();
+        EXPECT_EQ(c.run(c.args, out, err), c.code);
+        EXPECT_EQ(ReadBack(out), "");
+        EXPECT_EQ(ReadBack(err).substr(0, c.errorStart.size()), c.errorStart);
+    }
+    EXPECT_FALSE(dir.Exists("o.bin"));
+}
+
+}  // namespace
