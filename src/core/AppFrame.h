@@ -1,27 +1,120 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/AppWindow.h"
+#include "core/FrameTimer.h"
+#include "platform/GlDeviceTypes.h"
+#include "platform/Messages.h"
+
+namespace platform {
+class Host;
+}
+
+// The graphics device as the shell drives it; the layers above the core supply it.
+class AppGraphics {
+public:
+    virtual ~AppGraphics() = default;
+    // 0, or a negative code with ErrorText saying why.
+    virtual int Create(WindowHandle window, unsigned mode, int width, int height, D3DFORMAT backBufferFormat,
+                       D3DFORMAT depthFormat) = 0;
+    virtual const char* ErrorText() = 0;
+    virtual void Release() = 0;
+    // 0, or a negative code.
+    virtual int ChangeDisplayMode(unsigned mode) = 0;
+    virtual D3DFORMAT DesktopFormat() = 0;
+};
 
 // The application: window, message loop, devices, single instance and close. Exactly one
 // exists at a time; it registers itself with the application services while it lives.
-class AppFrame {
+class AppFrame : public MessageListener {
 public:
-    AppFrame();
-    virtual ~AppFrame();
+    using ActivateFn = void (*)();
+
+    // Without a host the application can be registered but not run.
+    explicit AppFrame(platform::Host* host = nullptr, AppGraphics* graphics = nullptr);
+    ~AppFrame() override;
     AppFrame(const AppFrame&) = delete;
     AppFrame& operator=(const AppFrame&) = delete;
 
+    // WM_CLOSE: devices released, the recorded error shown, Term, quit posted.
+    // WM_ACTIVATEAPP (active): the activation callbacks. Always 0.
+    int32_t OnMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    // The 1 ms timer, the application as the window's first listener, running = 1.
+    virtual void Init();
+    // Single instance, Init, then the message loop until the quit message. Returns at
+    // once, with exit code 0, when another instance runs.
+    virtual void Run();
+    // The timer resolution given back and the single-instance lock released.
+    virtual void Term();
+    // One game frame; nothing in the base.
+    virtual int Frame();
     // Clears the running flag and asks the window to close.
     virtual void RequestClose();
+    // COM, input, then graphics.
+    virtual void ShutdownDevices();
+    // Graphics, input, then COM. 1, or 0 after a FatalError.
+    virtual int CreateDevices(unsigned mode, int width, int height, D3DFORMAT backBufferFormat, D3DFORMAT depthFormat);
 
     // A display mode to apply between two frames; 255 means none.
     void SetPendingDisplayMode(uint8_t mode) { pendingDisplayMode_ = mode; }
     uint8_t PendingDisplayMode() const { return pendingDisplayMode_; }
-
     // 1 from Init until a close request.
     uint8_t Running() const { return running_; }
+    // Shows (1) or hides (anything else) the system cursor; acts only on a change.
+    void ShowCursor(int show);
+    void AddActivateCallback(ActivateFn fn);
+    void RemoveActivateCallback(ActivateFn fn);
+    // 1 when this is the first instance (the lock is now held).
+    int CheckSingleInstance();
+    void ReleaseSingleInstance();
+
+    // The thread's message queue: posted messages first, then the quit message, then the
+    // window system's events.
+    void PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void PostQuitMessage(int exitCode);
+    bool PeekMessage(platform::Msg& out);
+
+    // The exit code: the wParam of the last message the loop took.
+    int ExitCode() const { return static_cast<int>(lastMessage_.wParam); }
+    AppWindow& Window() { return window_; }
+    FrameTimer& Timer() { return frameTimer_; }
+    platform::Host* Host() const { return host_; }
+    // Replaces the frame timer's clock and sleep (tests).
+    void SetTimerFunctions(FrameTimer::ClockFn clock, FrameTimer::SleepFn sleep);
 
 protected:
     uint8_t running_ = 0;
+    platform::Msg lastMessage_;
+    bool instanceHeld_ = false;
+    AppWindow window_;
+    FrameTimer frameTimer_;
+    uint8_t cursorShown_ = 1;
     uint8_t pendingDisplayMode_ = 255;
+    std::vector<ActivateFn> activateCallbacks_;
+
+    platform::Host* host_;
+    AppGraphics* graphics_;
+    std::deque<platform::Msg> posted_;
+    bool quitPosted_ = false;
+    int quitCode_ = 0;
 };
+
+// The counted start and stop of the component runtime. CoInitializeCounted returns the
+// previous count of users (0 for the first), or -1 when the runtime fails to start.
+int CoInitializeCounted();
+// Drops a user; the runtime stops with the last one.
+void CoUninitializeCounted();
+
+// Stores the program's names and deletes "log.txt" in the program folder. Returns 1.
+int InitFrameGlobals(const std::string& windowNameCp932, const std::string& mutexNameCp932);
+
+// The application's window (null without an application) and its handle.
+AppWindow* GetAppWindow();
+WindowHandle GetMainHwnd();
+// Appends a listener to the application window's list.
+void AddWindowListener(MessageListener* listener);

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 // Shared between the platform layer's own files only; engine code never includes this.
 struct SDL_Window;
 
 namespace platform {
 class Window;
+class InputDriver;
 // The SDL window behind a platform window.
 SDL_Window* SdlWindowOf(const Window& window);
+// The input devices over the window whose SDL id `windowId` holds (0 while there is none);
+// the id is read at every call, so a destroyed window simply reads as none.
+std::unique_ptr<InputDriver> CreateSdlInputDriver(const uint32_t& windowId);
 }  // namespace platform

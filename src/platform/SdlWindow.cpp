@@ -15,6 +15,8 @@ public:
     void GetDrawableSize(int& width, int& height) const override {
         SDL_GL_GetDrawableSize(window_, &width, &height);
     }
+    void GetClientSize(int& width, int& height) const override { SDL_GetWindowSize(window_, &width, &height); }
+    void Hide() override { SDL_HideWindow(window_); }
     SDL_Window* Handle() const { return window_; }
 
 private:
@@ -32,7 +34,8 @@ std::unique_ptr<Window> CreateAppWindow(const WindowDesc& desc) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    // A fixed frame, as the game's window has always had; full screen scales the picture.
+    Uint32 flags = SDL_WINDOW_OPENGL | (desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     SDL_Window* window = SDL_CreateWindow(desc.titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           desc.clientWidth, desc.clientHeight, flags);
     if (!window) {

@@ -18,6 +18,10 @@ public:
     virtual ~Window() = default;
     // Size of the drawable surface in pixels (may differ from the client size when scaled).
     virtual void GetDrawableSize(int& width, int& height) const = 0;
+    // Size of the client area in window coordinates (the unit of mouse positions).
+    virtual void GetClientSize(int& width, int& height) const = 0;
+    // Hides the window (it stays alive until destroyed).
+    virtual void Hide() = 0;
 };
 
 // Makes the window (SDL video is initialised on first use). Null, with the reason on

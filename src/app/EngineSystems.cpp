@@ -1,0 +1,53 @@
+#include "app/GameSystems.h"
+#include "archive/ArchiveMgr.h"
+#include "core/InputDevices.h"
+#include "core/TaskList.h"
+#include "graphics/Device.h"
+#include "graphics/MouseListener.h"
+#include "graphics/Renderer.h"
+#include "script/NovelFileMgrInfo.h"
+#include "script/ScriptStringTable.h"
+#include "script/ScriptTables.h"
+
+namespace {
+
+void DispatchMouseHits(int32_t x, int32_t y) { DispatchMouse(x, y); }
+
+class EngineSystems final : public GameSystems {
+public:
+    EngineSystems() { SetMouseDispatch(&DispatchMouseHits); }
+    ~EngineSystems() override { SetMouseDispatch(nullptr); }
+
+    int Create(WindowHandle window, unsigned mode, int width, int height, D3DFORMAT backBufferFormat,
+               D3DFORMAT depthFormat) override {
+        return CreateGraphicsDevice(window, mode, width, height, backBufferFormat, depthFormat);
+    }
+    const char* ErrorText() override { return GetGraphicsErrorText(); }
+    void Release() override { ReleaseGraphicsDevice(); }
+    int ChangeDisplayMode(unsigned mode) override { return ::ChangeDisplayMode(mode); }
+    D3DFORMAT DesktopFormat() override { return GetDesktopFormat(); }
+
+    void SetScriptStringKey(uint8_t key) override { ::SetScriptStringKey(key); }
+    int OpenArchives() override { return ::OpenArchives(); }
+    void SetOrtho2D(float width, float height, float zNear, float zFar) override {
+        ::SetOrtho2D(width, height, zNear, zFar);
+    }
+    void DisableLighting() override {}
+    int CreateMainCamera() override { return -1; }
+    void Init3D() override {}
+    void SetVarCount(int32_t count) override { NovelFileMgrInfo::SetVarCount(count); }
+
+    void PrepareRenderers() override { ::PrepareRenderers(); }
+    void RunTasks() override { GetTaskList().RunAll(); }
+    void ApplyCamera(int) override {}
+    int BeginFrame(int r, int g, int b) override { return ::BeginFrame(r, g, b); }
+    void DrawRenderers() override { ::DrawRenderers(); }
+    void EndFrame() override { ::EndFrame(); }
+
+    void KillAllTasks() override { GetTaskList().KillAll(); }
+    void ClearScriptTables() override { ScriptTables::ClearAll(); }
+};
+
+}  // namespace
+
+std::unique_ptr<GameSystems> CreateEngineSystems() { return std::make_unique<EngineSystems>(); }

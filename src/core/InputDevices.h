@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/AppWindow.h"
+
+namespace platform {
+class InputDriver;
+}
+
+// Bit numbers of the game keys in the held and pushed masks.
+enum GameKey : int {
+    KEY_LSHIFT = 0,
+    KEY_RSHIFT = 1,
+    KEY_LCONTROL = 2,
+    KEY_RCONTROL = 3,
+    KEY_SPACE = 4,
+    KEY_RETURN = 5,
+    KEY_NUMPADENTER = 6,
+    KEY_UP = 7,
+    KEY_RIGHT = 8,
+    KEY_DOWN = 9,
+    KEY_LEFT = 10,
+};
+inline constexpr int kGameKeyCount = 11;
+// The keyboard code of each game key, by bit number.
+extern const uint8_t kGameKeyCodes[kGameKeyCount];
+
+// A keyboard or mouse read as immediate state once per frame.
+class InputDevice {
+public:
+    virtual ~InputDevice() = default;
+    // Gives the device back when it exists.
+    virtual void Release();
+    // Opens the device; on success it joins the device list and is acquired. 1 or 0.
+    virtual int Create(WindowHandle window) = 0;
+    virtual void Update() = 0;
+
+    // When not acquired: acquired = 1 exactly when the device could be acquired.
+    void Acquire();
+    // Acquired = 0, then Acquire.
+    void Reacquire();
+    int Acquired() const { return acquired_; }
+    bool Exists() const { return created_; }
+
+protected:
+    virtual int AcquireNow() = 0;  // the driver's acquire result
+    virtual void ReleaseNow() = 0;
+
+    bool created_ = false;
+    int32_t acquired_ = 0;
+};
+
+class KeyboardDevice final : public InputDevice {
+public:
+    int Create(WindowHandle window) override;
+    void Update() override;
+    // 1 while the key with this code is down, else 0.
+    int IsDown(uint8_t code) const { return (state_[code] & 0x80) ? 1 : 0; }
+
+private:
+    int AcquireNow() override;
+    void ReleaseNow() override;
+    uint8_t state_[256] = {};
+};
+
+class MouseDevice final : public InputDevice {
+public:
+    // At (0, 0) with no buttons, clipped to the 640 x 480 screen.
+    MouseDevice();
+    int Create(WindowHandle window) override;
+    void Update() override;
+    // Right and bottom are exclusive: the clip is x..x+width-1, y..y+height-1.
+    void SetClip(int32_t x, int32_t y, int32_t width, int32_t height);
+    // Moves the system cursor to the screen point (x, y).
+    void SetCursor(int32_t x, int32_t y);
+    int32_t X() const { return x_; }
+    int32_t Y() const { return y_; }
+    uint8_t GetHeld() const { return held_; }
+    uint8_t GetPushed() const { return pushed_; }
+
+private:
+    int AcquireNow() override;
+    void ReleaseNow() override;
+    int32_t x_ = 0, y_ = 0;
+    int32_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+    uint8_t held_ = 0;
+    uint8_t pushed_ = 0;
+};
+
+// The input layer: the system keyboard, the mouse, up to two game controllers (opened and
+// polled; nothing reads them) and the list of devices updated every frame.
+class InputSystem {
+public:
+    // Opens the input layer on `driver` and the keyboard, finds the controllers and
+    // registers the re-acquire on activation. 1, or 0 with ErrorText set.
+    static int Init(platform::InputDriver& driver, WindowHandle window);
+    static const std::string& ErrorText();
+    // The controllers, then every device of the list.
+    static void Update();
+    static int IsKeyDown(uint8_t code);
+    // Re-acquires the controllers and every device of the list.
+    static void OnActivate();
+    // Releases everything and forgets the activation callback; safe when nothing was made.
+    static void Shutdown();
+
+    static KeyboardDevice& Keyboard();
+    static MouseDevice& Mouse();
+    // The driver while the input layer is open, else null.
+    static platform::InputDriver* Driver();
+    static int ControllerCount();
+};
+
+// Reads the devices and forms this frame's input state; first step of every frame.
+void PollInput();
+// This frame's mouse position in screen pixels, 0..639 and 0..479.
+void GetMousePos(int32_t& x, int32_t& y);
+// Mouse buttons that went down this frame (bit 0 left, 1 right, 2 middle, 3 fourth).
+uint8_t GetMousePushed();
+// 1 when the game key went down this frame, else 0 (0 for numbers outside 0..31).
+int IsKeyPushed(int key);
+// The game keys held this frame.
+uint32_t GetHeldKeys();
+// Moves the system cursor to screen point (x, y); the state follows at the next PollInput.
+void SetMousePos(int32_t x, int32_t y);
+// Clears the held-keys mask (the application does this once, at construction).
+void ClearHeldKeys();
+// The hit test PollInput hands this frame's position to (null: none).
+void SetMouseDispatch(void (*dispatch)(int32_t x, int32_t y));

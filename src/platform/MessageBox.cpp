@@ -1,0 +1,37 @@
+#include "platform/MessageBox.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/HostPath.h"
+
+namespace platform {
+namespace {
+
+std::string ToUtf8(const std::string& cp932) {
+    std::string utf8;
+    if (Cp932ToUtf8(cp932, utf8)) return utf8;
+    return cp932;  // shown as it is rather than not at all
+}
+
+// A box needs a real display: the headless drivers have none, and without video there
+// is nothing to show it on.
+bool HasDisplay() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+}  // namespace
+
+void ShowErrorBox(const std::string& textCp932, const std::string& captionCp932) {
+    std::string text = ToUtf8(textCp932);
+    std::string caption = ToUtf8(captionCp932);
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+    if (HasDisplay()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
+}
+
+}  // namespace platform

@@ -1,0 +1,319 @@
+#include "app/GameApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FakeHost.h"
+#include "core/AppServices.h"
+#include "core/Helpers.h"
+#include "core/InputDevices.h"
+#include "platform/HostPath.h"
+
+namespace {
+
+std::string Utf8(const std::string& cp932) {
+    std::string out;
+    platform::Cp932ToUtf8(cp932, out);
+    return out;
+}
+
+// Every subsystem step goes into the host's log; results are set by the test.
+class FakeSystems final : public GameSystems {
+public:
+    explicit FakeSystems(std::vector<std::string>& log) : log_(log) {}
+
+    int Create(WindowHandle window, unsigned mode, int width, int height, D3DFORMAT backBuffer,
+               D3DFORMAT depth) override {
+        log_.push_back("graphics");
+        createdOnWindow = window != nullptr;
+        createArgs = {static_cast<int>(mode), width, height, static_cast<int>(backBuffer), static_cast<int>(depth)};
+        return createResult;
+    }
+    const char* ErrorText() override { return createError.c_str(); }
+    void Release() override { log_.push_back("release graphics"); }
+    int ChangeDisplayMode(unsigned mode) override {
+        log_.push_back("mode " + std::to_string(mode));
+        return modeResult;
+    }
+    D3DFORMAT DesktopFormat() override { return desktop; }
+
+    void SetScriptStringKey(uint8_t) override { log_.push_back("key"); }
+    int OpenArchives() override {
+        log_.push_back("archives");
+        if (onArchives) onArchives();
+        return archiveResult;
+    }
+    void SetOrtho2D(float, float, float, float) override { log_.push_back("ortho"); }
+    void DisableLighting() override { log_.push_back("lighting off"); }
+    int CreateMainCamera() override {
+        log_.push_back("camera");
+        return 7;
+    }
+    void Init3D() override { log_.push_back("3d"); }
+    void SetVarCount(int32_t count) override { log_.push_back("vars " + std::to_string(count)); }
+
+    void PrepareRenderers() override { log_.push_back("prepare"); }
+    void RunTasks() override {
+        log_.push_back("tasks");
+        ++frames;
+        if (onTasks) onTasks(frames);
+    }
+    void ApplyCamera(int handle) override { log_.push_back("apply camera " + std::to_string(handle)); }
+    int BeginFrame(int, int, int) override {
+        log_.push_back("begin");
+        return beginResults.empty() ? 0 : Pop(beginResults);
+    }
+    void DrawRenderers() override { log_.push_back("draw"); }
+    void EndFrame() override { log_.push_back("end"); }
+    void KillAllTasks() override { log_.push_back("kill tasks"); }
+    void ClearScriptTables() override { log_.push_back("clear tables"); }
+
+    static int Pop(std::vector<int>& v) {
+        int r = v.front();
+        v.erase(v.begin());
+        return r;
+    }
+
+    int createResult = 0;
+    std::string createError;
+    int archiveResult = 0;
+    int modeResult = 0;
+    D3DFORMAT desktop = D3DFMT_X8R8G8B8;
+    std::vector<int> beginResults;
+    std::function<void()> onArchives;
+    std::function<void(int)> onTasks;
+    int frames = 0;
+    bool createdOnWindow = false;
+    std::vector<int> createArgs;
+
+private:
+    std::vector<std::string>& log_;
+};
+
+class GameApplicationTest : public ::testing::Test {
+protected:
+    GameApplicationTest() : systems(host.log) {
+        ResetAppServices();
+        SetWindowName(SjisText("ラヌクモ体験版 Ver.C"));
+    }
+    ~GameApplicationTest() override { ResetAppServices(); }
+
+    // Runs the application to its end; frames stop through a quit request after `frames`.
+    int RunApp(int frames) {
+        if (!systems.onTasks) {
+            systems.onTasks = [frames](int n) {
+                if (n == frames) RequestAppClose();
+            };
+        }
+        GameApplication app(host, systems);
+        app.SetTimerFunctions([] { return 0u; }, [this](uint32_t) { host.log.push_back("sleep"); });
+        app.Run();
+        return app.ExitCode();
+    }
+
+    // The log from the first entry equal to `from`, exclusive, up to `to`, exclusive.
+    std::vector<std::string> Between(const std::string& from, const std::string& to) const {
+        auto begin = std::find(host.log.begin(), host.log.end(), from);
+        if (begin == host.log.end()) return {};
+        auto end = std::find(begin + 1, host.log.end(), to);
+        return {begin + 1, end};
+    }
+    int Count(const std::string& entry) const {
+        return static_cast<int>(std::count(host.log.begin(), host.log.end(), entry));
+    }
+
+    FakeHost host;
+    FakeSystems systems;
+    int acquiresBefore = 0;
+    int acquiresAfterActivation = 0;
+    int acquiresDuringBox = -1;
+};
+
+TEST_F(GameApplicationTest, StartUpRunsEveryStepInOrderAndFramesInOrder) {
+    EXPECT_EQ(RunApp(2), 0);
+    const std::vector<std::string> startUp = {"graphics", "key",        "cursor off", "archives", "ortho",
+                                              "lighting off", "camera", "3d",         "vars 512"};
+    std::vector<std::string> head(host.log.begin(), host.log.begin() + startUp.size());
+    EXPECT_EQ(head, startUp);
+    EXPECT_EQ(Utf8(SjisText("ラヌクモ体験版 Ver.C")), host.title);
+    EXPECT_EQ(host.lockName, host.title);
+    EXPECT_TRUE(systems.createdOnWindow);
+    EXPECT_EQ(systems.createArgs, (std::vector<int>{3, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16}));
+
+    const std::vector<std::string> frame = {"input",  "prepare", "tasks", "lighting off", "apply camera 7",
+                                            "begin", "draw",    "end",   "sleep"};
+    auto first = std::find(host.log.begin(), host.log.end(), "input");
+    ASSERT_NE(first, host.log.end());
+    std::vector<std::string> firstFrame(first, first + frame.size());
+    EXPECT_EQ(firstFrame, frame);
+    EXPECT_EQ(Count("tasks"), 2);
+}
+
+TEST_F(GameApplicationTest, QuitRequestFinishesTheFrameThenClosesInOrder) {
+    EXPECT_EQ(RunApp(1), 0);
+    // The frame that asked to quit still ends; after it no frame runs and the timer waits no more.
+    auto tasks = std::find(host.log.begin(), host.log.end(), "tasks");
+    std::vector<std::string> rest(tasks + 1, host.log.end());
+    const std::vector<std::string> want = {"lighting off", "apply camera 7", "begin",       "draw",
+                                           "end",          "sleep",          "input closed", "release graphics",
+                                           "kill tasks",   "clear tables",   "unlock"};
+    EXPECT_EQ(rest, want);
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(GetApp(), nullptr);
+}
+
+TEST_F(GameApplicationTest, StartUpFailuresShowTheirBoxAndRunNoFrame) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeHost&, FakeSystems&)> arrange;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"graphics device",
+         [](FakeHost&, FakeSystems& s) {
+             s.createResult = -1;
+             s.createError = SjisText("デバイスの生成に失敗しました");
+         },
+         "デバイスの生成に失敗しました\n\nError Code [0]"},
+        {"input", [](FakeHost& h, FakeSystems&) { h.input.openResult = 0; },
+         "DirectInput8オブジェクトの生成に失敗しました。\n\nError Code [0]"},
+        {"no archive", [](FakeHost&, FakeSystems& s) { s.archiveResult = -1; },
+         "アーカイブファイルの初期化に失敗しました\n\nError Code [-1]"},
+        {"bad archive", [](FakeHost&, FakeSystems& s) { s.archiveResult = 9; },
+         "アーカイブファイルの初期化に失敗しました\n\nError Code [9]"},
+        {"no window", [](FakeHost& h, FakeSystems&) { h.windowWorks = false; },
+         "ウィンドウの生成に失敗しました\n\nError Code [0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetAppServices();
+        FakeHost h;
+        FakeSystems s(h.log);
+        c.arrange(h, s);
+        GameApplication app(h, s);
+        app.Run();
+        EXPECT_EQ(app.ExitCode(), 0);
+        ASSERT_EQ(h.boxes.size(), 1u);
+        EXPECT_EQ(Utf8(h.boxes[0].text), c.text);
+        EXPECT_EQ(Utf8(h.boxes[0].caption), "エラー");
+        EXPECT_EQ(s.frames, 0);
+        // The box comes after the devices are released and before the tasks go.
+        auto box = std::find(h.log.begin(), h.log.end(), "box");
+        EXPECT_NE(std::find(h.log.begin(), box, "release graphics"), box);
+        EXPECT_NE(std::find(box, h.log.end(), "kill tasks"), h.log.end());
+    }
+}
+
+TEST_F(GameApplicationTest, LostDeviceSkipsTheDrawOfThatFrame) {
+    systems.beginResults = {-2005530520, 0};
+    RunApp(2);
+    EXPECT_EQ(Between("begin", "input"), (std::vector<std::string>{"sleep"}));
+    EXPECT_EQ(Count("draw"), 1);
+    EXPECT_EQ(Count("end"), 1);
+}
+
+TEST_F(GameApplicationTest, MinimisedWindowWaitsForEventsAndRunsNoFrame) {
+    host.Event(platform::WM_SIZE, platform::SIZE_MINIMIZED);
+    int waits = 0;
+    host.onWait = [&] {
+        if (++waits == 3) host.Event(platform::WM_SIZE, platform::SIZE_RESTORED);
+    };
+    RunApp(1);
+    auto input = std::find(host.log.begin(), host.log.end(), "input");
+    EXPECT_EQ(std::count(host.log.begin(), input, "wait"), 3);
+    EXPECT_EQ(std::count(host.log.begin(), input, "sleep"), 0);
+    EXPECT_EQ(systems.frames, 1);
+}
+
+TEST_F(GameApplicationTest, DisplayModeRequestsApplyTheLastOneBetweenFrames) {
+    systems.onArchives = [] { RequestDisplayMode(0); };  // during start-up: dropped
+    systems.onTasks = [](int n) {
+        if (n == 1) {
+            RequestDisplayMode(1);
+            RequestDisplayMode(2);
+        }
+        if (n == 2) RequestAppClose();
+    };
+    RunApp(2);
+    EXPECT_EQ(Count("mode 0"), 0);
+    EXPECT_EQ(Count("mode 1"), 0);
+    // Applied after the first frame's wait, in a pass of its own.
+    EXPECT_EQ(Between("sleep", "tasks"), (std::vector<std::string>{"mode 2", "input", "prepare"}));
+}
+
+TEST_F(GameApplicationTest, FailedDisplayModeStopsOnlyOnA24BitDesktop) {
+    struct Case {
+        D3DFORMAT desktop;
+        bool stops;
+    };
+    for (Case c : {Case{D3DFMT_R8G8B8, true}, Case{D3DFMT_X8R8G8B8, false}}) {
+        SCOPED_TRACE(c.desktop);
+        ResetAppServices();
+        FakeHost h;
+        FakeSystems s(h.log);
+        s.modeResult = -1;
+        s.desktop = c.desktop;
+        s.onTasks = [](int n) {
+            if (n == 1) RequestDisplayMode(1);
+            if (n == 3) RequestAppClose();
+        };
+        GameApplication app(h, s);
+        app.SetTimerFunctions([] { return 0u; }, [](uint32_t) {});
+        app.Run();
+        EXPECT_EQ(s.frames, c.stops ? 1 : 3);
+        ASSERT_EQ(h.boxes.size(), c.stops ? 1u : 0u);
+        if (c.stops) {
+            EXPECT_EQ(Utf8(h.boxes[0].text), "現在の画面モードではこのソフトは動作しません。設定を変更して再度起動してください\n\n"
+                                             "Error Code [0]");
+        }
+    }
+}
+
+TEST_F(GameApplicationTest, SecondInstanceEndsAtOnceWithExitCodeZero) {
+    host.lockResult = 0;
+    EXPECT_EQ(RunApp(1), 0);
+    EXPECT_EQ(host.windowsMade, 0);
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(systems.frames, 0);
+}
+
+TEST_F(GameApplicationTest, CloseButtonClosesLikeTheQuitRequest) {
+    systems.onTasks = [this](int n) {
+        if (n == 2) host.Event(platform::WM_APP_CLOSE_REQUEST);
+    };
+    EXPECT_EQ(RunApp(0), 0);
+    EXPECT_EQ(systems.frames, 2);
+    EXPECT_EQ(Count("clear tables"), 1);
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(GameApplicationTest, ActivationReacquiresInputUntilTheInputShutsDown) {
+    systems.onTasks = [this](int n) {
+        if (n == 1) {
+            int before = host.input.acquires;
+            host.Event(platform::WM_ACTIVATEAPP, 1);
+            host.Event(platform::WM_ACTIVATEAPP, 0);
+            acquiresBefore = before;
+        }
+        if (n == 2) {
+            acquiresAfterActivation = host.input.acquires;
+            FatalError("x", 5);
+        }
+    };
+    // An activation while the error box shows must touch no released device.
+    host.onBox = [this] {
+        int before = host.input.acquires;
+        GetAppWindow()->Dispatch(GetMainHwnd(), platform::WM_ACTIVATEAPP, 1, 0);
+        acquiresDuringBox = host.input.acquires - before;
+    };
+    RunApp(0);
+    EXPECT_EQ(acquiresAfterActivation - acquiresBefore, 2);  // keyboard and mouse
+    EXPECT_EQ(acquiresDuringBox, 0);
+    EXPECT_EQ(InputSystem::Driver(), nullptr);
+}
+
+}  // namespace
