@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+// Fills `count` interleaved stereo 16-bit frames.
+using PullFn = std::function<void(int16_t* frames, int count)>;
+
+// The host's audio output.
+class AudioOut {
+public:
+    virtual ~AudioOut() = default;
+    // Starts pulling stereo frames from `pull` on the device thread. Returns 0 and the rate
+    // and frames per pull the host chose, or -1 when no output could be opened.
+    virtual int Open(int wantRate, PullFn pull, int& gotRate, int& chunkFrames) = 0;
+    // Stops pulling; `pull` is not called once this returns.
+    virtual void Close() = 0;
+};
+
+std::unique_ptr<AudioOut> CreateSdlAudioOut();
+
+}  // namespace platform
