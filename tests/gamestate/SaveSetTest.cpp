@@ -1,0 +1,157 @@
+#include "gamestate/SaveSet.h"
+
+#include <gtest/gtest.h>
+
+#include "core/Paths.h"
+#include "gamestate/AVGZEMManager.h"
+#include "gamestate/SaveSlotStore.h"
+#include "gamestate/Settings.h"
+#include "script/NovelFileMgrInfo.h"
+#include "script/VarRef.h"
+#include "support/TempDir.h"
+#include "SaveTestUtil.h"
+
+namespace {
+
+class SaveSetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 2; ++i) {
+            GetNovelFileMgrInfo(i)->ClearStack();
+            *GetAVGZEMManager(i) = AVGZEMManager();
+        }
+        NovelFileMgrInfo::SetVarCount(512);
+        TermSaveData();
+        InitSaveData();
+        InitSaveSlots(10);
+    }
+    void TearDown() override {
+        TermSaveData();
+        InitSaveSlots(0);
+    }
+    static int32_t& Var(int context, int i) { return GetNovelFileMgrInfo(context)->GetVars()[i]; }
+    // The picked words of a save file, read as the save list does.
+    Bytes HeaderOf(const char* name) {
+        SaveStore list;
+        list.SetKey(kKeyRecord2, sizeof(kKeyRecord2));
+        EXPECT_EQ(list.ReadHeaderFromFile(JoinPath(ProgramFolder(), name)), 0);
+        return Bytes(list.HeaderBlob(), list.HeaderBlob() + list.HeaderBlobSize());
+    }
+
+    TempDir dir;
+    ScopedProgramFolder folder{dir};
+};
+
+TEST_F(SaveSetTest, SaveFileNames) {
+    EXPECT_STREQ(GetSaveFileName(7), "save_007.sav");
+    EXPECT_STREQ(GetSaveFileName(0), "save_000.sav");
+    EXPECT_EQ(std::string(GetSaveFilePath(12)), ProgramFolder() + "save_012.sav");
+}
+
+TEST_F(SaveSetTest, LoadFillsTheOtherContextAndSwapMakesItCurrent) {
+    ASSERT_EQ(GetCurContextIndex(), 0);
+    Var(0, 5) = 123;
+    GetAVGZEMManager(0)->SetVoiceBase(9);
+    GetAVGZEMManager(0)->AddLogEntry(1, 2, 3);
+    ASSERT_EQ(SaveCurContext(GetSaveFileName(7)), 0);
+    EXPECT_TRUE(dir.Exists("save_007.sav"));
+
+    Var(0, 5) = 1;
+    ASSERT_EQ(LoadOtherContext("save_007.sav"), 0);
+    EXPECT_EQ(Var(0, 5), 1) << "the running game is untouched";
+    EXPECT_EQ(Var(1, 5), 123);
+    EXPECT_EQ(GetAVGZEMManager(1)->GetVoiceBase(), 9);
+    EXPECT_EQ(GetAVGZEMManager(1)->GetLogCount(), 1);
+    EXPECT_EQ(*GetVarPtr(1, 5), 1);
+
+    SwapContext();
+    EXPECT_EQ(GetCurContextIndex(), 1);
+    EXPECT_EQ(GetCurAVGZEMManager(), GetAVGZEMManager(1));
+    EXPECT_EQ(*GetVarPtr(1, 5), 123);
+    SwapContext();
+    EXPECT_EQ(*GetVarPtr(1, 5), 1);
+}
+
+TEST_F(SaveSetTest, PickedVariablesGoIntoFileHeadersOnly) {
+    Var(0, 5) = 123;
+    AddSaveVarPick(1, 5);
+    AddSaveVarPick(9, 0);   // names no variable
+    AddSaveVarPick(1, 512); // past the variables
+    GetCurSaveSet()->AllocPickedVars();
+    ASSERT_EQ(SaveCurContext("save_001.sav"), 0);
+    Bytes want(12, 0);
+    PutU32At(want, 0, 123);
+    EXPECT_EQ(HeaderOf("save_001.sav"), want);
+
+    // A slot carries the header of the last file save, not the new value.
+    Var(0, 5) = 456;
+    ASSERT_EQ(SaveCurContextToSlot(2), 0);
+    ASSERT_EQ(LoadOtherContextFromSlot(2), 0);
+    SaveStore& other = GetSaveSet(1)->Store();
+    EXPECT_EQ(Bytes(other.HeaderBlob(), other.HeaderBlob() + other.HeaderBlobSize()), want);
+    EXPECT_EQ(Var(1, 5), 456);
+}
+
+TEST_F(SaveSetTest, RefusedLoadsChangeNeitherContext) {
+    Var(0, 5) = 7;
+    GetAVGZEMManager(0)->SetMenuName(3);
+    ASSERT_EQ(SaveCurContext("good.sav"), 0);
+    Var(1, 5) = 99;
+    GetAVGZEMManager(1)->SetMenuName(44);
+
+    // Saved with another key.
+    SaveStore foreign;
+    foreign.SetKey(kKeyRecord2, sizeof(kKeyRecord2));
+    foreign.Register(GetNovelFileMgrInfo(0), "NovelFileMgrInfo");
+    ASSERT_EQ(foreign.SaveToFile(JoinPath(ProgramFolder(), "foreign.sav")), 0);
+    // A good presentation state next to a script state that does not add up.
+    SaveStore half;
+    half.SetKey(kKeyRecord1, sizeof(kKeyRecord1));
+    half.CreateBlob("NovelFileMgrInfo", 3);
+    half.Register(GetAVGZEMManager(0), "AVGZEMManager");
+    ASSERT_EQ(half.SaveToFile(JoinPath(ProgramFolder(), "half.sav")), 0);
+    dir.Write("garbage.sav", std::string("not a save at all, not even close to one"));
+
+    struct Case {
+        const char* file;
+        int want;
+    };
+    for (const Case& c : {Case{"missing.sav", 2}, Case{"foreign.sav", 6}, Case{"half.sav", 9},
+                          Case{"garbage.sav", 4}}) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(LoadOtherContext(c.file), c.want);
+        EXPECT_EQ(Var(1, 5), 99);
+        EXPECT_EQ(GetAVGZEMManager(1)->GetMenuName(), 44);
+        EXPECT_EQ(Var(0, 5), 7);
+        EXPECT_EQ(GetAVGZEMManager(0)->GetMenuName(), 3);
+    }
+}
+
+TEST_F(SaveSetTest, Slots) {
+    EXPECT_EQ(LoadOtherContextFromSlot(4), 2) << "never saved";
+    EXPECT_EQ(SaveCurContextToSlot(10), 4);
+    EXPECT_EQ(LoadOtherContextFromSlot(10), 2);
+    EXPECT_EQ(LoadOtherContextFromSlot(-1), 2);
+
+    Var(0, 1) = 10;
+    ASSERT_EQ(SaveCurContextToSlot(4), 0);
+    Var(0, 1) = 20;
+    ASSERT_EQ(SaveCurContextToSlot(5), 0);
+    const uint8_t* image4 = GetSaveSlotStore().GetData(4);
+    ASSERT_NE(image4, nullptr);
+
+    // Two loads before a swap: the second replaces the first; a slot reads any number of times.
+    ASSERT_EQ(LoadOtherContextFromSlot(4), 0);
+    ASSERT_EQ(LoadOtherContextFromSlot(5), 0);
+    EXPECT_EQ(Var(1, 1), 20);
+    ASSERT_EQ(LoadOtherContextFromSlot(4), 0);
+    EXPECT_EQ(Var(1, 1), 10);
+
+    // Saving over a slot replaces its image.
+    Var(0, 1) = 30;
+    ASSERT_EQ(SaveCurContextToSlot(4), 0);
+    ASSERT_EQ(LoadOtherContextFromSlot(4), 0);
+    EXPECT_EQ(Var(1, 1), 30);
+}
+
+}  // namespace
