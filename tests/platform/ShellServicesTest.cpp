@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "core/Helpers.h"
+#include "platform/MessageBox.h"
+#include "platform/Signals.h"
+#include "platform/SingleInstance.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class RuntimeFolder {
+public:
+    explicit RuntimeFolder(const std::string& path) {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+    }
+    ~RuntimeFolder() {
+        if (had_) {
+            setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(InstanceLock, OnlyOneHolderPerName) {
+    TempDir dir;
+    RuntimeFolder runtime(dir.HostPath());
+    EXPECT_EQ(platform::InstanceLock::PathFor("game").rfind(dir.HostPath(), 0), 0u);
+    platform::InstanceLock first, second, other;
+    EXPECT_EQ(first.Acquire("game"), 1);
+    EXPECT_EQ(first.Acquire("game"), 1);  // already held
+    EXPECT_EQ(second.Acquire("game"), 0);
+    EXPECT_EQ(other.Acquire("another game"), 1);
+    first.Release();
+    EXPECT_EQ(second.Acquire("game"), 1);
+}
+
+TEST(InstanceLock, UnusableRuntimeFolderDoesNotStopTheProgram) {
+    TempDir dir;
+    RuntimeFolder runtime(dir.HostPath() + "missing/");
+    platform::InstanceLock lock;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(lock.Acquire("game"), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("single instance"), std::string::npos);
+}
+
+TEST(CloseSignals, EachSignalIsTakenOnce) {
+    platform::InstallCloseSignals();
+    EXPECT_FALSE(platform::TakeCloseSignal());
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        std::raise(sig);
+        EXPECT_TRUE(platform::TakeCloseSignal());
+        EXPECT_FALSE(platform::TakeCloseSignal());
+    }
+}
+
+TEST(ErrorBox, TextGoesToStderrInUtf8) {
+    testing::internal::CaptureStderr();
+    platform::ShowErrorBox(SjisText("アーカイブファイルの初期化に失敗しました\n\nError Code [-1]"), SjisText("エラー"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "エラー: アーカイブファイルの初期化に失敗しました\n\nError Code [-1]\n");
+}
+
+}  // namespace
