@@ -1,0 +1,385 @@
+#include "graphics/Device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/AppServices.h"
+#include "core/Locks.h"
+#include "graphics/IndexBuffer.h"
+#include "graphics/VertexBuffer.h"
+#include "graphics/VertexShader.h"
+#include "platform/Math.h"
+
+const uint16_t QuadIndexTable[6] = {0, 1, 2, 2, 1, 3};
+
+namespace {
+
+D3DMATRIX ZeroMatrix() {
+    D3DMATRIX m;
+    std::memset(&m, 0, sizeof m);
+    return m;
+}
+
+struct GraphicsDevice {
+    std::unique_ptr<platform::Direct3D> direct3D;
+    std::unique_ptr<platform::Device3D> device;
+    platform::Window* window = nullptr;
+    platform::WindowRect savedWindowRect;
+    D3DPRESENT_PARAMETERS presentParams{};
+    uint8_t displayMode = DISPLAY_WINDOW;
+    D3DFORMAT presentFormat = D3DFMT_UNKNOWN;
+    D3DFORMAT probeAdapterFormat = D3DFMT_UNKNOWN;
+    int fullScreen = 0;
+    int hardwareVertexShader = 0;
+    DWORD clearFlags = 0;
+    D3DCAPS8 caps{};
+    D3DCAPS8 capsAsRead{};
+    std::string errorText;
+    CriticalSection deviceLock;
+    std::vector<void (*)()> shutdownCallbacks;
+    D3DMATRIX projection = ZeroMatrix();
+    D3DMATRIX view = ZeroMatrix();
+    D3DMATRIX inverseView = ZeroMatrix();
+    float clipPlanes[24] = {};
+    int quadIndexBuffer = INVALID_HANDLE;
+    // Set between a loss broadcast and the next reset broadcast, so that a reset that
+    // fails and is tried again does not release the same resources twice.
+    bool resourcesReleased = false;
+    TextureTableHooks textureHooks;
+    std::function<std::unique_ptr<platform::Direct3D>()> factory;
+    uint32_t maxTextureSize = 0;
+};
+
+GraphicsDevice& G() {
+    static GraphicsDevice state;
+    return state;
+}
+
+void ApplyTextureSizeLimit() {
+    GraphicsDevice& g = G();
+    g.caps = g.capsAsRead;
+    if (g.maxTextureSize) {
+        g.caps.MaxTextureWidth = std::min(g.caps.MaxTextureWidth, g.maxTextureSize);
+        g.caps.MaxTextureHeight = std::min(g.caps.MaxTextureHeight, g.maxTextureSize);
+    }
+}
+
+void ReadCaps() {
+    GraphicsDevice& g = G();
+    g.capsAsRead = {};
+    g.direct3D->GetDeviceCaps(D3DDEVTYPE_HAL, &g.capsAsRead);
+    ApplyTextureSizeLimit();
+}
+
+}  // namespace
+
+int CreateGraphicsDevice(platform::Window* window, unsigned mode, int width, int height, D3DFORMAT backBufferFormat,
+                         D3DFORMAT depthFormat) {
+    GraphicsDevice& g = G();
+    g.window = window;
+    g.direct3D = g.factory ? g.factory() : platform::CreateGlDirect3D();
+    if (!g.direct3D) {
+        g.errorText = LoadResText(1);
+        return kDeviceCreateFailed;
+    }
+    g.savedWindowRect = g.direct3D->GetWindowRect(window);
+    if (GetDesktopFormat() == D3DFMT_R8G8B8) {
+        g.errorText = LoadResText(2);
+        return kDeviceCreateFailed;
+    }
+
+    std::memset(&g.presentParams, 0, sizeof g.presentParams);
+    g.presentParams.BackBufferWidth = static_cast<uint32_t>(std::max(width, 0));
+    g.presentParams.BackBufferHeight = static_cast<uint32_t>(std::max(height, 0));
+    g.presentParams.BackBufferCount = 1;
+    g.presentParams.MultiSampleType = D3DMULTISAMPLE_NONE;
+    g.presentParams.EnableAutoDepthStencil = 1;
+    g.presentParams.AutoDepthStencilFormat = depthFormat;
+    g.presentParams.FullScreen_RefreshRateInHz = 0;
+    SetPresentParameters(mode, backBufferFormat);
+
+    g.clearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
+    if (depthFormat == D3DFMT_D15S1 || depthFormat == D3DFMT_D24S8 || depthFormat == D3DFMT_D24X4S4)
+        g.clearFlags |= D3DCLEAR_STENCIL;
+
+    ReadCaps();
+    DWORD flags;
+    if (g.caps.VertexShaderVersion >= D3DVS_VERSION(1, 1)) {
+        flags = D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED;
+        g.hardwareVertexShader = 1;
+    } else {
+        flags = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED;
+        g.hardwareVertexShader = 0;
+    }
+
+    HRESULT hr = g.direct3D->CreateDevice(D3DDEVTYPE_HAL, window, flags, &g.presentParams, &g.device);
+    if (hr < 0 || !g.device) {
+        hr = g.direct3D->CreateDevice(D3DDEVTYPE_REF, window, flags, &g.presentParams, &g.device);
+        if (hr < 0 || !g.device) {
+            g.device.reset();
+            g.errorText = LoadResText(3);
+            return hr < 0 ? hr : D3DERR_NOTAVAILABLE;
+        }
+    }
+    // The size limits are only known once a device exists.
+    ReadCaps();
+
+    g.probeAdapterFormat = backBufferFormat;
+    if (g.textureHooks.probeFormats) g.textureHooks.probeFormats();
+
+    g.resourcesReleased = false;
+    g.quadIndexBuffer = CreateIndexBuffer(sizeof QuadIndexTable, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED);
+    if (g.quadIndexBuffer != INVALID_HANDLE) {
+        if (void* bytes = LockIndexBuffer(g.quadIndexBuffer, 0, 0, 0)) {
+            std::memcpy(bytes, QuadIndexTable, sizeof QuadIndexTable);
+            UnlockIndexBuffer(g.quadIndexBuffer);
+        }
+    }
+    return 0;
+}
+
+void ReleaseGraphicsDevice() {
+    GraphicsDevice& g = G();
+    if (!g.device) {
+        // Creation failed or never ran: nothing was made that could be released.
+        g.direct3D.reset();
+        return;
+    }
+    for (auto callback : g.shutdownCallbacks) callback();
+    DestroyAllVertexBuffers();
+    DestroyAllIndexBuffers();
+    DestroyAllVertexShaders();
+    if (g.textureHooks.releaseAll) g.textureHooks.releaseAll();
+    if (g.textureHooks.deleteAll) g.textureHooks.deleteAll();
+    g.shutdownCallbacks.clear();
+    g.quadIndexBuffer = INVALID_HANDLE;
+    g.resourcesReleased = false;
+    g.device.reset();
+    g.direct3D.reset();
+}
+
+int BeginFrame(int r, int g8, int b) {
+    GraphicsDevice& g = G();
+    if (!g.device) return D3DERR_INVALIDCALL;
+    HRESULT hr = g.device->TestCooperativeLevel();
+    if (hr == D3DERR_DEVICELOST) return hr;
+    if (hr == D3DERR_DEVICENOTRESET) {
+        int reset = ResetDevice();
+        if (reset < 0) return reset;
+    } else if (hr < 0) {
+        return hr;
+    }
+    hr = g.device->Clear(g.clearFlags, D3DCOLOR_XRGB(static_cast<uint32_t>(r), static_cast<uint32_t>(g8),
+                                                     static_cast<uint32_t>(b)),
+                         1.0f, 0);
+    if (hr < 0) return hr;
+    return g.device->BeginScene();
+}
+
+int EndFrame() {
+    GraphicsDevice& g = G();
+    if (g.device) {
+        g.device->EndScene();
+        g.device->Present();
+    }
+    return 0;
+}
+
+int ResetDevice() {
+    GraphicsDevice& g = G();
+    if (!g.device) return D3DERR_INVALIDCALL;
+    ScopedLock lock(g.deviceLock);
+    ReleaseDeviceResources();
+    SetPresentParameters(g.displayMode, g.presentFormat);
+    HRESULT hr = g.device->Reset(g.presentParams);
+    if (hr < 0) return hr;
+    RestoreDeviceResources();
+    return 0;
+}
+
+int ChangeDisplayMode(unsigned mode) {
+    GraphicsDevice& g = G();
+    if (!g.device) return D3DERR_INVALIDCALL;
+    ScopedLock lock(g.deviceLock);
+    ReleaseDeviceResources();
+    if (mode != DISPLAY_WINDOW && g.displayMode == DISPLAY_WINDOW)
+        g.savedWindowRect = g.direct3D->GetWindowRect(g.window);
+    SetPresentParameters(mode, g.presentFormat);
+    HRESULT hr = g.device->Reset(g.presentParams);
+    if (hr < 0) return hr;
+    if (mode == DISPLAY_WINDOW) g.direct3D->SetWindowRect(g.window, g.savedWindowRect);
+    RestoreDeviceResources();
+    return 0;
+}
+
+int SetPresentParameters(unsigned mode, D3DFORMAT format) {
+    GraphicsDevice& g = G();
+    D3DPRESENT_PARAMETERS& p = g.presentParams;
+    switch (mode) {
+        case DISPLAY_FULLSCREEN:
+        case DISPLAY_FULLSCREEN_NOVSYNC:
+        case DISPLAY_FULLSCREEN_COPY:
+            p.Windowed = 0;
+            p.BackBufferFormat = format;
+            p.SwapEffect = mode == DISPLAY_FULLSCREEN_COPY ? D3DSWAPEFFECT_COPY : D3DSWAPEFFECT_DISCARD;
+            p.FullScreen_PresentationInterval =
+                mode == DISPLAY_FULLSCREEN_NOVSYNC ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_DEFAULT;
+            g.presentFormat = format;
+            g.fullScreen = 1;
+            break;
+        case DISPLAY_WINDOW:
+            p.Windowed = 1;
+            p.BackBufferFormat = GetDesktopFormat();
+            p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+            p.FullScreen_PresentationInterval = 0;
+            g.presentFormat = p.BackBufferFormat;
+            g.fullScreen = 0;
+            break;
+        default:
+            g.presentFormat = format;
+            break;
+    }
+    g.displayMode = static_cast<uint8_t>(mode);
+    return 1;
+}
+
+void ReleaseDeviceResources() {
+    GraphicsDevice& g = G();
+    if (g.resourcesReleased) return;
+    g.resourcesReleased = true;
+    if (g.textureHooks.loseAll) g.textureHooks.loseAll();
+    LoseAllVertexBuffers();
+    LoseAllIndexBuffers();
+}
+
+void RestoreDeviceResources() {
+    GraphicsDevice& g = G();
+    g.resourcesReleased = false;
+    if (g.textureHooks.resetAll) g.textureHooks.resetAll();
+    ResetAllVertexBuffers();
+    ResetAllIndexBuffers();
+    SetProjectionMatrix(&g.projection);
+}
+
+const char* GetGraphicsErrorText() { return G().errorText.c_str(); }
+
+D3DFORMAT GetDesktopFormat() {
+    GraphicsDevice& g = G();
+    if (!g.direct3D) return D3DFMT_UNKNOWN;
+    D3DDISPLAYMODE mode{};
+    if (g.direct3D->GetAdapterDisplayMode(&mode) < 0) return D3DFMT_UNKNOWN;
+    return mode.Format;
+}
+
+int HasHardwareVertexShader() { return G().hardwareVertexShader; }
+int IsFullScreen() { return G().fullScreen; }
+unsigned GetDisplayMode() { return G().displayMode; }
+
+void AddShutdownCallback(void (*callback)()) {
+    if (callback) G().shutdownCallbacks.push_back(callback);
+}
+
+void SetProjectionMatrix(const D3DMATRIX* matrix) {
+    GraphicsDevice& g = G();
+    if (!matrix) return;
+    if (matrix != &g.projection) g.projection = *matrix;
+    if (g.device) g.device->SetTransform(D3DTS_PROJECTION, g.projection);
+}
+
+const D3DMATRIX* GetProjectionMatrix() { return &G().projection; }
+
+void SetViewMatrix(const D3DMATRIX* matrix) {
+    GraphicsDevice& g = G();
+    if (!matrix) return;
+    if (g.device) g.device->SetTransform(D3DTS_VIEW, *matrix);
+    g.view = *matrix;
+    platform::MatrixInverse(&g.inverseView, nullptr, g.view);
+}
+
+const D3DMATRIX* GetViewMatrix() { return &G().view; }
+const D3DMATRIX* GetInverseViewMatrix() { return &G().inverseView; }
+
+void SetOrtho2D(float width, float height, float zNear, float zFar) {
+    D3DMATRIX projection = platform::MatrixOrthoLH(width, height, zNear, zFar);
+    SetProjectionMatrix(&projection);
+    const float planes[24] = {
+        0, 0, 1, zNear,  0, 0, -1, zFar,  1, 0, 0, width * 0.5f,
+        -1, 0, 0, width * 0.5f, 0, -1, 0, height * 0.5f, 0, 1, 0, height * 0.5f,
+    };
+    std::memcpy(G().clipPlanes, planes, sizeof planes);
+}
+
+const float* GetClipPlanes() { return G().clipPlanes; }
+
+void SetRenderStates(const RenderStatePair* table, int count) {
+    platform::Device3D* device = G().device.get();
+    if (!device || !table) return;
+    for (int i = 0; i < count; ++i) device->SetRenderState(table[i].type, table[i].value);
+}
+
+void SetTextureStageStates(DWORD stage, const TextureStagePair* table, int count) {
+    platform::Device3D* device = G().device.get();
+    if (!device || !table) return;
+    for (int i = 0; i < count; ++i) device->SetTextureStageState(stage, table[i].type, table[i].value);
+}
+
+platform::Device3D* GetDevice3D() { return G().device.get(); }
+const D3DCAPS8& GetDeviceCaps() { return G().caps; }
+int GetQuadIndexBuffer() { return G().quadIndexBuffer; }
+D3DFORMAT GetProbeAdapterFormat() { return G().probeAdapterFormat; }
+DWORD GetClearFlags() { return G().clearFlags; }
+
+HRESULT CheckTextureFormat(D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage, D3DRESOURCETYPE resourceType,
+                           D3DFORMAT format) {
+    GraphicsDevice& g = G();
+    if (!g.direct3D) return D3DERR_INVALIDCALL;
+    return g.direct3D->CheckDeviceFormat(type, adapterFormat, usage, resourceType, format);
+}
+
+HRESULT SetDeviceTexture(DWORD stage, platform::GpuTexture* texture) {
+    platform::Device3D* device = G().device.get();
+    return device ? device->SetTexture(stage, texture) : D3DERR_INVALIDCALL;
+}
+
+HRESULT CreateDeviceIndexBuffer(uint32_t length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                std::unique_ptr<platform::GpuIndexBuffer>* out) {
+    platform::Device3D* device = G().device.get();
+    return device ? device->CreateIndexBuffer(length, usage, format, pool, out) : D3DERR_INVALIDCALL;
+}
+
+HRESULT CreateDeviceVertexBuffer(uint32_t length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                 std::unique_ptr<platform::GpuVertexBuffer>* out) {
+    platform::Device3D* device = G().device.get();
+    return device ? device->CreateVertexBuffer(length, usage, fvf, pool, out) : D3DERR_INVALIDCALL;
+}
+
+HRESULT CreateDeviceVertexShader(const DWORD* declaration, const DWORD* function, uint32_t functionBytes,
+                                 DWORD* handle, DWORD usage) {
+    platform::Device3D* device = G().device.get();
+    return device ? device->CreateVertexShader(declaration, function, functionBytes, handle, usage)
+                  : D3DERR_INVALIDCALL;
+}
+
+HRESULT DeleteDeviceVertexShader(DWORD handle) {
+    platform::Device3D* device = G().device.get();
+    return device ? device->DeleteVertexShader(handle) : D3DERR_INVALIDCALL;
+}
+
+int ReadBackBuffer(std::vector<uint32_t>* pixels, int* width, int* height) {
+    platform::Device3D* device = G().device.get();
+    if (!device || device->ReadBackBuffer(pixels, width, height) < 0) return -1;
+    return 0;
+}
+
+void SetTextureTableHooks(const TextureTableHooks& hooks) { G().textureHooks = hooks; }
+
+void SetDirect3DFactory(std::function<std::unique_ptr<platform::Direct3D>()> factory) {
+    G().factory = std::move(factory);
+}
+
+void SetMaxTextureSize(uint32_t size) {
+    G().maxTextureSize = size;
+    platform::SetMaxTextureSizeLimit(size);
+    ApplyTextureSizeLimit();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// Index buffers kept by handle. Buffers in D3DPOOL_DEFAULT are released on device loss and
+// made again, empty, after the reset.
+
+#include <memory>
+
+#include "graphics/HandleTable.h"
+#include "platform/GlDevice.h"
+
+class IndexBuffer {
+public:
+    IndexBuffer() = default;
+    virtual ~IndexBuffer() = default;
+
+    // Makes the device buffer; the parameters are kept only on success.
+    HRESULT Create(unsigned length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    // The locked bytes (offset 0 with size 0: the whole buffer), or null when the lock
+    // fails or the buffer could not be made again after a reset.
+    void* Lock(DWORD flags, unsigned offset, unsigned size);
+    // D3DERR_INVALIDCALL when there is no buffer.
+    HRESULT Unlock();
+    void OnLostDevice();
+    void OnResetDevice();
+    platform::GpuIndexBuffer* Buffer() const { return buffer_.get(); }
+
+private:
+    unsigned length_ = 0;
+    DWORD usage_ = 0;
+    D3DFORMAT format_ = D3DFMT_INDEX16;
+    D3DPOOL pool_ = D3DPOOL_MANAGED;
+    std::unique_ptr<platform::GpuIndexBuffer> buffer_;
+};
+
+HandleTable<IndexBuffer>& IndexBufferTable();
+
+// The handle of a new index buffer, or -1.
+int CreateIndexBuffer(unsigned length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+IndexBuffer* GetIndexBuffer(int handle);
+// Null for a bad handle or a failed lock.
+void* LockIndexBuffer(int handle, DWORD flags, unsigned offset, unsigned size);
+// The unlock's result; D3DERR_INVALIDCALL for a bad handle.
+HRESULT UnlockIndexBuffer(int handle);
+void DestroyAllIndexBuffers();
+void LoseAllIndexBuffers();
+void ResetAllIndexBuffers();

@@ -1,0 +1,48 @@
+#pragma once
+
+// The one GL program that stands in for the fixed-function pipeline as the engine uses it:
+// pre-transformed or matrix-transformed positions, a vertex colour, one texture stage with
+// MODULATE / SELECTARG1 / SELECTARG2 over TEXTURE, DIFFUSE and CURRENT, and the alpha test.
+// Needs a current GL 3.3 context.
+
+#include <epoxy/gl.h>
+
+#include "platform/GlDeviceTypes.h"
+
+namespace platform {
+
+// Vertex attribute locations.
+constexpr GLuint kAttribPosition = 0;
+constexpr GLuint kAttribDiffuse = 1;
+constexpr GLuint kAttribTexCoord = 2;
+
+struct StageSetup {
+    DWORD colorOp, colorArg1, colorArg2;
+    DWORD alphaOp, alphaArg1, alphaArg2;
+    bool alphaTest;
+    DWORD alphaFunc;
+    DWORD alphaRef;
+};
+
+class GlStageProgram {
+public:
+    GlStageProgram() = default;
+    ~GlStageProgram();
+    GlStageProgram(const GlStageProgram&) = delete;
+    GlStageProgram& operator=(const GlStageProgram&) = delete;
+
+    // Compiles and links; false (with the log on stderr) on failure.
+    bool Build();
+    // Makes the program current with the given position mode and stage set-up.
+    // `wvp` is the row-vector world x view x projection (used when !pretransformed).
+    void Use(bool pretransformed, const D3DMATRIX& wvp, float width, float height, const StageSetup& stage);
+
+private:
+    GLuint program_ = 0;
+    GLint uPretransformed_ = -1, uViewport_ = -1, uWvp_ = -1;
+    GLint uColorOp_ = -1, uColorArg1_ = -1, uColorArg2_ = -1;
+    GLint uAlphaOp_ = -1, uAlphaArg1_ = -1, uAlphaArg2_ = -1;
+    GLint uAlphaTest_ = -1, uAlphaFunc_ = -1, uAlphaRef_ = -1, uTexture_ = -1;
+};
+
+}  // namespace platform

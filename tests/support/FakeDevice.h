@@ -1,0 +1,62 @@
+#pragma once
+
+// A recording stand-in for the Direct3D-like device: scripted results for creation,
+// loss, reset and buffer creation, and a log of what the engine asked for. Install it with
+// FakeDevice::Install (the graphics module then makes its adapter from it).
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/GlDevice.h"
+
+struct FakeDeviceScript {
+    D3DFORMAT desktopFormat = D3DFMT_X8R8G8B8;
+    DWORD vertexShaderVersion = D3DVS_VERSION(1, 1);
+    uint32_t maxTextureSize = 2048;
+    bool adapterFails = false;              // the adapter cannot be made
+    HRESULT halResult = D3D_OK;             // CreateDevice on the HAL type
+    HRESULT refResult = D3D_OK;             // CreateDevice on the reference type
+    std::deque<HRESULT> cooperativeLevels;  // TestCooperativeLevel results, then D3D_OK
+    std::deque<HRESULT> resetResults;       // Reset results, then D3D_OK
+    std::deque<HRESULT> bufferResults;      // buffer creation results, then D3D_OK
+    HRESULT clearResult = D3D_OK;
+};
+
+// What the fake saw, shared by the adapter and its device.
+struct FakeDeviceLog {
+    std::vector<std::string> calls;  // "CreateDevice HAL 68", "Reset", "Clear 3 ff000000", "BeginScene" ...
+    std::map<DWORD, DWORD> renderStates;
+    std::map<std::pair<DWORD, DWORD>, DWORD> stageStates;
+    std::map<DWORD, D3DMATRIX> transforms;
+    std::vector<D3DPRESENT_PARAMETERS> presentParams;  // at creation and at every reset
+    platform::WindowRect windowRect{100, 50, 640, 480};
+    std::vector<platform::WindowRect> windowRectsSet;
+    int liveIndexBuffers = 0;
+    int liveVertexBuffers = 0;
+    int setRenderStateCalls = 0;
+    std::map<DWORD, D3DLIGHT8> lights;
+    std::map<DWORD, int> lightEnabled;
+    DWORD vertexShader = 0;
+    std::vector<float> constants = std::vector<float>(kVertexShaderConstantCount * 4, 0.0f);
+    int liveShaders = 0;
+
+    // Number of calls whose text starts with `prefix`.
+    int Count(const std::string& prefix) const;
+};
+
+class FakeDevice {
+public:
+    // Installs the fake as the graphics module's adapter maker; the destructor restores the
+    // default and releases the graphics device.
+    explicit FakeDevice(FakeDeviceScript script = {});
+    ~FakeDevice();
+    FakeDeviceScript& Script() { return *script_; }
+    FakeDeviceLog& Log() { return *log_; }
+
+private:
+    std::shared_ptr<FakeDeviceScript> script_;
+    std::shared_ptr<FakeDeviceLog> log_;
+};
