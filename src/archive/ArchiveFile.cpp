@@ -45,7 +45,8 @@ uint8_t* ArchiveFile::Load(const std::string& name) {
 
     int index = FindEntry(name);
     if (index < 0) {
-        if (!IsSafeLooseName(name)) return nullptr;
+        // Without a program folder JoinPath would root the name at the top of the disk.
+        if (ProgramFolder().empty() || !IsSafeLooseName(name)) return nullptr;
         std::string path = JoinPath(ProgramFolder(), name);
         if (!FileExists(path)) return nullptr;
         data_ = ReadWholeFile(path);
@@ -98,7 +99,7 @@ int ArchiveFile::FindEntry(const std::string& name) {
 
 int ArchiveFile::OpenStream(const std::string& name, const char* mode) {
     Close();
-    if (!IsSafeLooseName(name)) return 1;
+    if (ProgramFolder().empty() || !IsSafeLooseName(name)) return 1;
     std::string path = JoinPath(ProgramFolder(), name);
     // fopen would also open a folder for reading.
     if (!platform::IsRegularHostFile(path)) return 1;

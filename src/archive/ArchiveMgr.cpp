@@ -97,6 +97,7 @@ int OpenArchives() { return ScanArchives(ArchiveIdentityText()); }
 
 int ScanArchives(const std::string& identity) {
     ClearArchives();
+    if (ProgramFolder().empty()) return -1;
     std::vector<std::string> names = platform::ListRegularFiles(ProgramFolder());
     names.erase(std::remove_if(names.begin(), names.end(),
                                [](const std::string& n) { return !EndsWithAdf(n); }),

@@ -123,6 +123,13 @@ TEST(ArchiveFile, NamesThatLeaveTheProgramFolderAreRefused) {
     EXPECT_EQ(Loaded(file, ".\\inside.txt"), "inside");
     EXPECT_EQ(Loaded(file, "\x95\x5C..\\x.txt"), "trail");
     EXPECT_EQ(file.OpenStream("\x95\x5C../x.txt", "rb"), 0);
+
+    // With no program folder a relative name must not land at the top of the disk.
+    SetProgramFolder("");
+    const std::string fromRoot = absolute.substr(1);
+    EXPECT_EQ(Loaded(file, fromRoot), "<null>");
+    EXPECT_EQ(file.OpenStream(fromRoot, "rb"), 1);
+    EXPECT_EQ(ScanArchives(ArchiveIdentityText()), -1);
 }
 
 TEST(ArchiveFile, StreamsAreLooseFilesOnly) {

@@ -218,3 +218,35 @@ TEST(ArchiveMgr, ScanStopsAtTheFirstFailureAndEmptyArchivesCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every truncation of a packed archive opens with a failure code or loads members that
+// are whole or null, never anything in between.
+TEST(ArchiveMgr, TruncatedArchivesFailCleanly) {
+    const std::string text = "a line of text that repeats, a line of text that repeats.";
+    std::vector<ArchiveMember> members = kPackable;
+    members[0].data.assign(text.begin(), text.end());
+    members.push_back(TextMember("scripts\\story2.bin", text + text));
+    const Bytes full = BuildArchive(members, {true, true, ""});
+    ASSERT_NE(GetU32(full, 20), 0u);
+    TempDir dir;
+    ScopedProgramFolder folder(dir);
+    for (size_t size = 0; size < full.size(); ++size) {
+        SCOPED_TRACE(size);
+        dir.Write("t.adf", Bytes(full.begin(), full.begin() + size));
+        ClearArchives();
+        int result = OpenArchive(dir.EnginePath() + "t.adf", Identity());
+        if (result != 0) {
+            EXPECT_TRUE(result == 3 || result == 6 || result == 7 || result == 11) << result;
+            continue;
+        }
+        ArchiveFile file;
+        const uint8_t* a = file.Load("scripts\\start.bin");
+        if (a) EXPECT_EQ(std::string(reinterpret_cast<const char*>(a), file.GetSize()), text);
+        EXPECT_EQ(file.Load("scripts\\story2.bin"), nullptr);  // the last member is cut
+    }
+    ClearArchives();
+}
+
+}  // namespace
