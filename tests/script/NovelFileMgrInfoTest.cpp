@@ -1,0 +1,260 @@
+#include "script/NovelFileMgrInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "core/EngineConstants.h"
+#include "gamestate/AVGZEMManager.h"
+#include "gamestate/SaveSet.h"
+#include "gamestate/Settings.h"
+#include "support/TempDir.h"
+#include "tsuzuri-tool/Assembler.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Words = std::vector<uint32_t>;
+
+constexpr uint32_t kImm = 34;
+Words MovReg(uint32_t reg, int32_t v) { return {17, (reg + 1) | (kImm << 16), uint32_t(v)}; }
+Words MovData(uint32_t byteOffset, int32_t v) { return {17, 36 | (kImm << 16), byteOffset, uint32_t(v)}; }
+Words SetResult(int32_t v) { return {2, kImm, uint32_t(v)}; }
+Words Push(int32_t v) { return {33, kImm, uint32_t(v)}; }
+
+Words Code(std::initializer_list<Words> parts) {
+    Words all;
+    for (const Words& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+class NovelFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetScriptStringKey(kScriptStringKey);
+        NovelFileMgrInfo::SetVarCount(512);
+        TermSaveData();
+        InitSaveData();
+    }
+    void TearDown() override { TermSaveData(); }
+
+    void WriteScript(const char* name, const Words& code, std::vector<std::string> strings,
+                     uint32_t dataWords = 0) {
+        CodeImage image;
+        image.code = code;
+        image.strings = std::move(strings);
+        image.dataWords = dataWords;
+        dir.Write(name, WriteCodeFile(image));
+    }
+
+    // Three files: a calls b, b calls c, c jumps to d; each returns in turn.
+    void WriteChain() {
+        WriteScript("a.bin",
+                    Code({MovData(4, 0x0A0A), MovReg(0, 11), {FILE_CALL, 0}, SetResult(1), {0}, {FILE_RETURN}, {0}}),
+                    {"b.bin"}, 2);
+        WriteScript("b.bin", Code({MovReg(0, 22), {FILE_CALL, 0}, {FILE_RETURN}}), {"c.bin"}, 1);
+        WriteScript("c.bin", Code({SetResult(3), {0}, {FILE_JUMP, 0}}), {"d.bin"});
+        WriteScript("d.bin", Code({SetResult(4), {0}, {FILE_RETURN}, {0}}), {});
+    }
+
+    // One frame of the story host: the top file runs until a code word 0.
+    static void RunOnce(NovelFileMgrInfo& info) {
+        if (NovelFileContext* top = info.GetTopFile()) top->ResetStatus();
+        for (int guard = 0; guard < 1000; ++guard) {
+            uint32_t w = info.FetchWord();
+            if (w == 0) return;
+            info.Step(w);
+        }
+        ADD_FAILURE() << "the run did not end";
+    }
+
+    static std::vector<std::string> Names(const NovelFileMgrInfo& info) {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < info.FileCount(); ++i) names.push_back(info.GetFile(i)->FileName());
+        return names;
+    }
+
+    static Bytes Payload(const NovelFileMgrInfo& info) {
+        Bytes item(info.GetTotalSize());
+        EXPECT_EQ(info.Save(item.data()), item.data() + item.size());
+        return Bytes(item.begin() + 8 + info.Name().size(), item.end());
+    }
+
+    static std::unique_ptr<NamedBlob> BlobOf(const Bytes& payload) {
+        Bytes item(8 + payload.size(), 0);
+        WriteLe32(item.data() + 4, uint32_t(payload.size()));
+        if (!payload.empty()) std::memcpy(item.data() + 8, payload.data(), payload.size());
+        auto blob = std::make_unique<NamedBlob>();
+        blob->Load(item.data());
+        return blob;
+    }
+
+    static NovelFileMgrInfo& Started(NovelFileMgrInfo& info, const char* name) {
+        info.AllocVars();
+        info.PushFile()->SetFile(name);
+        return info;
+    }
+
+    TempDir dir;
+    ScopedProgramFolder folder{dir};
+};
+
+TEST_F(NovelFileTest, CallJumpAndReturnAcrossFiles) {
+    WriteChain();
+    NovelFileMgrInfo info;
+    Started(info, "a.bin");
+
+    RunOnce(info);
+    EXPECT_EQ(Names(info), (std::vector<std::string>{"a.bin", "b.bin", "c.bin"}));
+    EXPECT_EQ(info.GetResult(), 3);
+    const ScriptMachine& a = info.GetFile(0)->GetMachine();
+    EXPECT_EQ(a.Main().regs[0], 11);
+    EXPECT_EQ(a.Main().pc, 9u) << "the caller waits after its call";
+    EXPECT_EQ(info.GetFile(1)->GetMachine().Main().regs[0], 22);
+    EXPECT_EQ(info.GetTopFile()->GetMachine().Main().regs[0], 0) << "a callee starts with empty registers";
+
+    RunOnce(info);
+    EXPECT_EQ(Names(info), (std::vector<std::string>{"a.bin", "b.bin", "d.bin"})) << "a jump keeps the depth";
+    EXPECT_EQ(info.GetResult(), 4);
+
+    GetCurAVGZEMManager()->AddLogEntry(1, -1, 2);
+    GetCurAVGZEMManager()->AddChoice(8, 1);
+    RunOnce(info);
+    EXPECT_EQ(Names(info), (std::vector<std::string>{"a.bin"}));
+    EXPECT_EQ(info.GetResult(), 1);
+    EXPECT_EQ(a.Main().regs[0], 11);
+    EXPECT_EQ(const_cast<ScriptMachine&>(a).Data()[1], 0x0A0A) << "the caller's data area stays";
+    EXPECT_EQ(GetCurAVGZEMManager()->GetLogCount() + GetCurAVGZEMManager()->GetChoiceCount(), 0);
+
+    // A return from the bottom file leaves an empty stack that stays harmless.
+    RunOnce(info);
+    EXPECT_EQ(info.FileCount(), 0u);
+    EXPECT_EQ(info.GetTopFile(), nullptr);
+    EXPECT_EQ(info.FetchWord(), 0u);
+    info.Jump(8);
+    EXPECT_EQ(info.Step(FILE_RETURN), 1);
+    EXPECT_EQ(info.Step(SetResult(9)[0]), 1);
+    EXPECT_EQ(info.GetResult(), 1) << "only core opcodes on a file change the result copy";
+    RunOnce(info);
+}
+
+TEST_F(NovelFileTest, PopVariantsTakeTheNameFromTheStack) {
+    WriteScript("p.bin", Code({Push(7), Push(1), {FILE_CALL_POP}, {0}}), {"x.bin", "q.bin"});
+    WriteScript("q.bin", Code({Push(0), {FILE_JUMP_POP}}), {"r.bin"});
+    WriteScript("r.bin", Code({SetResult(5), {0}}), {});
+    NovelFileMgrInfo info;
+    Started(info, "p.bin");
+    RunOnce(info);
+    EXPECT_EQ(Names(info), (std::vector<std::string>{"p.bin", "r.bin"}));
+    EXPECT_EQ(info.GetResult(), 5);
+    const ScriptContext& caller = info.GetFile(0)->GetMachine().Main();
+    ASSERT_EQ(caller.exprCount, 1u) << "the name was popped from the caller before the push";
+    EXPECT_EQ(caller.exprStack[0], 7);
+    EXPECT_EQ(info.GetTopFile()->GetMachine().Main().exprCount, 0u);
+}
+
+TEST_F(NovelFileTest, AThreeFileStackRestoresByteEqual) {
+    WriteChain();
+    NovelFileMgrInfo info;
+    Started(info, "a.bin");
+    info.GetVars()[3] = -5;
+    RunOnce(info);
+    ASSERT_EQ(info.FileCount(), 3u);
+    const Bytes saved = Payload(info);
+    // 8 + 4 x 512 + (1140 + 5 + 8) + (1140 + 5 + 4) + (1140 + 5 + 0)
+    EXPECT_EQ(saved.size(), 8u + 2048 + 1153 + 1149 + 1145);
+
+    NovelFileMgrInfo back;
+    back.AllocVars();
+    ASSERT_EQ(back.Restore(*BlobOf(saved)), 0);
+    EXPECT_EQ(Payload(back), saved);
+    EXPECT_EQ(Names(back), Names(info));
+    EXPECT_EQ(back.GetVars()[3], -5);
+    EXPECT_EQ(back.GetFile(0)->GetMachine().DataWords(), 2u);
+    EXPECT_EQ(const_cast<ScriptMachine&>(back.GetFile(0)->GetMachine()).Data()[1], 0x0A0A);
+    RunOnce(back);
+    EXPECT_EQ(back.GetResult(), 4) << "each machine goes on from its saved pc";
+}
+
+TEST_F(NovelFileTest, OlderSavesWithDByteDataAreasAreRead) {
+    WriteScript("a.bin", Code({{0}}), {}, 2);
+    NovelFileMgrInfo info;
+    Started(info, "a.bin");
+    int32_t* data = info.GetTopFile()->GetMachine().Data();
+    data[0] = 0x44332211;
+    data[1] = 0x0A0A;
+    Bytes saved = Payload(info);
+    saved.resize(saved.size() - 6);  // the old form kept D = 2 bytes of the area
+
+    NovelFileMgrInfo back;
+    ASSERT_EQ(back.Restore(*BlobOf(saved)), 0);
+    const int32_t* restored = const_cast<ScriptMachine&>(back.GetFile(0)->GetMachine()).Data();
+    EXPECT_EQ(restored[0], 0x2211);
+    EXPECT_EQ(restored[1], 0);
+}
+
+TEST_F(NovelFileTest, StoredVariableCountsCopyWhatFits) {
+    for (uint32_t stored : {3u, 600u}) {
+        SCOPED_TRACE(stored);
+        Bytes p(8 + 4 * stored, 0);
+        WriteLe32(p.data() + 4, stored);
+        for (uint32_t i = 0; i < stored; ++i) WriteLe32(p.data() + 8 + 4 * i, i + 1);
+        NovelFileMgrInfo info;
+        info.AllocVars();
+        info.GetVars()[100] = 9;
+        ASSERT_EQ(info.Restore(*BlobOf(p)), 0);
+        ASSERT_EQ(info.GetVarsCount(), 512u);
+        EXPECT_EQ(info.GetVars()[2], 3);
+        EXPECT_EQ(info.GetVars()[100], stored > 100 ? 101 : 0);
+        EXPECT_EQ(info.GetVars()[511], stored > 511 ? 512 : 0);
+    }
+}
+
+TEST_F(NovelFileTest, MalformedPayloadsAreRefusedWithoutChange) {
+    WriteScript("a.bin", Code({SetResult(1), {0}}), {}, 1);
+    WriteScript("c.bin", Code({{0}}), {});
+    NovelFileMgrInfo source;
+    Started(source, "a.bin");
+    const Bytes good = Payload(source);
+    const size_t r = 8 + 4 * 512;  // the first record
+
+    struct Case {
+        const char* name;
+        size_t at;  // a word to overwrite, or SIZE_MAX
+        uint32_t value;
+        long resize;  // bytes to add (or cut, negative) at the end
+    };
+    const Case cases[] = {
+        {"shorter than its counts", SIZE_MAX, 0, -long(good.size() - 5)},
+        {"variables past the end", 4, 0x10000000, 0},
+        {"one record missing", 0, 2, 0},
+        {"name past the end", r + 1136, 0xFFFFFF00u, 0},
+        {"expression stack past 128", r + 1100, 129, 0},
+        {"call stack past 128", r + 1104, 129, 0},
+        {"pc past the reloaded code", r + 4, 1000, 0},
+        {"data area past the record", r + 1108, 1000, 0},
+        {"a stray byte at the end", SIZE_MAX, 0, 1},
+        {"a record cut short", SIZE_MAX, 0, -1},
+    };
+    NovelFileMgrInfo info;
+    Started(info, "c.bin");
+    info.GetVars()[3] = 77;
+    const Bytes before = Payload(info);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bad = good;
+        if (c.at != SIZE_MAX) WriteLe32(bad.data() + c.at, c.value);
+        bad.resize(size_t(long(bad.size()) + c.resize), 0);
+        EXPECT_NE(info.Restore(*BlobOf(bad)), 0);
+        EXPECT_EQ(Payload(info), before);
+        EXPECT_EQ(Names(info), std::vector<std::string>{"c.bin"});
+    }
+    NamedBlob empty;
+    EXPECT_EQ(info.Restore(empty), 0);
+    EXPECT_EQ(Payload(info), before) << "a blob without data restores nothing";
+}
+
+}  // namespace
