@@ -243,7 +243,9 @@ TEST(ArchiveMgr, TruncatedArchivesFailCleanly) {
         }
         ArchiveFile file;
         const uint8_t* a = file.Load("scripts\\start.bin");
-        if (a) EXPECT_EQ(std::string(reinterpret_cast<const char*>(a), file.GetSize()), text);
+        if (a) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(a), file.GetSize()), text);
+        }
         EXPECT_EQ(file.Load("scripts\\story2.bin"), nullptr);  // the last member is cut
     }
     ClearArchives();
