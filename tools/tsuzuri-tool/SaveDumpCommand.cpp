@@ -1,0 +1,70 @@
+#include "tsuzuri-tool/SaveDumpCommand.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "core/EngineConstants.h"
+#include "gamestate/SaveStore.h"
+#include "platform/HostPath.h"
+#include "tsuzuri-tool/Command.h"
+
+namespace {
+
+int RunSaveDump(int argc, char** argv) {
+    return SaveDumpCommand(std::vector<std::string>(argv, argv + argc), stdout, stderr);
+}
+
+ToolCommandRegistrar reg({"save-dump", "save-dump FILE (a save file or cfg.cfg)", RunSaveDump});
+
+std::string Printable(const std::string& sjis) {
+    std::string utf8;
+    return platform::Cp932ToUtf8(sjis, utf8) ? utf8 : sjis;
+}
+
+}  // namespace
+
+int SaveDumpCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
+    if (args.size() != 1) {
+        std::fprintf(err, "usage: tsuzuri-tool save-dump FILE\n");
+        return 2;
+    }
+    const std::string& path = args[0];
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(err, "save-dump: cannot read %s: code %d\n", path.c_str(), int(SAVE_NO_FILE));
+        return 1;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    SaveStore store;
+    store.SetKey(kKeyRecord1, sizeof(kKeyRecord1));
+    int code = store.RestoreImage(bytes.data(), bytes.size());
+    if (code != SAVE_OK) {
+        std::fprintf(err, "save-dump: %s refused: code %d\n", path.c_str(), code);
+        return 1;
+    }
+
+    std::fprintf(out, "header");
+    for (uint32_t i = 0; i + 4 <= store.HeaderBlobSize(); i += 4)
+        std::fprintf(out, " %d", static_cast<int32_t>(ReadLe32(store.HeaderBlob() + i)));
+    std::fprintf(out, "\n");
+    for (size_t i = 0; i < store.BlobCount(); ++i) {
+        const NamedBlob& b = store.BlobAt(i);
+        std::fprintf(out, "%s %u\n", Printable(b.Name()).c_str(), b.DataSize());
+    }
+
+    size_t slash = path.find_last_of('/');
+    std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (leaf == "cfg.cfg") {
+        for (size_t i = 0; i < store.BlobCount(); ++i) {
+            const NamedBlob& b = store.BlobAt(i);
+            std::string name = Printable(b.Name());
+            if (b.DataSize() == 4) {
+                std::fprintf(out, "setting %s %d\n", name.c_str(), static_cast<int32_t>(ReadLe32(b.GetData())));
+            } else {
+                std::fprintf(out, "blob %s %u\n", name.c_str(), b.DataSize());
+            }
+        }
+    }
+    return std::fflush(out) == 0 ? 0 : 1;
+}
