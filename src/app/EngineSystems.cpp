@@ -5,6 +5,9 @@
 #include "graphics/Device.h"
 #include "graphics/MouseListener.h"
 #include "graphics/Renderer.h"
+#include "scene3d/Camera.h"
+#include "scene3d/Light.h"
+#include "scene3d/Scene3D.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptStringTable.h"
 #include "script/ScriptTables.h"
@@ -32,14 +35,23 @@ public:
     void SetOrtho2D(float width, float height, float zNear, float zFar) override {
         ::SetOrtho2D(width, height, zNear, zFar);
     }
-    void DisableLighting() override {}
-    int CreateMainCamera() override { return -1; }
-    void Init3D() override {}
+    void DisableLighting() override { ::DisableLighting(); }
+    int CreateMainCamera() override {
+        int handle = CreateCamera();
+        if (Camera* camera = GetCamera(handle)) {
+            camera->SetEye(320.0f, 240.0f, -1.0f);
+            camera->SetDirection(0.0f, 0.0f, 1.0f);
+            camera->SetUp(0.0f, -1.0f, 0.0f);
+            camera->UpdateView();
+        }
+        return handle;
+    }
+    void Init3D() override { ::Init3D(); }
     void SetVarCount(int32_t count) override { NovelFileMgrInfo::SetVarCount(count); }
 
     void PrepareRenderers() override { ::PrepareRenderers(); }
     void RunTasks() override { GetTaskList().RunAll(); }
-    void ApplyCamera(int) override {}
+    void ApplyCamera(int handle) override { ::ApplyCamera(handle); }
     int BeginFrame(int r, int g, int b) override { return ::BeginFrame(r, g, b); }
     void DrawRenderers() override { ::DrawRenderers(); }
     void EndFrame() override { ::EndFrame(); }

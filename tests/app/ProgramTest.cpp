@@ -1,0 +1,170 @@
+// The real program, started as its own process in a folder of its own.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/HostPath.h"
+#include "support/ArchiveFixture.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string BuiltProgram() { return platform::ExecutableFolder() + "../demo/tsuzuri"; }
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One run of the program: its own copy in a game folder, its own runtime folder (so runs
+// in parallel do not share the single-instance lock) and its stderr in a file.
+class Program {
+public:
+    Program() {
+        fs::copy_file(BuiltProgram(), game.HostPath() + "tsuzuri");
+        fs::create_directory(runtime.HostPath() + "run");
+    }
+
+    pid_t Start(const std::string& stderrName) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            if (entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
+                entry.rfind("SDL_AUDIODRIVER=", 0) == 0)
+                continue;
+            env.push_back(entry);
+        }
+        env.push_back("XDG_RUNTIME_DIR=" + runtime.HostPath() + "run/");
+        env.push_back("SDL_VIDEODRIVER=offscreen");
+        env.push_back("SDL_AUDIODRIVER=dummy");
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        std::string exe = game.HostPath() + "tsuzuri";
+        std::string err = runtime.HostPath() + stderrName;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, runtime.HostPath().c_str());
+        char* argv[] = {exe.data(), nullptr};
+        pid_t pid = -1;
+        int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return rc == 0 ? pid : -1;
+    }
+
+    std::string Stderr(const std::string& name) const { return ReadText(runtime.HostPath() + name); }
+
+    TempDir game;
+    TempDir runtime;
+};
+
+// The exit code once the process ends within `ms`; -1 while it still runs, -2 when it
+// ended by signal n, -2 - n. Once reaped, the same result is given again.
+int WaitFor(pid_t pid, int ms) {
+    static std::map<pid_t, int> ended;
+    if (ended.count(pid)) return ended[pid];
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return ended[pid] = WIFEXITED(status) ? WEXITSTATUS(status) : -2 - WTERMSIG(status);
+        if (std::chrono::steady_clock::now() >= until) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void Stop(pid_t pid) {
+    if (WaitFor(pid, 0) == -1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// Waits until `owner` holds a file lock (the single-instance lock is its only one). The
+// kernel's lock list is read rather than probed, since a probe would take the lock itself.
+bool LockTaken(pid_t owner, int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until && WaitFor(owner, 0) == -1) {
+        std::ifstream locks("/proc/locks");
+        std::string line;
+        while (std::getline(locks, line)) {
+            std::istringstream fields(line);
+            std::string number, kind, mode, access;
+            long pid = 0;
+            fields >> number >> kind >> mode >> access >> pid;
+            if (kind == "FLOCK" && pid == owner) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(BuiltProgram())) FAIL() << BuiltProgram() << " is missing: build the tsuzuri target";
+    }
+};
+
+TEST_F(ProgramTest, WithoutAnArchiveShowsTheArchiveErrorAndWritesNothing) {
+    Program program;
+    pid_t pid = program.Start("err.txt");
+    ASSERT_GT(pid, 0);
+    int code = WaitFor(pid, 30000);
+    Stop(pid);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(program.Stderr("err.txt").find("アーカイブファイルの初期化に失敗しました\n\nError Code [-1]"),
+              std::string::npos)
+        << program.Stderr("err.txt");
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(program.game.HostPath())) files.push_back(entry.path().filename());
+    EXPECT_EQ(files, std::vector<std::string>{"tsuzuri"});
+}
+
+TEST_F(ProgramTest, SecondInstanceEndsAtOnceAndTerminationClosesTheFirst) {
+    Program program;
+    WriteArchive(program.game, "data.adf", {TextMember("a.txt", "a")});
+    pid_t first = program.Start("first.txt");
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(LockTaken(first, 30000)) << WaitFor(first, 0) << program.Stderr("first.txt");
+
+    pid_t second = program.Start("second.txt");
+    ASSERT_GT(second, 0);
+    int secondCode = WaitFor(second, 30000);
+    Stop(second);
+    EXPECT_EQ(secondCode, 0);
+    EXPECT_EQ(program.Stderr("second.txt"), "");
+
+    // The first runs frames until it is told to stop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(WaitFor(first, 0), -1) << program.Stderr("first.txt");
+    kill(first, SIGTERM);
+    int firstCode = WaitFor(first, 30000);
+    Stop(first);
+    EXPECT_EQ(firstCode, 0);
+    EXPECT_EQ(program.Stderr("first.txt").find("Error Code"), std::string::npos) << program.Stderr("first.txt");
+}
+
+}  // namespace
