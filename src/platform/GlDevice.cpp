@@ -582,12 +582,11 @@ private:
         } else {
             glDisable(GL_BLEND);
         }
-        // The screen's y axis points down and GL's up, which swaps the winding: a face
-        // clockwise on the screen is counter-clockwise in GL.
+        // Winding is as seen on the screen, which GL's window shows the same way up.
         DWORD cull = renderStates_[D3DRS_CULLMODE];
         if (cull == D3DCULL_CW || cull == D3DCULL_CCW) {
             glEnable(GL_CULL_FACE);
-            glFrontFace(GL_CCW);
+            glFrontFace(GL_CW);
             glCullFace(cull == D3DCULL_CCW ? GL_BACK : GL_FRONT);
         } else {
             glDisable(GL_CULL_FACE);

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/GlDevice.h"
+#include "platform/Math.h"
+#include "platform/Window.h"
+
+namespace {
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+    float u, v;
+};
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct WorldVertex {
+    float x, y, z;
+    D3DCOLOR color;
+    float u, v;
+};
+constexpr DWORD kWorldFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+const uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
+
+class GlDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        platform::WindowDesc desc;
+        desc.titleUtf8 = "device test";
+        desc.hidden = true;
+        window_ = platform::CreateAppWindow(desc);
+        ASSERT_TRUE(window_);
+        adapter_ = platform::CreateGlDirect3D();
+        ASSERT_TRUE(adapter_);
+        D3DPRESENT_PARAMETERS params{};
+        params.BackBufferWidth = 640;
+        params.BackBufferHeight = 480;
+        params.BackBufferCount = 1;
+        params.Windowed = 1;
+        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        params.EnableAutoDepthStencil = 1;
+        params.AutoDepthStencilFormat = D3DFMT_D16;
+        ASSERT_EQ(adapter_->CreateDevice(D3DDEVTYPE_HAL, window_.get(), 0x44, &params, &device_), D3D_OK);
+        ASSERT_TRUE(device_);
+    }
+
+    void TearDown() override {
+        device_.reset();
+        adapter_.reset();
+        window_.reset();
+    }
+
+    // The 2D list's states: no depth test, alpha blending, vertex colour times the texture.
+    void Use2DStates() {
+        device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device_->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+        device_->SetRenderState(D3DRS_ALPHAREF, 0);
+        device_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        ASSERT_EQ(device_->SetVertexShader(kScreenFvf), D3D_OK);
+    }
+
+    HRESULT DrawScreenQuad(float x0, float y0, float x1, float y1, D3DCOLOR color, float z = 0.0f) {
+        ScreenVertex v[4] = {{x0, y0, z, 1, color, 0, 0},
+                             {x1, y0, z, 1, color, 1, 0},
+                             {x0, y1, z, 1, color, 0, 1},
+                             {x1, y1, z, 1, color, 1, 1}};
+        return device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kQuad, D3DFMT_INDEX16, v, sizeof v[0]);
+    }
+
+    std::vector<uint32_t> Read() {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_EQ(device_->ReadBackBuffer(&pixels, &w, &h), D3D_OK);
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 480);
+        return pixels;
+    }
+
+    // The bounding box of the pixels that differ from `background`, as {x0, y0, x1, y1}
+    // with x1/y1 exclusive; all -1 when none differ.
+    static std::vector<int> Box(const std::vector<uint32_t>& pixels, uint32_t background) {
+        int x0 = 640, y0 = 480, x1 = -1, y1 = -1;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (pixels[y * 640 + x] != background) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x + 1);
+                    y1 = std::max(y1, y + 1);
+                }
+        if (x1 < 0) return {-1, -1, -1, -1};
+        return {x0, y0, x1, y1};
+    }
+
+    std::unique_ptr<platform::Window> window_;
+    std::unique_ptr<platform::Direct3D> adapter_;
+    std::unique_ptr<platform::Device3D> device_;
+};
+
+TEST_F(GlDeviceTest, ClearFillsTheBackBufferAndReadsBackTopRowFirst) {
+    ASSERT_EQ(device_->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(10, 200, 30), 1.0f, 0), D3D_OK);
+    std::vector<uint32_t> pixels = Read();
+    ASSERT_EQ(pixels.size(), 640u * 480u);
+    EXPECT_EQ(pixels.front(), 0xFF0AC81Eu);
+    EXPECT_EQ(pixels.back(), 0xFF0AC81Eu);
+    // A quad in the top rows shows in the first rows read.
+    Use2DStates();
+    ASSERT_EQ(DrawScreenQuad(0, 0, 640, 1, 0xFFFFFFFF), D3D_OK);
+    pixels = Read();
+    EXPECT_EQ(pixels[0], 0xFFFFFFFFu);
+    EXPECT_EQ(pixels[640], 0xFF0AC81Eu);
+}
+
+TEST_F(GlDeviceTest, ScreenQuadCoversExactlyItsPixelsWithItsVertexColour) {
+    device_->Clear(D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+    Use2DStates();
+    ASSERT_EQ(DrawScreenQuad(10, 10, 20, 20, D3DCOLOR_ARGB(255, 255, 128, 0)), D3D_OK);
+    ASSERT_EQ(DrawScreenQuad(100.0f, 50.0f, 101.0f, 51.0f, D3DCOLOR_ARGB(255, 0, 0, 255)), D3D_OK);
+    std::vector<uint32_t> pixels = Read();
+    int covered = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            bool inside = x >= 10 && x < 20 && y >= 10 && y < 20;
+            covered += pixels[y * 640 + x] == 0xFFFF8000u;
+            if (inside) EXPECT_EQ(pixels[y * 640 + x], 0xFFFF8000u) << x << "," << y;
+            else EXPECT_EQ(pixels[y * 640 + x], 0xFF000000u) << x << "," << y;
+        }
+    EXPECT_EQ(covered, 100);
+    // A one-pixel quad covers one pixel.
+    EXPECT_EQ(Box(pixels, 0xFF000000u), (std::vector<int>{10, 10, 101, 51}));
+    EXPECT_EQ(pixels[50 * 640 + 100], 0xFF0000FFu);
+    EXPECT_EQ(pixels[50 * 640 + 101], 0xFF000000u);
+    EXPECT_EQ(pixels[51 * 640 + 100], 0xFF000000u);
+}
+
+TEST_F(GlDeviceTest, BlendingAndTheAlphaTest) {
+    device_->Clear(D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0);
+    Use2DStates();
+    // Source alpha with inverse source alpha: half red over blue.
+    DrawScreenQuad(0, 0, 10, 10, D3DCOLOR_ARGB(128, 255, 0, 0));
+    // Source alpha with one: adds.
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    DrawScreenQuad(20, 0, 30, 10, D3DCOLOR_ARGB(128, 255, 0, 0));
+    // Alpha 0 fails the GREATER 0 test and leaves the background.
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    DrawScreenQuad(40, 0, 50, 10, D3DCOLOR_ARGB(0, 255, 255, 255));
+    // Blending off, alpha 1: drawn as it is.
+    DrawScreenQuad(60, 0, 70, 10, D3DCOLOR_ARGB(1, 0, 255, 0));
+    std::vector<uint32_t> p = Read();
+    auto near = [](uint32_t got, int r, int g, int b) {
+        int gr = (got >> 16) & 0xFF, gg = (got >> 8) & 0xFF, gb = got & 0xFF;
+        return std::abs(gr - r) <= 1 && std::abs(gg - g) <= 1 && std::abs(gb - b) <= 1;
+    };
+    EXPECT_TRUE(near(p[5 * 640 + 5], 128, 0, 127)) << std::hex << p[5 * 640 + 5];
+    EXPECT_TRUE(near(p[5 * 640 + 25], 128, 0, 255)) << std::hex << p[5 * 640 + 25];
+    EXPECT_EQ(p[5 * 640 + 45], 0xFF0000FFu);
+    EXPECT_EQ(p[5 * 640 + 65], 0xFF00FF00u);
+}
+
+TEST_F(GlDeviceTest, DepthTestKeepsTheNearerQuad) {
+    device_->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    Use2DStates();
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device_->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    DrawScreenQuad(0, 0, 10, 10, 0xFFFF0000, 0.25f);
+    DrawScreenQuad(5, 0, 15, 10, 0xFF00FF00, 0.75f);
+    // Depth outside 0..1 is clamped, not clipped.
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    DrawScreenQuad(20, 0, 30, 10, 0xFF0000FF, 1.5f);
+    std::vector<uint32_t> p = Read();
+    EXPECT_EQ(p[5 * 640 + 7], 0xFFFF0000u);
+    EXPECT_EQ(p[5 * 640 + 12], 0xFF00FF00u);
+    EXPECT_EQ(p[5 * 640 + 25], 0xFF0000FFu);
+}
+
+TEST_F(GlDeviceTest, TransformedVerticesUseRowVectorMatricesAndTheScreenConvention) {
+    // The main camera and the 2D projection: x is mirrored, y kept (pixels 620-629, 10-19).
+    device_->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    Use2DStates();
+    D3DMATRIX view = platform::MatrixLookAtLH({320, 240, -1}, {320, 240, 0}, {0, -1, 0});
+    D3DMATRIX projection = platform::MatrixOrthoLH(640, 480, 1, 2);
+    device_->SetTransform(D3DTS_VIEW, view);
+    device_->SetTransform(D3DTS_PROJECTION, projection);
+    ASSERT_EQ(device_->SetVertexShader(kWorldFvf), D3D_OK);
+    WorldVertex v[4] = {{10, 10, 0.5f, 0xFFFFFFFF, 0, 0},
+                        {20, 10, 0.5f, 0xFFFFFFFF, 1, 0},
+                        {10, 20, 0.5f, 0xFFFFFFFF, 0, 1},
+                        {20, 20, 0.5f, 0xFFFFFFFF, 1, 1}};
+    ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kQuad, D3DFMT_INDEX16, v, sizeof v[0]),
+              D3D_OK);
+    EXPECT_EQ(Box(Read(), 0xFF000000u), (std::vector<int>{620, 10, 630, 20}));
+}
+
+TEST_F(GlDeviceTest, CullModesFollowTheScreenWinding) {
+    Use2DStates();
+    struct Case {
+        const char* name;
+        DWORD cull;
+        bool clockwiseDrawn;
+    };
+    const Case cases[] = {{"none", D3DCULL_NONE, true}, {"ccw", D3DCULL_CCW, true}, {"cw", D3DCULL_CW, false}};
+    // top-left, top-right, bottom-left is clockwise on the screen (y down).
+    const uint16_t clockwise[3] = {0, 1, 2};
+    ScreenVertex v[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {10, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {0, 10, 0, 1, 0xFFFFFFFF, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_->Clear(D3DCLEAR_TARGET, 0, 1.0f, 0);
+        device_->SetRenderState(D3DRS_CULLMODE, c.cull);
+        ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, clockwise, D3DFMT_INDEX16, v,
+                                                  sizeof v[0]),
+                  D3D_OK);
+        EXPECT_EQ(Read()[2 * 640 + 2] == 0xFFFFFFFFu, c.clockwiseDrawn);
+    }
+}
+
+TEST_F(GlDeviceTest, RefusesWhatItCannotDrawSafely) {
+    Use2DStates();
+    ScreenVertex v[4] = {};
+    const uint16_t outside[6] = {0, 1, 2, 2, 1, 4};
+    EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, outside, D3DFMT_INDEX16, v, sizeof v[0]),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kQuad, D3DFMT_INDEX16, v, 20),
+              D3DERR_INVALIDCALL);
+    // Formats with blend weights or odd bits are refused and the last format stays.
+    for (DWORD fvf : {0x006u, 0x00Cu, 0x001u, 0x144u | 0x10000u}) {
+        SCOPED_TRACE(fvf);
+        EXPECT_EQ(device_->SetVertexShader(fvf), D3DERR_INVALIDCALL);
+    }
+    EXPECT_EQ(DrawScreenQuad(0, 0, 1, 1, 0xFFFFFFFF), D3D_OK);
+    // Constants past the last register are refused whole.
+    std::vector<float> values(4 * 97, 1.0f);
+    EXPECT_EQ(device_->SetVertexShaderConstant(0, values.data(), 96), D3D_OK);
+    EXPECT_EQ(device_->SetVertexShaderConstant(0, values.data(), 97), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetVertexShaderConstant(93, values.data(), 4), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetVertexShaderConstant(0xFFFFFFFFu, values.data(), 2), D3DERR_INVALIDCALL);
+}
+
+TEST_F(GlDeviceTest, VertexShaderFunctionsAreChecked) {
+    const DWORD declaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_END()};
+    const DWORD version = D3DVS_VERSION(1, 1);
+    struct Case {
+        const char* name;
+        std::vector<DWORD> tokens;
+        uint32_t bytes;  // 0: the whole vector
+        HRESULT want;
+    };
+    const Case cases[] = {
+        {"version, one instruction, end", {version, 0x00000001, D3DVS_END_TOKEN}, 0, D3D_OK},
+        {"no end token", {version, 0x00000001, 0x00000002}, 0, D3DERR_INVALIDCALL},
+        {"end token past the size", {version, 0x00000001, D3DVS_END_TOKEN}, 8, D3DERR_INVALIDCALL},
+        {"size not whole tokens", {version, D3DVS_END_TOKEN}, 7, D3DERR_INVALIDCALL},
+        {"other version", {D3DVS_VERSION(2, 0), D3DVS_END_TOKEN}, 0, D3DERR_INVALIDCALL},
+        {"too short", {version}, 0, D3DERR_INVALIDCALL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DWORD handle = 0;
+        uint32_t bytes = c.bytes ? c.bytes : static_cast<uint32_t>(c.tokens.size() * 4);
+        EXPECT_EQ(device_->CreateVertexShader(declaration, c.tokens.data(), bytes, &handle, 0), c.want);
+        if (c.want == D3D_OK) {
+            EXPECT_EQ(handle & 1, 1u);
+            EXPECT_EQ(device_->SetVertexShader(handle), D3D_OK);
+            // Kept, not run: a draw with it is refused.
+            EXPECT_EQ(DrawScreenQuad(0, 0, 1, 1, 0xFFFFFFFF), D3DERR_INVALIDCALL);
+            EXPECT_EQ(device_->DeleteVertexShader(handle), D3D_OK);
+            EXPECT_EQ(device_->SetVertexShader(handle), D3DERR_INVALIDCALL);
+        }
+    }
+}
+
+TEST_F(GlDeviceTest, BuffersDrawAndDefaultPoolBuffersBlockAReset) {
+    std::unique_ptr<platform::GpuVertexBuffer> vb;
+    std::unique_ptr<platform::GpuIndexBuffer> ib;
+    ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(ScreenVertex), 0, kScreenFvf, D3DPOOL_DEFAULT, &vb), D3D_OK);
+    ASSERT_EQ(device_->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+    uint8_t* bytes = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &bytes, 0), D3D_OK);
+    uint8_t* again = nullptr;
+    EXPECT_EQ(vb->Lock(0, 0, &again, 0), D3DERR_INVALIDCALL);  // already locked
+    EXPECT_EQ(again, nullptr);
+    ScreenVertex v[4] = {{30, 30, 0, 1, 0xFFFFFFFF, 0, 0},
+                         {40, 30, 0, 1, 0xFFFFFFFF, 0, 0},
+                         {30, 40, 0, 1, 0xFFFFFFFF, 0, 0},
+                         {40, 40, 0, 1, 0xFFFFFFFF, 0, 0}};
+    std::memcpy(bytes, v, sizeof v);
+    EXPECT_EQ(vb->Unlock(), D3D_OK);
+    EXPECT_EQ(ib->Lock(4, 12, &bytes, 0), D3DERR_INVALIDCALL);  // past the end
+    ASSERT_EQ(ib->Lock(0, 12, &bytes, 0), D3D_OK);
+    std::memcpy(bytes, kQuad, sizeof kQuad);
+    ib->Unlock();
+
+    device_->Clear(D3DCLEAR_TARGET, 0, 1.0f, 0);
+    Use2DStates();
+    device_->SetStreamSource(0, vb.get(), sizeof(ScreenVertex));
+    device_->SetIndices(ib.get(), 0);
+    ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 1, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(Box(Read(), 0xFF000000u), (std::vector<int>{30, 30, 40, 40}));
+
+    D3DPRESENT_PARAMETERS params{};
+    params.BackBufferWidth = 640;
+    params.BackBufferHeight = 480;
+    params.Windowed = 1;
+    params.EnableAutoDepthStencil = 1;
+    params.AutoDepthStencilFormat = D3DFMT_D16;
+    device_->SetStreamSource(0, nullptr, 0);
+    EXPECT_EQ(device_->Reset(params), D3DERR_INVALIDCALL);
+    vb.reset();
+    EXPECT_EQ(device_->Reset(params), D3D_OK);
+}
+
+TEST_F(GlDeviceTest, SimulatedLossReportsLostThenNotResetUntilReset) {
+    EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+    device_->SimulateLoss(2);
+    EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    D3DPRESENT_PARAMETERS params{};
+    params.Windowed = 1;
+    params.EnableAutoDepthStencil = 1;
+    params.AutoDepthStencilFormat = D3DFMT_D16;
+    ASSERT_EQ(device_->Reset(params), D3D_OK);
+    EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+}
+
+TEST_F(GlDeviceTest, DesktopFormatAndCaps) {
+    D3DDISPLAYMODE mode{};
+    ASSERT_EQ(adapter_->GetAdapterDisplayMode(&mode), D3D_OK);
+    EXPECT_NE(mode.Format, D3DFMT_R8G8B8);  // the offscreen desktop is 32-bit
+    D3DCAPS8 caps{};
+    adapter_->GetDeviceCaps(D3DDEVTYPE_HAL, &caps);
+    EXPECT_GE(caps.MaxTextureWidth, 1024u);
+    EXPECT_EQ(caps.MaxTextureWidth, caps.MaxTextureHeight);
+    platform::SetMaxTextureSizeLimit(256);
+    adapter_->GetDeviceCaps(D3DDEVTYPE_HAL, &caps);
+    EXPECT_EQ(caps.MaxTextureWidth, 256u);
+    platform::SetMaxTextureSizeLimit(0);
+    adapter_->GetDeviceCaps(D3DDEVTYPE_HAL, &caps);
+    EXPECT_GT(caps.MaxTextureWidth, 256u);
+}
+
+}  // namespace
