@@ -40,7 +40,7 @@ public:
     }
     int PrepareRestore(const NamedBlob& blob) override {
         if (refuse) return 4;
-        const uint8_t* d = const_cast<NamedBlob&>(blob).GetData();
+        const uint8_t* d = blob.GetData();
         pending_.assign(d, d + blob.DataSize());
         return 0;
     }
