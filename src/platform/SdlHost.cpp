@@ -74,10 +74,9 @@ public:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         InstallCloseSignals();
     }
-    ~SdlHost() override {
-        input_.reset();
-        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    // Video stays up until the process ends: quitting it unloads the GL driver, whose
+    // caches would then show up as leaks without a name to suppress them by.
+    ~SdlHost() override = default;
 
     int AcquireInstanceLock(const std::string& nameUtf8) override { return lock_.Acquire(nameUtf8); }
     void ReleaseInstanceLock() override { lock_.Release(); }

@@ -30,6 +30,10 @@ std::unique_ptr<Window> CreateAppWindow(const WindowDesc& desc) {
         std::fprintf(stderr, "video: %s\n", SDL_GetError());
         return nullptr;
     }
+    // The GL driver stays loaded for the life of the process, also when the last window
+    // goes: unloading it leaves its caches behind as allocations of no known library.
+    static bool glPinned = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)glPinned;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
