@@ -62,17 +62,19 @@ uint8_t* ArchiveFile::Load(const std::string& name) {
     if (entry.archiveIndex < 0 || static_cast<size_t>(entry.archiveIndex) >= mgr.Paths().size())
         return nullptr;
 
-    std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[entry.storedSize]);
-    if (!stored) return nullptr;
     FILE* file = platform::OpenHostFile(mgr.Paths()[entry.archiveIndex], "rb");
     if (!file) return nullptr;
+    // The data must lie inside the archive before any memory is taken for it.
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
     long fileSize = ok ? std::ftell(file) : -1;
-    ok = fileSize >= 0 &&
-         static_cast<uint64_t>(entry.offset) + entry.storedSize <=
-             static_cast<uint64_t>(fileSize) &&
-         std::fseek(file, static_cast<long>(entry.offset), SEEK_SET) == 0 &&
-         std::fread(stored.get(), 1, entry.storedSize, file) == entry.storedSize;
+    ok = fileSize >= 0 && static_cast<uint64_t>(entry.offset) + entry.storedSize <=
+                              static_cast<uint64_t>(fileSize);
+    std::unique_ptr<uint8_t[]> stored;
+    if (ok) {
+        stored.reset(new (std::nothrow) uint8_t[entry.storedSize]);
+        ok = stored && std::fseek(file, static_cast<long>(entry.offset), SEEK_SET) == 0 &&
+             std::fread(stored.get(), 1, entry.storedSize, file) == entry.storedSize;
+    }
     std::fclose(file);
     if (!ok) return nullptr;
 
