@@ -9,7 +9,9 @@ constexpr OpcodeInfo One(uint32_t n, const char* m) { return {n, m, OpcodeForm::
 constexpr OpcodeInfo Two(uint32_t n, const char* m) { return {n, m, OpcodeForm::kTwo, 0, 0}; }
 constexpr OpcodeInfo Stack(uint32_t n, const char* m, uint8_t pops) { return {n, m, OpcodeForm::kStack, 0, pops}; }
 
-constexpr OpcodeInfo kCore[] = {
+}  // namespace
+
+const OpcodeInfo kCoreOpcodeTable[kLastCoreOpcode] = {
     {1, "RET", OpcodeForm::kNone, 0, 0},
     One(2, "SETRESULT"), One(3, "JMP"), One(4, "JZ"), One(5, "JNZ"), One(6, "JC"), One(7, "JNC"),
     One(8, "JNS"), One(9, "JS"), One(10, "CALL"), One(11, "CALLZ"), One(12, "CALLNZ"),
@@ -23,7 +25,8 @@ constexpr OpcodeInfo kCore[] = {
     Stack(47, "ENE", 2), Stack(48, "EGT", 2), Stack(49, "EGE", 2), Stack(50, "ELE", 2),
     Stack(51, "ELT", 2),
 };
-static_assert(std::size(kCore) == kLastCoreOpcode);
+
+namespace {
 
 std::map<std::string, std::vector<OpcodeInfo>, std::less<>>& HostTables() {
     static std::map<std::string, std::vector<OpcodeInfo>, std::less<>> tables;
@@ -50,12 +53,7 @@ const std::vector<OpcodeInfo>* HostTable(std::string_view host) {
 
 }  // namespace
 
-std::span<const OpcodeInfo> CoreOpcodes() { return kCore; }
-
-const OpcodeInfo* CoreOpcode(uint32_t number) {
-    if (number < kFirstCoreOpcode || number > kLastCoreOpcode) return nullptr;
-    return &kCore[number - kFirstCoreOpcode];
-}
+std::span<const OpcodeInfo> CoreOpcodes() { return kCoreOpcodeTable; }
 
 void RegisterHostOpcodes(std::string_view host, std::span<const OpcodeInfo> ops) {
     HostTables()[std::string(host)] = std::vector<OpcodeInfo>(ops.begin(), ops.end());
@@ -78,7 +76,7 @@ const OpcodeInfo* FindOpcode(std::string_view host, std::string_view mnemonic) {
         for (const OpcodeInfo& op : *table)
             if (SameNoCase(op.mnemonic, mnemonic)) return &op;
     }
-    for (const OpcodeInfo& op : kCore)
+    for (const OpcodeInfo& op : kCoreOpcodeTable)
         if (SameNoCase(op.mnemonic, mnemonic)) return &op;
     return nullptr;
 }

@@ -37,10 +37,15 @@ struct OpcodeInfo {
     uint8_t stackValues;  // values popped from the expression stack (kStack, kInline)
 };
 
+// The rows of the core opcodes 1..51 in number order.
+extern const OpcodeInfo kCoreOpcodeTable[kLastCoreOpcode];
+
 // The 51 core opcodes in number order.
 std::span<const OpcodeInfo> CoreOpcodes();
 // The core row of a number, or null outside 1..51.
-const OpcodeInfo* CoreOpcode(uint32_t number);
+inline const OpcodeInfo* CoreOpcode(uint32_t number) {
+    return number - kFirstCoreOpcode < kLastCoreOpcode ? &kCoreOpcodeTable[number - kFirstCoreOpcode] : nullptr;
+}
 
 // Adds the opcode table of a host (for example "scene" or "story") so that the data tool
 // knows its mnemonics. A second table for the same host replaces the first.

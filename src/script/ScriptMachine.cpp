@@ -24,24 +24,6 @@ inline uint32_t ExprCount(const ScriptContext& ctx) {
     return ctx.exprCount < kScriptStackDepth ? ctx.exprCount : kScriptStackDepth;
 }
 
-inline bool TestCondition(ScriptOpcode op, uint32_t flags) {
-    switch (op) {
-        case ScriptOpcode::JZ:
-        case ScriptOpcode::CALLZ: return (flags & kScriptFlagZ) != 0;
-        case ScriptOpcode::JNZ:
-        case ScriptOpcode::CALLNZ: return (flags & kScriptFlagZ) == 0;
-        case ScriptOpcode::JC:
-        case ScriptOpcode::CALLC: return (flags & kScriptFlagC) != 0;
-        case ScriptOpcode::JNC:
-        case ScriptOpcode::CALLNC: return (flags & kScriptFlagC) == 0;
-        case ScriptOpcode::JNS:
-        case ScriptOpcode::CALLNS: return (flags & kScriptFlagS) == 0;
-        case ScriptOpcode::JS:
-        case ScriptOpcode::CALLS: return (flags & kScriptFlagS) != 0;
-        default: return true;
-    }
-}
-
 }  // namespace
 
 void SetScriptVarTable(int32_t* table, uint32_t byteSize) {
@@ -126,124 +108,96 @@ int ScriptMachine::InitMainFrom(const ScriptContext& src) { return InitFrom(main
 
 int ScriptMachine::InitFromMain(ScriptContext& dst) { return InitFrom(dst, main_); }
 
-int ScriptMachine::ExecOp(ScriptContext& ctx, uint32_t opcode) {
+int ScriptMachine::ExecOp(ScriptContext& ctx, uint32_t opcode) { return Exec(ctx, opcode); }
+
+inline int ScriptMachine::Exec(ScriptContext& ctx, uint32_t opcode) {
     const OpcodeInfo* info = CoreOpcode(opcode);
     if (!info) return 0;
     const auto op = static_cast<ScriptOpcode>(opcode);
 
-    if (info->form == OpcodeForm::kNone) {  // RET
-        uint32_t address = PopCall(ctx);
-        if (ctx.status == SCRIPT_OK) {
-            ctx.pc = address / 4;
-        } else {
-            ctx.status = SCRIPT_OK;
-            ctx.halt = 1;
-        }
-        return 1;
-    }
-
-    if (info->form == OpcodeForm::kStack) {
-        uint32_t n = ExprCount(ctx);
-        if (n < info->stackValues) {
-            ctx.status = SCRIPT_STACK_UNDERFLOW;
-            return 0;
-        }
-        int32_t* s = ctx.exprStack;
-        if (info->stackValues == 1) {
-            uint32_t top = static_cast<uint32_t>(s[n - 1]);
-            switch (op) {
-                case ScriptOpcode::ENEG: top = 0u - top; break;
-                case ScriptOpcode::ENOT: top = ~top; break;
-                default: top = top == 0 ? 1 : 0; break;  // ELNOT
+    // Descriptor opcodes: every operand word is consumed before anything is tested. A
+    // one-operand opcode needs A; a two-operand one needs A and B, and A must not be an
+    // immediate.
+    // The counter stays in a local while the operands are read; every exit stores it back.
+    uint32_t pc = ctx.pc;
+    uint32_t* a = nullptr;
+    uint32_t* b = nullptr;
+    uint32_t av = 0, bv = 0;
+    if (info->form == OpcodeForm::kOne || info->form == OpcodeForm::kTwo) {
+        const uint32_t descriptor = FetchAt(pc);
+        a = OperandAt(ctx, descriptor, pc);
+        if (info->form == OpcodeForm::kTwo) {
+            b = OperandAt(ctx, descriptor >> 16, pc);
+            if (!b || (descriptor & 0xFFFF) == kOperandImmediate) {
+                ctx.pc = pc;
+                return 1;
             }
-            s[n - 1] = static_cast<int32_t>(top);
+            bv = *b;
+        }
+        if (!a) {
+            ctx.pc = pc;
             return 1;
         }
-        const uint32_t top = static_cast<uint32_t>(s[n - 1]);
-        const uint32_t second = static_cast<uint32_t>(s[n - 2]);
-        const int32_t topS = s[n - 1];
-        const int32_t secondS = s[n - 2];
-        uint32_t out = second;
-        switch (op) {
-            case ScriptOpcode::EADD: out = second + top; break;
-            case ScriptOpcode::ESUB: out = second - top; break;
-            case ScriptOpcode::EMUL: out = second * top; break;
-            case ScriptOpcode::EDIV:
-            case ScriptOpcode::EMOD:
-                // Division by zero reports like DIV; the divisor is still taken off.
-                if (top == 0) {
-                    ctx.status = SCRIPT_DIV_ERROR;
-                } else {
-                    out = op == ScriptOpcode::EDIV ? second / top : second % top;
-                }
-                break;
-            case ScriptOpcode::EAND: out = second & top; break;
-            case ScriptOpcode::EOR: out = second | top; break;
-            case ScriptOpcode::EXOR: out = second ^ top; break;
-            case ScriptOpcode::EEQ: out = second == top; break;
-            case ScriptOpcode::ENE: out = second != top; break;
-            case ScriptOpcode::EGT: out = secondS > topS; break;
-            case ScriptOpcode::EGE: out = secondS >= topS; break;
-            case ScriptOpcode::ELE: out = secondS <= topS; break;
-            default: out = secondS < topS; break;  // ELT
-        }
-        s[n - 2] = static_cast<int32_t>(out);
-        ctx.exprCount = n - 1;
-        return 1;
+        av = *a;
+    } else if (info->form == OpcodeForm::kStack && ExprCount(ctx) < info->stackValues) {
+        ctx.status = SCRIPT_STACK_UNDERFLOW;
+        return 0;
     }
-
-    // Descriptor opcodes: every operand word is consumed before anything is tested.
-    const uint32_t descriptor = FetchWord(ctx);
-    uint32_t* a = OperandPtr(ctx, descriptor);
-    if (info->form == OpcodeForm::kOne) {
-        if (!a) return 1;
-        const uint32_t av = *a;
-        switch (op) {
-            case ScriptOpcode::SETRESULT: ctx.result = static_cast<int32_t>(av); break;
-            case ScriptOpcode::JMP:
-            case ScriptOpcode::JZ:
-            case ScriptOpcode::JNZ:
-            case ScriptOpcode::JC:
-            case ScriptOpcode::JNC:
-            case ScriptOpcode::JNS:
-            case ScriptOpcode::JS:
-                if (TestCondition(op, ctx.flags)) ctx.pc = av / 4;
-                break;
-            case ScriptOpcode::CALL:
-            case ScriptOpcode::CALLZ:
-            case ScriptOpcode::CALLNZ:
-            case ScriptOpcode::CALLC:
-            case ScriptOpcode::CALLNC:
-            case ScriptOpcode::CALLNS:
-            case ScriptOpcode::CALLS:
-                if (TestCondition(op, ctx.flags)) CallSub(ctx, av);
-                break;
-            case ScriptOpcode::NEG: *a = 0u - av; break;
-            case ScriptOpcode::NOT: *a = ~av; break;
-            case ScriptOpcode::PUSH: PushExpr(ctx, static_cast<int32_t>(av)); break;
-            default: {  // POP
-                int32_t v = PopExpr(ctx);
-                if (ctx.status == SCRIPT_OK) *a = static_cast<uint32_t>(v);
-                break;
-            }
-        }
-        return 1;
-    }
-
-    uint32_t* b = OperandPtr(ctx, descriptor >> 16);
-    if (!a || !b || (descriptor & 0xFFFF) == kOperandImmediate) return 1;
-    const uint32_t av = *a;
-    const uint32_t bv = *b;
     const int32_t as = static_cast<int32_t>(av);
     const int32_t bs = static_cast<int32_t>(bv);
+    const uint32_t n = ExprCount(ctx);
+    int32_t* const stack = ctx.exprStack;
+    // For the stack operators: top, second, and where a two-word result goes.
+    auto top = [&]() { return static_cast<uint32_t>(stack[n - 1]); };
+    auto second = [&]() { return static_cast<uint32_t>(stack[n - 2]); };
+    auto binary = [&](uint32_t v) {
+        stack[n - 2] = static_cast<int32_t>(v);
+        ctx.exprCount = n - 1;
+    };
+
+    auto jump = [&](bool taken) {
+        if (taken) pc = av / 4;
+    };
+    // A call pushes before it jumps; with a full call stack the jump still happens.
+    auto call = [&](bool taken) {
+        if (!taken) return;
+        PushC(ctx, pc * 4);
+        pc = av / 4;
+    };
+
     switch (op) {
+        case ScriptOpcode::RET: {
+            const uint32_t address = PopC(ctx);
+            if (ctx.status == SCRIPT_OK) {
+                pc = address / 4;
+            } else {
+                ctx.status = SCRIPT_OK;
+                ctx.halt = 1;
+            }
+            break;
+        }
+        case ScriptOpcode::SETRESULT: ctx.result = as; break;
+        case ScriptOpcode::JMP: pc = av / 4; break;
+        case ScriptOpcode::JZ: jump((ctx.flags & kScriptFlagZ) != 0); break;
+        case ScriptOpcode::JNZ: jump((ctx.flags & kScriptFlagZ) == 0); break;
+        case ScriptOpcode::JC: jump((ctx.flags & kScriptFlagC) != 0); break;
+        case ScriptOpcode::JNC: jump((ctx.flags & kScriptFlagC) == 0); break;
+        case ScriptOpcode::JNS: jump((ctx.flags & kScriptFlagS) == 0); break;
+        case ScriptOpcode::JS: jump((ctx.flags & kScriptFlagS) != 0); break;
+        case ScriptOpcode::CALL: call(true); break;
+        case ScriptOpcode::CALLZ: call((ctx.flags & kScriptFlagZ) != 0); break;
+        case ScriptOpcode::CALLNZ: call((ctx.flags & kScriptFlagZ) == 0); break;
+        case ScriptOpcode::CALLC: call((ctx.flags & kScriptFlagC) != 0); break;
+        case ScriptOpcode::CALLNC: call((ctx.flags & kScriptFlagC) == 0); break;
+        case ScriptOpcode::CALLNS: call((ctx.flags & kScriptFlagS) == 0); break;
+        case ScriptOpcode::CALLS: call((ctx.flags & kScriptFlagS) != 0); break;
         case ScriptOpcode::MOV: *a = bv; break;
         case ScriptOpcode::ADD: {
             const uint32_t sum = av + bv;
             *a = sum;
             // C tells whether the exact (unbounded) sum is 0 or negative.
             const int64_t exact = int64_t{as} + int64_t{bs};
-            SetFlags(ctx, sum, exact <= 0 ? kScriptFlagC : 0);
+            Flags(ctx, sum, exact <= 0 ? kScriptFlagC : 0);
             break;
         }
         case ScriptOpcode::SUB: *a = av - bv; break;
@@ -267,21 +221,55 @@ int ScriptMachine::ExecOp(ScriptContext& ctx, uint32_t opcode) {
         case ScriptOpcode::AND: *a = av & bv; break;
         case ScriptOpcode::OR: *a = av | bv; break;
         case ScriptOpcode::XOR: *a = av ^ bv; break;
-        case ScriptOpcode::CMP: SetFlags(ctx, av - bv, av < bv ? kScriptFlagC : 0); break;
+        case ScriptOpcode::NEG: *a = 0u - av; break;
+        case ScriptOpcode::NOT: *a = ~av; break;
+        case ScriptOpcode::CMP: Flags(ctx, av - bv, av < bv ? kScriptFlagC : 0); break;
         case ScriptOpcode::SHL: *a = av << (bv & 31); break;
         case ScriptOpcode::SHR: *a = av >> (bv & 31); break;
         case ScriptOpcode::SAR: *a = static_cast<uint32_t>(as >> (bv & 31)); break;
         case ScriptOpcode::ROL: *a = std::rotl(av, static_cast<int>(bv & 31)); break;
-        default: *a = std::rotr(av, static_cast<int>(bv & 31)); break;  // ROR
+        case ScriptOpcode::ROR: *a = std::rotr(av, static_cast<int>(bv & 31)); break;
+        case ScriptOpcode::PUSH: PushE(ctx, as); break;
+        case ScriptOpcode::POP: {
+            const int32_t v = PopE(ctx);
+            if (ctx.status == SCRIPT_OK) *a = static_cast<uint32_t>(v);
+            break;
+        }
+        case ScriptOpcode::EADD: binary(second() + top()); break;
+        case ScriptOpcode::ESUB: binary(second() - top()); break;
+        case ScriptOpcode::EMUL: binary(second() * top()); break;
+        case ScriptOpcode::EDIV:
+        case ScriptOpcode::EMOD:
+            // Division by zero reports like DIV; the divisor is still taken off.
+            if (top() == 0) {
+                ctx.status = SCRIPT_DIV_ERROR;
+                binary(second());
+            } else {
+                binary(op == ScriptOpcode::EDIV ? second() / top() : second() % top());
+            }
+            break;
+        case ScriptOpcode::EAND: binary(second() & top()); break;
+        case ScriptOpcode::EOR: binary(second() | top()); break;
+        case ScriptOpcode::EXOR: binary(second() ^ top()); break;
+        case ScriptOpcode::ENEG: stack[n - 1] = static_cast<int32_t>(0u - top()); break;
+        case ScriptOpcode::ENOT: stack[n - 1] = static_cast<int32_t>(~top()); break;
+        case ScriptOpcode::ELNOT: stack[n - 1] = top() == 0 ? 1 : 0; break;
+        case ScriptOpcode::EEQ: binary(second() == top()); break;
+        case ScriptOpcode::ENE: binary(second() != top()); break;
+        case ScriptOpcode::EGT: binary(stack[n - 2] > stack[n - 1]); break;
+        case ScriptOpcode::EGE: binary(stack[n - 2] >= stack[n - 1]); break;
+        case ScriptOpcode::ELE: binary(stack[n - 2] <= stack[n - 1]); break;
+        case ScriptOpcode::ELT: binary(stack[n - 2] < stack[n - 1]); break;
     }
+    ctx.pc = pc;
     return 1;
 }
 
 void ScriptMachine::RunLoop(ScriptContext& ctx) {
-    uint32_t word = FetchWord(ctx);
+    uint32_t word = Fetch(ctx);
     while (word != 0 && ctx.halt == 0) {
-        ExecOp(ctx, word);
-        word = FetchWord(ctx);
+        Exec(ctx, word);
+        word = Fetch(ctx);
     }
 }
 
@@ -333,7 +321,9 @@ void ScriptMachine::SetMainReg(uint32_t i, int32_t v) { SetReg(main_, i, v); }
 
 int32_t ScriptMachine::GetMainReg(uint32_t i) { return GetReg(main_, i); }
 
-uint32_t* ScriptMachine::CodePtr(uint32_t address) {
+uint32_t* ScriptMachine::CodePtr(uint32_t address) { return CodeCell(address); }
+
+inline uint32_t* ScriptMachine::CodeCell(uint32_t address) {
     const uint32_t word = address / 4;
     return word < codeWords_ ? &code_[word] : nullptr;
 }
@@ -349,7 +339,9 @@ void ScriptMachine::DecodeOperands(ScriptContext& ctx, uint32_t descriptor, uint
     if (b) *b = OperandPtr(ctx, descriptor >> 16);
 }
 
-void ScriptMachine::PushExpr(ScriptContext& ctx, int32_t v) {
+void ScriptMachine::PushExpr(ScriptContext& ctx, int32_t v) { PushE(ctx, v); }
+
+inline void ScriptMachine::PushE(ScriptContext& ctx, int32_t v) {
     if (ctx.exprCount >= kScriptStackDepth) {
         ctx.status = SCRIPT_STACK_OVERFLOW;
         return;
@@ -357,7 +349,9 @@ void ScriptMachine::PushExpr(ScriptContext& ctx, int32_t v) {
     ctx.exprStack[ctx.exprCount++] = v;
 }
 
-int32_t ScriptMachine::PopExpr(ScriptContext& ctx) {
+int32_t ScriptMachine::PopExpr(ScriptContext& ctx) { return PopE(ctx); }
+
+inline int32_t ScriptMachine::PopE(ScriptContext& ctx) {
     const uint32_t n = ExprCount(ctx);
     if (n == 0) {
         ctx.status = SCRIPT_STACK_UNDERFLOW;
@@ -367,7 +361,9 @@ int32_t ScriptMachine::PopExpr(ScriptContext& ctx) {
     return ctx.exprStack[n - 1];
 }
 
-void ScriptMachine::PushCall(ScriptContext& ctx, uint32_t v) {
+void ScriptMachine::PushCall(ScriptContext& ctx, uint32_t v) { PushC(ctx, v); }
+
+inline void ScriptMachine::PushC(ScriptContext& ctx, uint32_t v) {
     if (ctx.callCount >= kScriptStackDepth) {
         ctx.status = SCRIPT_STACK_OVERFLOW;
         return;
@@ -375,8 +371,10 @@ void ScriptMachine::PushCall(ScriptContext& ctx, uint32_t v) {
     ctx.callStack[ctx.callCount++] = v;
 }
 
-uint32_t ScriptMachine::PopCall(ScriptContext& ctx) {
-    uint32_t n = ctx.callCount < kScriptStackDepth ? ctx.callCount : kScriptStackDepth;
+uint32_t ScriptMachine::PopCall(ScriptContext& ctx) { return PopC(ctx); }
+
+inline uint32_t ScriptMachine::PopC(ScriptContext& ctx) {
+    const uint32_t n = ctx.callCount < kScriptStackDepth ? ctx.callCount : kScriptStackDepth;
     if (n == 0) {
         ctx.status = SCRIPT_STACK_UNDERFLOW;
         return 0;
@@ -387,34 +385,45 @@ uint32_t ScriptMachine::PopCall(ScriptContext& ctx) {
 
 uint32_t ScriptMachine::PeekWord(const ScriptContext& ctx) { return ctx.pc < codeWords_ ? code_[ctx.pc] : 0; }
 
-uint32_t ScriptMachine::FetchWord(ScriptContext& ctx) {
+uint32_t ScriptMachine::FetchWord(ScriptContext& ctx) { return Fetch(ctx); }
+
+inline uint32_t ScriptMachine::Fetch(ScriptContext& ctx) { return FetchAt(ctx.pc); }
+
+inline uint32_t ScriptMachine::FetchAt(uint32_t& pc) {
     // Past the code's end every fetch gives 0, which ends a run, and the counter stays.
-    if (ctx.pc >= codeWords_) return 0;
-    return code_[ctx.pc++];
+    if (pc >= codeWords_) return 0;
+    return code_[pc++];
 }
 
-void ScriptMachine::SetFlags(ScriptContext& ctx, uint32_t value, uint32_t carry) {
+void ScriptMachine::SetFlags(ScriptContext& ctx, uint32_t value, uint32_t carry) { Flags(ctx, value, carry); }
+
+inline void ScriptMachine::Flags(ScriptContext& ctx, uint32_t value, uint32_t carry) {
     ctx.flags = (value & kScriptFlagS) | carry | (value == 0 ? kScriptFlagZ : 0);
 }
 
 uint32_t* ScriptMachine::OperandPtr(ScriptContext& ctx, uint32_t type) {
+    uint32_t pc = ctx.pc;
+    uint32_t* cell = OperandAt(ctx, type, pc);
+    ctx.pc = pc;
+    return cell;
+}
+
+inline uint32_t* ScriptMachine::OperandAt(ScriptContext& ctx, uint32_t type, uint32_t& pc) {
     type &= 0xFFFF;
+    // Registers and immediates first: they are most of what scripts use.
+    if (type - kOperandReg0 < kScriptRegisterCount) return reinterpret_cast<uint32_t*>(&ctx.regs[type - kOperandReg0]);
+    if (type == kOperandImmediate) return pc < codeWords_ ? &code_[pc++] : nullptr;
     if (type == kOperandNone) return nullptr;
-    if (type < kOperandRegCode0) return reinterpret_cast<uint32_t*>(&ctx.regs[type - kOperandReg0]);
-    if (type < kOperandCode) return CodePtr(static_cast<uint32_t>(ctx.regs[type - kOperandRegCode0]));
+    if (type < kOperandCode) return CodeCell(static_cast<uint32_t>(ctx.regs[type - kOperandRegCode0]));
     switch (type) {
-        case kOperandCode: return CodePtr(FetchWord(ctx));
-        case kOperandImmediate: {
-            if (ctx.pc >= codeWords_) return nullptr;
-            return &code_[ctx.pc++];
-        }
+        case kOperandCode: return CodeCell(FetchAt(pc));
         case kOperandHostVar: {
-            const uint32_t index = FetchWord(ctx);
+            const uint32_t index = FetchAt(pc);
             if (!g_hostVars || index >= g_hostVarBytes / 4) return nullptr;
             return reinterpret_cast<uint32_t*>(&g_hostVars[index]);
         }
         case kOperandData: {
-            const uint32_t word = FetchWord(ctx) / 4;
+            const uint32_t word = FetchAt(pc) / 4;
             if (!data_ || word >= dataWords_) return nullptr;
             return reinterpret_cast<uint32_t*>(&data_[word]);
         }

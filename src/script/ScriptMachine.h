@@ -120,6 +120,17 @@ public:
 private:
     int LoadImage(const uint8_t* bytes, size_t size);
     void RunLoop(ScriptContext& ctx);
+    // The work of the virtual operations of the same meaning, without the virtual call.
+    int Exec(ScriptContext& ctx, uint32_t opcode);
+    uint32_t Fetch(ScriptContext& ctx);
+    uint32_t FetchAt(uint32_t& pc);
+    uint32_t* OperandAt(ScriptContext& ctx, uint32_t type, uint32_t& pc);
+    uint32_t* CodeCell(uint32_t address);
+    void Flags(ScriptContext& ctx, uint32_t value, uint32_t carry);
+    void PushE(ScriptContext& ctx, int32_t v);
+    int32_t PopE(ScriptContext& ctx);
+    void PushC(ScriptContext& ctx, uint32_t v);
+    uint32_t PopC(ScriptContext& ctx);
 
     ScriptContext main_;
     ScriptStringTable strings_;
