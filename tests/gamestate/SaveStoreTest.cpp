@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -317,6 +318,12 @@ TEST(SaveStore, FailedWriteKeepsTheOldFile) {
         EXPECT_EQ(store.SaveToFile(path), 4);
     }
     EXPECT_EQ(dir.Read("s.sav"), old);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.HostPath())) {
+        EXPECT_EQ(entry.path().filename(), "s.sav") << "no temporary file is left behind";
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
 }
 
 }  // namespace
