@@ -16,7 +16,7 @@ inline uint32_t CopyReference(uint8_t* out, uint32_t pos, uint32_t distance, uin
     if (length > room) length = room;
     uint8_t* dst = out + pos;
     if (distance > pos) {
-        // Part of the source is ring that no byte has reached yet: zeros.
+        // Some of the source is ring that no byte has reached yet: zeros.
         for (uint32_t k = 0; k < length; ++k) {
             uint32_t at = pos + k;
             dst[k] = at >= distance ? out[at - distance] : 0;
