@@ -27,6 +27,7 @@ void GlyphFont::Create(int height, const char* face, int italic, int underline, 
     font_.reset();
     platform::GlyphFontSpec spec;
     spec.height = height;
+    spec.width = height / 2;
     spec.italic = italic;
     spec.underline = underline;
     spec.strikeout = strikeout;

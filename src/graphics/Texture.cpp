@@ -41,8 +41,10 @@ uint32_t Le32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// The device's largest texture side, 0 when it sets no limit.
+// The device's largest texture side, 0 when it sets no limit (or there is no device).
 void MaxTextureSize(int& width, int& height) {
+    width = height = 0;
+    if (!GetDevice3D()) return;
     const D3DCAPS8& caps = GetDeviceCaps();
     width = caps.MaxTextureWidth > 0 && caps.MaxTextureWidth < 0x7FFFFFFF
                 ? static_cast<int>(caps.MaxTextureWidth)

@@ -53,6 +53,7 @@ private:
     FT_Size primarySize_ = nullptr;
     FT_Size fallbackSize_ = nullptr;
     double pixelsPerEm_ = 0;
+    double pixelsWide_ = 0;  // the em's width in pixels
     bool italic_ = false;
     GlyphTextMetrics metrics_;
 };
@@ -223,6 +224,10 @@ FreeTypeFont::FreeTypeFont(FreeTypeSource& source, OpenFace* primary, OpenFace* 
         metrics_.height = static_cast<int>(std::lround(primary->cellUnits * scale));
     }
     pixelsPerEm_ = std::clamp(pixelsPerEm_, 1.0, static_cast<double>(kMaxPixelsPerEm));
+    // A full-width character is two half-width ones wide.
+    pixelsWide_ = spec.width != 0 ? std::clamp(2.0 * std::abs(spec.width), 1.0,
+                                               static_cast<double>(kMaxPixelsPerEm))
+                                  : pixelsPerEm_;
     metrics_.descent = metrics_.height - metrics_.ascent;
     primarySize_ = MakeSize(primary_);
     if (fallback_) fallbackSize_ = MakeSize(fallback_);
@@ -239,8 +244,9 @@ FT_Size FreeTypeFont::MakeSize(OpenFace* face) {
     FT_Size size = nullptr;
     if (FT_New_Size(face->face, &size) != 0) return nullptr;
     FT_Activate_Size(size);
-    const auto charSize = static_cast<FT_F26Dot6>(std::lround(pixelsPerEm_ * 64));
-    if (FT_Set_Char_Size(face->face, 0, charSize, 72, 72) != 0) {
+    const auto charHeight = static_cast<FT_F26Dot6>(std::lround(pixelsPerEm_ * 64));
+    const auto charWidth = static_cast<FT_F26Dot6>(std::lround(pixelsWide_ * 64));
+    if (FT_Set_Char_Size(face->face, charWidth, charHeight, 72, 72) != 0) {
         FT_Done_Size(size);
         return nullptr;
     }

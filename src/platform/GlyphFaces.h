@@ -13,6 +13,9 @@ namespace platform {
 struct GlyphFontSpec {
     // Positive: the cell height (ascent plus descent) in pixels. Negative: the em height.
     int height = 0;
+    // The width of a half-width character (half an em of a Japanese face); the glyphs are
+    // stretched to it. 0: the face's own proportions.
+    int width = 0;
     int italic = 0;
     int underline = 0;  // glyph bitmaps carry no lines; kept for the caller's record
     int strikeout = 0;
