@@ -83,7 +83,6 @@ public:
     int ExitCode() const { return static_cast<int>(lastMessage_.wParam); }
     AppWindow& Window() { return window_; }
     FrameTimer& Timer() { return frameTimer_; }
-    platform::Host* Host() const { return host_; }
     // Replaces the frame timer's clock and sleep (tests).
     void SetTimerFunctions(FrameTimer::ClockFn clock, FrameTimer::SleepFn sleep);
 

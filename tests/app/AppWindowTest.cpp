@@ -19,11 +19,11 @@ public:
         log_.push_back(name_ + " " + std::to_string(message) + (window ? "" : " (no window)"));
         return result_;
     }
-    int32_t result_;
 
 private:
     std::vector<std::string>& log_;
     std::string name_;
+    int32_t result_;
 };
 
 class KeyCounter final : public KeyDownListener {

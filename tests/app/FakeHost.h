@@ -73,9 +73,7 @@ public:
         title = desc.titleUtf8;
         ++windowsMade;
         if (!windowWorks) return nullptr;
-        auto window = std::make_unique<FakeWindow>();
-        window_ = window.get();
-        return window;
+        return std::make_unique<FakeWindow>();
     }
     bool PollEvent(platform::Msg& out) override {
         if (events.empty()) return false;
@@ -115,7 +113,4 @@ public:
     int lockResult = 1;
     bool windowWorks = true;
     int windowsMade = 0;
-
-private:
-    FakeWindow* window_ = nullptr;
 };
