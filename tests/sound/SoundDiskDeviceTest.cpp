@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "core/Helpers.h"
+#include "gamestate/Settings.h"
+#include "sound/SoundController.h"
+#include "sound/SoundDevice.h"
+#include "sound/SoundTable.h"
+#include "sound/SoundTestSupport.h"
+#include "support/TempDir.h"
+
+using namespace soundtest;
+
+namespace {
+
+// Sets an environment variable for the scope, then puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+void NoSleep(uint32_t) {}
+
+}  // namespace
+
+// The real output path: SDL's disk driver writes what the mixer produced. A 440 Hz tone
+// played as an effect at half the "SEVolume" scale comes out at half its level.
+TEST(SoundDiskDevice, EffectAtHalfVolumeReachesTheOutputAtHalfLevel) {
+    TempDir dir;
+    ScopedProgramFolder folder(dir);
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv file("SDL_DISKAUDIOFILE", dir.HostPath() + "out.raw");
+    const int rate = 22050;
+    std::vector<int16_t> tone(static_cast<size_t>(rate) / 2);  // half a second
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * 440.0 * static_cast<double>(i) / rate)));
+    dir.Write("tone.wav", Wav16(1, rate, tone));
+
+    SoundDevice::SetDeviceFactory(nullptr);
+    SoundDevice::SetSleep(&NoSleep);
+    ASSERT_EQ(SoundDevice::Init(nullptr), 1) << SoundDevice::ErrorText();
+    {
+        SoundController controller;
+        controller.OpenChannels();
+        controller.SetVolumeScales(100, 100, 100);
+        *GetSettingInt("SEVolume", 0) = 50;
+        int32_t se = controller.LoadSE("tone.wav");
+        ASSERT_EQ(se, 0);
+        controller.RequestSE(se);
+        controller.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    }
+    SoundDevice::Shutdown();
+    SoundDevice::SetSleep(nullptr);
+
+    std::vector<uint8_t> raw = dir.Read("out.raw");
+    ASSERT_GT(raw.size(), 4u * 1000);
+    std::vector<int16_t> out(raw.size() / 2);
+    std::memcpy(out.data(), raw.data(), out.size() * 2);
+    int peak = 0;
+    size_t loud = 0;
+    for (int16_t s : out) {
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+        loud += std::abs(static_cast<int>(s)) > 4000;
+    }
+    // -602 hundredths of a decibel is a gain of 0.4989.
+    EXPECT_NEAR(peak, 7983, 160);
+    EXPECT_GT(loud, 1000u);  // the tone, not a click
+}
+
+TEST(SoundDiskDevice, NoAudioOutputFailsTheFirstStep) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    SoundDevice::SetDeviceFactory(nullptr);
+    EXPECT_EQ(SoundDevice::Init(nullptr), 0);
+    EXPECT_EQ(SoundDevice::ErrorText(), SjisText("DirectSoundオブジェクトの生成に失敗しました"));
+    EXPECT_EQ(SoundDevice::SoundReady(), 0);
+}
