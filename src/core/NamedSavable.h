@@ -23,6 +23,7 @@ public:
     virtual const char* GetName() const;
     // 1 when the name has the given text's length and bytes, else 0.
     virtual int IsName(const char* name) const;
+    // The same for a byte string (names may hold any bytes).
     int IsName(const std::string& name) const;
     // Raw data of a blob; components return null.
     virtual uint8_t* Alloc(uint32_t size) = 0;
