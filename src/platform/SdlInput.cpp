@@ -1,6 +1,6 @@
 #include <SDL.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/InputDriver.h"
@@ -57,21 +57,33 @@ const KeyPair kKeys[] = {
     {SDL_SCANCODE_APPLICATION, 0xDD},
 };
 
+// Where the 640 x 480 picture is presented in the client area: scaled to fit with its
+// aspect kept, the size rounded and centred, as the device presents it.
 struct Fit {
-    double scale;
-    double offsetX;
-    double offsetY;
+    int x, y, width, height;
 };
 
 bool FitOf(int clientWidth, int clientHeight, Fit& fit) {
     if (clientWidth <= 0 || clientHeight <= 0) return false;
-    double sx = static_cast<double>(clientWidth) / kVirtualWidth;
-    double sy = static_cast<double>(clientHeight) / kVirtualHeight;
-    fit.scale = sx < sy ? sx : sy;
-    fit.offsetX = (clientWidth - kVirtualWidth * fit.scale) / 2.0;
-    fit.offsetY = (clientHeight - kVirtualHeight * fit.scale) / 2.0;
+    double scale = std::min(static_cast<double>(clientWidth) / kVirtualWidth,
+                            static_cast<double>(clientHeight) / kVirtualHeight);
+    fit.width = static_cast<int>(kVirtualWidth * scale + 0.5);
+    fit.height = static_cast<int>(kVirtualHeight * scale + 0.5);
+    if (fit.width <= 0 || fit.height <= 0) return false;
+    fit.x = (clientWidth - fit.width) / 2;
+    fit.y = (clientHeight - fit.height) / 2;
     return true;
 }
+
+// Division rounding toward minus infinity, so points left of or above the picture map
+// to negative coordinates.
+int FloorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return static_cast<int>(q);
+}
+
+int CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 class SdlInputDriver final : public InputDriver {
 public:
@@ -226,8 +238,8 @@ void WindowToVirtual(int wx, int wy, int clientWidth, int clientHeight, int& vx,
         vy = wy;
         return;
     }
-    vx = static_cast<int>(std::floor((wx - fit.offsetX) / fit.scale));
-    vy = static_cast<int>(std::floor((wy - fit.offsetY) / fit.scale));
+    vx = FloorDiv(static_cast<int64_t>(wx - fit.x) * kVirtualWidth, fit.width);
+    vy = FloorDiv(static_cast<int64_t>(wy - fit.y) * kVirtualHeight, fit.height);
 }
 
 void VirtualToWindow(int vx, int vy, int clientWidth, int clientHeight, int& wx, int& wy) {
@@ -237,8 +249,8 @@ void VirtualToWindow(int vx, int vy, int clientWidth, int clientHeight, int& wx,
         wy = vy;
         return;
     }
-    wx = static_cast<int>(std::ceil(vx * fit.scale + fit.offsetX));
-    wy = static_cast<int>(std::ceil(vy * fit.scale + fit.offsetY));
+    wx = fit.x + CeilDiv(static_cast<int64_t>(vx) * fit.width, kVirtualWidth);
+    wy = fit.y + CeilDiv(static_cast<int64_t>(vy) * fit.height, kVirtualHeight);
 }
 
 std::unique_ptr<InputDriver> CreateSdlInputDriver(const uint32_t& windowId) {
