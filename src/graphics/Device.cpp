@@ -373,6 +373,7 @@ int ReadBackBuffer(std::vector<uint32_t>* pixels, int* width, int* height) {
 }
 
 void SetTextureTableHooks(const TextureTableHooks& hooks) { G().textureHooks = hooks; }
+const TextureTableHooks& GetTextureTableHooks() { return G().textureHooks; }
 
 void SetDirect3DFactory(std::function<std::unique_ptr<platform::Direct3D>()> factory) {
     G().factory = std::move(factory);

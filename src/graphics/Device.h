@@ -117,6 +117,7 @@ struct TextureTableHooks {
     void (*deleteAll)() = nullptr;
 };
 void SetTextureTableHooks(const TextureTableHooks& hooks);
+const TextureTableHooks& GetTextureTableHooks();
 
 // Test hook: the adapter maker (default: the OpenGL one). Null restores the default.
 void SetDirect3DFactory(std::function<std::unique_ptr<platform::Direct3D>()> factory);

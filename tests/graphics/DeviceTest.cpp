@@ -38,8 +38,14 @@ void InstallCountingTextureHooks() {
 
 class DeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override { InstallCountingTextureHooks(); }
-    void TearDown() override { SetTextureTableHooks({}); }
+    void SetUp() override {
+        saved_ = GetTextureTableHooks();
+        InstallCountingTextureHooks();
+    }
+    void TearDown() override { SetTextureTableHooks(saved_); }
+
+private:
+    TextureTableHooks saved_;
 };
 
 TEST_F(DeviceTest, CreationFailures) {
