@@ -111,6 +111,7 @@ public:
     uint32_t CodeWords() const { return codeWords_; }
     // The data area (null when none) and its size in words.
     int32_t* Data() { return data_.get(); }
+    const int32_t* Data() const { return data_.get(); }
     uint32_t DataWords() const { return dataWords_; }
 
     ScriptContext& Main() { return main_; }

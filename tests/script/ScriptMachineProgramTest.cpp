@@ -209,7 +209,9 @@ TEST(ScriptMachinePrograms, ConditionsTestTheFlags) {
                 EXPECT_EQ(c.regs[1], taken ? 1 : 0);
                 const bool call = std::string(kind) == "call";
                 EXPECT_EQ(c.callCount, call && taken ? 1u : 0u);
-                if (call && taken) EXPECT_EQ(c.callStack[0], 36u);  // the word after the call
+                if (call && taken) {
+                    EXPECT_EQ(c.callStack[0], 36u);  // the word after the call
+                }
             }
         }
     }
