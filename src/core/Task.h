@@ -138,8 +138,6 @@ public:
     uint16_t HideCount() const { return hideCount_; }
     int IsAlive() const { return alive_; }
     int IsDead() const { return dead_; }
-    // 1 once the task has joined a list.
-    int InList() const { return list_ != nullptr; }
 
 protected:
     // Derived classes fill their handler entries in their constructors, e.g.
@@ -155,9 +153,6 @@ protected:
     template <class T>
     void SetStateHandler(uint8_t state, void (T::*fn)()) {
         stateHandlers_[state] = static_cast<StepHandler>(fn);
-    }
-    void ClearMsgHandler(uint8_t msg) {
-        if (msg < kTaskMsgCount) msgHandlers_[msg] = nullptr;
     }
 
     // The phase handler of the current phase, then phase = 0.

@@ -27,8 +27,6 @@ public:
     void KillAll();
 
     size_t Count() const { return tasks_.size(); }
-    // The tasks in list order (tests, diagnostics).
-    const std::list<Task*>& Tasks() const { return tasks_; }
 
 private:
     friend class Task;
