@@ -30,16 +30,28 @@ bool TakesExtra(uint32_t type) { return type >= kOperandCode && type <= kOperand
 
 // The zasm form of an operand; false for the types the assembler cannot write.
 bool OperandText(uint32_t type, uint32_t extra, std::string& out) {
-    if (type == kOperandNone) out = "none";
-    else if (type < kOperandRegCode0) out = "r" + std::to_string(type - kOperandReg0);
-    else if (type < kOperandCode) out = "[r" + std::to_string(type - kOperandRegCode0) + "]";
-    else if (type == kOperandCode) out = "[" + std::to_string(extra) + "]";
-    else if (type == kOperandImmediate) out = Signed(extra);
-    else if (type == kOperandHostVar) out = "var[" + std::to_string(extra) + "]";
-    else if (type == kOperandData) out = "data[" + std::to_string(extra) + "]";
-    else if (type == kOperandHi) out = "hi";
-    else if (type == kOperandLo) out = "lo";
-    else return false;
+    out.clear();
+    if (type == kOperandNone) {
+        out = "none";
+    } else if (type < kOperandRegCode0) {
+        out.append("r").append(std::to_string(type - kOperandReg0));
+    } else if (type < kOperandCode) {
+        out.append("[r").append(std::to_string(type - kOperandRegCode0)).append("]");
+    } else if (type == kOperandCode) {
+        out.append("[").append(std::to_string(extra)).append("]");
+    } else if (type == kOperandImmediate) {
+        out = Signed(extra);
+    } else if (type == kOperandHostVar) {
+        out.append("var[").append(std::to_string(extra)).append("]");
+    } else if (type == kOperandData) {
+        out.append("data[").append(std::to_string(extra)).append("]");
+    } else if (type == kOperandHi) {
+        out = "hi";
+    } else if (type == kOperandLo) {
+        out = "lo";
+    } else {
+        return false;
+    }
     return true;
 }
 
@@ -116,8 +128,8 @@ bool DisassembleCodeFile(const uint8_t* bytes, size_t size, std::string& listing
     };
     auto rawWords = [&](uint32_t at, uint32_t count, const std::string& note) {
         std::string text = ".word";
-        for (uint32_t k = 0; k < count; ++k) text += (k ? ", " : " ") + Signed(code[at + k]);
-        if (!note.empty()) text += "   ; " + note;
+        for (uint32_t k = 0; k < count; ++k) text.append(k ? ", " : " ").append(Signed(code[at + k]));
+        if (!note.empty()) text.append("   ; ").append(note);
         line(at, text);
     };
 
