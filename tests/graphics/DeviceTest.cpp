@@ -370,4 +370,33 @@ TEST_F(DeviceTest, OpenGlDeviceSurvivesASimulatedLoss) {
     ReleaseGraphicsDevice();
 }
 
+TEST_F(DeviceTest, OpenGlWindowKeepsItsSizeAcrossAFullScreenRoundTrip) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    platform::WindowDesc desc;
+    desc.titleUtf8 = "device test";
+    desc.hidden = true;
+    std::unique_ptr<platform::Window> window = platform::CreateAppWindow(desc);
+    ASSERT_TRUE(window);
+    ASSERT_EQ(CreateGraphicsDevice(window.get(), DISPLAY_WINDOW, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16), 0);
+    int w = 0, h = 0;
+    window->GetDrawableSize(w, h);
+    ASSERT_EQ(ChangeDisplayMode(DISPLAY_FULLSCREEN_NOVSYNC), 0);
+    EXPECT_EQ(IsFullScreen(), 1);
+    ASSERT_EQ(BeginFrame(0, 0, 0), 0);
+    EndFrame();
+    ASSERT_EQ(ChangeDisplayMode(DISPLAY_WINDOW), 0);
+    int w2 = 0, h2 = 0;
+    window->GetDrawableSize(w2, h2);
+    EXPECT_EQ(w2, w);
+    EXPECT_EQ(h2, h);
+    // The back buffer stays 640 x 480 whatever the window.
+    ASSERT_EQ(BeginFrame(0, 0, 0), 0);
+    std::vector<uint32_t> pixels;
+    ASSERT_EQ(ReadBackBuffer(&pixels, &w2, &h2), 0);
+    EXPECT_EQ(w2, 640);
+    EXPECT_EQ(h2, 480);
+    EndFrame();
+    ReleaseGraphicsDevice();
+}
+
 }  // namespace
