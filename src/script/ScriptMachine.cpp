@@ -24,6 +24,8 @@ inline uint32_t ExprCount(const ScriptContext& ctx) {
     return ctx.exprCount < kScriptStackDepth ? ctx.exprCount : kScriptStackDepth;
 }
 
+inline int32_t Signed(uint32_t v) { return static_cast<int32_t>(v); }
+
 }  // namespace
 
 void SetScriptVarTable(int32_t* table, uint32_t byteSize) {
@@ -110,43 +112,49 @@ int ScriptMachine::InitFromMain(ScriptContext& dst) { return InitFrom(dst, main_
 
 int ScriptMachine::ExecOp(ScriptContext& ctx, uint32_t opcode) { return Exec(ctx, opcode); }
 
+template <OpcodeForm Form>
+inline bool ScriptMachine::Decode(ScriptContext& ctx, uint32_t& pc, uint32_t*& a, uint32_t& av, uint32_t*& b,
+                                  uint32_t& bv) {
+    static_assert(Form == OpcodeForm::kOne || Form == OpcodeForm::kTwo);
+    const uint32_t descriptor = FetchAt(pc);
+    a = OperandAt(ctx, descriptor, pc);
+    if constexpr (Form == OpcodeForm::kTwo) {
+        b = OperandAt(ctx, descriptor >> 16, pc);
+        if (!b || (descriptor & 0xFFFF) == kOperandImmediate) return false;
+        bv = *b;
+    }
+    if (!a) return false;
+    av = *a;
+    return true;
+}
+
 inline int ScriptMachine::Exec(ScriptContext& ctx, uint32_t opcode) {
-    const OpcodeInfo* info = CoreOpcode(opcode);
-    if (!info) return 0;
+    if (!CoreOpcode(opcode)) return 0;
     const auto op = static_cast<ScriptOpcode>(opcode);
 
-    // Descriptor opcodes: every operand word is consumed before anything is tested. A
-    // one-operand opcode needs A; a two-operand one needs A and B, and A must not be an
-    // immediate.
     // The counter stays in a local while the operands are read; every exit stores it back.
     uint32_t pc = ctx.pc;
     uint32_t* a = nullptr;
     uint32_t* b = nullptr;
     uint32_t av = 0, bv = 0;
-    if (info->form == OpcodeForm::kOne || info->form == OpcodeForm::kTwo) {
-        const uint32_t descriptor = FetchAt(pc);
-        a = OperandAt(ctx, descriptor, pc);
-        if (info->form == OpcodeForm::kTwo) {
-            b = OperandAt(ctx, descriptor >> 16, pc);
-            if (!b || (descriptor & 0xFFFF) == kOperandImmediate) {
-                ctx.pc = pc;
-                return 1;
-            }
-            bv = *b;
-        }
-        if (!a) {
-            ctx.pc = pc;
-            return 1;
-        }
-        av = *a;
-    } else if (info->form == OpcodeForm::kStack && ExprCount(ctx) < info->stackValues) {
-        ctx.status = SCRIPT_STACK_UNDERFLOW;
-        return 0;
-    }
-    const int32_t as = static_cast<int32_t>(av);
-    const int32_t bs = static_cast<int32_t>(bv);
     const uint32_t n = ExprCount(ctx);
     int32_t* const stack = ctx.exprStack;
+
+    // Each case first takes its operands as its row in the opcode table says: descriptor
+    // opcodes consume every operand word before anything is tested, then skip when A is
+    // unusable (or, with two operands, B is, or A is an immediate); stack operators with
+    // too few words set status 3 and decline.
+#define OPERANDS(OP)                                                                 \
+    if (!Decode<CoreRow(ScriptOpcode::OP).form>(ctx, pc, a, av, b, bv)) {             \
+        ctx.pc = pc;                                                                 \
+        return 1;                                                                    \
+    }
+#define STACK(OP)                                      \
+    if (n < CoreRow(ScriptOpcode::OP).stackValues) {   \
+        ctx.status = SCRIPT_STACK_UNDERFLOW;           \
+        return 0;                                      \
+    }
+
     // For the stack operators: top, second, and where a two-word result goes.
     auto top = [&]() { return static_cast<uint32_t>(stack[n - 1]); };
     auto second = [&]() { return static_cast<uint32_t>(stack[n - 2]); };
@@ -154,7 +162,6 @@ inline int ScriptMachine::Exec(ScriptContext& ctx, uint32_t opcode) {
         stack[n - 2] = static_cast<int32_t>(v);
         ctx.exprCount = n - 1;
     };
-
     auto jump = [&](bool taken) {
         if (taken) pc = av / 4;
     };
@@ -176,91 +183,277 @@ inline int ScriptMachine::Exec(ScriptContext& ctx, uint32_t opcode) {
             }
             break;
         }
-        case ScriptOpcode::SETRESULT: ctx.result = as; break;
-        case ScriptOpcode::JMP: pc = av / 4; break;
-        case ScriptOpcode::JZ: jump((ctx.flags & kScriptFlagZ) != 0); break;
-        case ScriptOpcode::JNZ: jump((ctx.flags & kScriptFlagZ) == 0); break;
-        case ScriptOpcode::JC: jump((ctx.flags & kScriptFlagC) != 0); break;
-        case ScriptOpcode::JNC: jump((ctx.flags & kScriptFlagC) == 0); break;
-        case ScriptOpcode::JNS: jump((ctx.flags & kScriptFlagS) == 0); break;
-        case ScriptOpcode::JS: jump((ctx.flags & kScriptFlagS) != 0); break;
-        case ScriptOpcode::CALL: call(true); break;
-        case ScriptOpcode::CALLZ: call((ctx.flags & kScriptFlagZ) != 0); break;
-        case ScriptOpcode::CALLNZ: call((ctx.flags & kScriptFlagZ) == 0); break;
-        case ScriptOpcode::CALLC: call((ctx.flags & kScriptFlagC) != 0); break;
-        case ScriptOpcode::CALLNC: call((ctx.flags & kScriptFlagC) == 0); break;
-        case ScriptOpcode::CALLNS: call((ctx.flags & kScriptFlagS) == 0); break;
-        case ScriptOpcode::CALLS: call((ctx.flags & kScriptFlagS) != 0); break;
-        case ScriptOpcode::MOV: *a = bv; break;
+        case ScriptOpcode::SETRESULT: {
+            OPERANDS(SETRESULT)
+            ctx.result = Signed(av);
+            break;
+        }
+        case ScriptOpcode::JMP: {
+            OPERANDS(JMP)
+            pc = av / 4;
+            break;
+        }
+        case ScriptOpcode::JZ: {
+            OPERANDS(JZ)
+            jump((ctx.flags & kScriptFlagZ) != 0);
+            break;
+        }
+        case ScriptOpcode::JNZ: {
+            OPERANDS(JNZ)
+            jump((ctx.flags & kScriptFlagZ) == 0);
+            break;
+        }
+        case ScriptOpcode::JC: {
+            OPERANDS(JC)
+            jump((ctx.flags & kScriptFlagC) != 0);
+            break;
+        }
+        case ScriptOpcode::JNC: {
+            OPERANDS(JNC)
+            jump((ctx.flags & kScriptFlagC) == 0);
+            break;
+        }
+        case ScriptOpcode::JNS: {
+            OPERANDS(JNS)
+            jump((ctx.flags & kScriptFlagS) == 0);
+            break;
+        }
+        case ScriptOpcode::JS: {
+            OPERANDS(JS)
+            jump((ctx.flags & kScriptFlagS) != 0);
+            break;
+        }
+        case ScriptOpcode::CALL: {
+            OPERANDS(CALL)
+            call(true);
+            break;
+        }
+        case ScriptOpcode::CALLZ: {
+            OPERANDS(CALLZ)
+            call((ctx.flags & kScriptFlagZ) != 0);
+            break;
+        }
+        case ScriptOpcode::CALLNZ: {
+            OPERANDS(CALLNZ)
+            call((ctx.flags & kScriptFlagZ) == 0);
+            break;
+        }
+        case ScriptOpcode::CALLC: {
+            OPERANDS(CALLC)
+            call((ctx.flags & kScriptFlagC) != 0);
+            break;
+        }
+        case ScriptOpcode::CALLNC: {
+            OPERANDS(CALLNC)
+            call((ctx.flags & kScriptFlagC) == 0);
+            break;
+        }
+        case ScriptOpcode::CALLNS: {
+            OPERANDS(CALLNS)
+            call((ctx.flags & kScriptFlagS) == 0);
+            break;
+        }
+        case ScriptOpcode::CALLS: {
+            OPERANDS(CALLS)
+            call((ctx.flags & kScriptFlagS) != 0);
+            break;
+        }
+        case ScriptOpcode::MOV: {
+            OPERANDS(MOV)
+            *a = bv;
+            break;
+        }
         case ScriptOpcode::ADD: {
+            OPERANDS(ADD)
             const uint32_t sum = av + bv;
             *a = sum;
             // C tells whether the exact (unbounded) sum is 0 or negative.
-            const int64_t exact = int64_t{as} + int64_t{bs};
+            const int64_t exact = int64_t{Signed(av)} + int64_t{Signed(bv)};
             Flags(ctx, sum, exact <= 0 ? kScriptFlagC : 0);
             break;
         }
-        case ScriptOpcode::SUB: *a = av - bv; break;
+        case ScriptOpcode::SUB: {
+            OPERANDS(SUB)
+            *a = av - bv;
+            break;
+        }
         case ScriptOpcode::MUL: {
-            const int64_t product = int64_t{as} * int64_t{bs};
+            OPERANDS(MUL)
+            const int64_t product = int64_t{Signed(av)} * int64_t{Signed(bv)};
             ctx.hi = static_cast<int32_t>(static_cast<uint64_t>(product) >> 32);
             ctx.lo = static_cast<int32_t>(static_cast<uint32_t>(product));
             break;
         }
-        case ScriptOpcode::DIV:
-            if (bs == 0) {
+        case ScriptOpcode::DIV: {
+            OPERANDS(DIV)
+            if (Signed(bv) == 0) {
                 ctx.status = SCRIPT_DIV_ERROR;
-            } else if (as == INT32_MIN && bs == -1) {
+            } else if (Signed(av) == INT32_MIN && Signed(bv) == -1) {
                 ctx.hi = INT32_MIN;  // the quotient wraps
                 ctx.lo = 0;
             } else {
-                ctx.hi = as / bs;
-                ctx.lo = as % bs;
+                ctx.hi = Signed(av) / Signed(bv);
+                ctx.lo = Signed(av) % Signed(bv);
             }
             break;
-        case ScriptOpcode::AND: *a = av & bv; break;
-        case ScriptOpcode::OR: *a = av | bv; break;
-        case ScriptOpcode::XOR: *a = av ^ bv; break;
-        case ScriptOpcode::NEG: *a = 0u - av; break;
-        case ScriptOpcode::NOT: *a = ~av; break;
-        case ScriptOpcode::CMP: Flags(ctx, av - bv, av < bv ? kScriptFlagC : 0); break;
-        case ScriptOpcode::SHL: *a = av << (bv & 31); break;
-        case ScriptOpcode::SHR: *a = av >> (bv & 31); break;
-        case ScriptOpcode::SAR: *a = static_cast<uint32_t>(as >> (bv & 31)); break;
-        case ScriptOpcode::ROL: *a = std::rotl(av, static_cast<int>(bv & 31)); break;
-        case ScriptOpcode::ROR: *a = std::rotr(av, static_cast<int>(bv & 31)); break;
-        case ScriptOpcode::PUSH: PushE(ctx, as); break;
+        }
+        case ScriptOpcode::AND: {
+            OPERANDS(AND)
+            *a = av & bv;
+            break;
+        }
+        case ScriptOpcode::OR: {
+            OPERANDS(OR)
+            *a = av | bv;
+            break;
+        }
+        case ScriptOpcode::XOR: {
+            OPERANDS(XOR)
+            *a = av ^ bv;
+            break;
+        }
+        case ScriptOpcode::NEG: {
+            OPERANDS(NEG)
+            *a = 0u - av;
+            break;
+        }
+        case ScriptOpcode::NOT: {
+            OPERANDS(NOT)
+            *a = ~av;
+            break;
+        }
+        case ScriptOpcode::CMP: {
+            OPERANDS(CMP)
+            Flags(ctx, av - bv, av < bv ? kScriptFlagC : 0);
+            break;
+        }
+        case ScriptOpcode::SHL: {
+            OPERANDS(SHL)
+            *a = av << (bv & 31);
+            break;
+        }
+        case ScriptOpcode::SHR: {
+            OPERANDS(SHR)
+            *a = av >> (bv & 31);
+            break;
+        }
+        case ScriptOpcode::SAR: {
+            OPERANDS(SAR)
+            *a = static_cast<uint32_t>(Signed(av) >> (bv & 31));
+            break;
+        }
+        case ScriptOpcode::ROL: {
+            OPERANDS(ROL)
+            *a = std::rotl(av, static_cast<int>(bv & 31));
+            break;
+        }
+        case ScriptOpcode::ROR: {
+            OPERANDS(ROR)
+            *a = std::rotr(av, static_cast<int>(bv & 31));
+            break;
+        }
+        case ScriptOpcode::PUSH: {
+            OPERANDS(PUSH)
+            PushE(ctx, Signed(av));
+            break;
+        }
         case ScriptOpcode::POP: {
+            OPERANDS(POP)
             const int32_t v = PopE(ctx);
             if (ctx.status == SCRIPT_OK) *a = static_cast<uint32_t>(v);
             break;
         }
-        case ScriptOpcode::EADD: binary(second() + top()); break;
-        case ScriptOpcode::ESUB: binary(second() - top()); break;
-        case ScriptOpcode::EMUL: binary(second() * top()); break;
-        case ScriptOpcode::EDIV:
-        case ScriptOpcode::EMOD:
-            // Division by zero reports like DIV; the divisor is still taken off.
-            if (top() == 0) {
-                ctx.status = SCRIPT_DIV_ERROR;
-                binary(second());
-            } else {
-                binary(op == ScriptOpcode::EDIV ? second() / top() : second() % top());
-            }
+        case ScriptOpcode::EADD: {
+            STACK(EADD)
+            binary(second() + top());
             break;
-        case ScriptOpcode::EAND: binary(second() & top()); break;
-        case ScriptOpcode::EOR: binary(second() | top()); break;
-        case ScriptOpcode::EXOR: binary(second() ^ top()); break;
-        case ScriptOpcode::ENEG: stack[n - 1] = static_cast<int32_t>(0u - top()); break;
-        case ScriptOpcode::ENOT: stack[n - 1] = static_cast<int32_t>(~top()); break;
-        case ScriptOpcode::ELNOT: stack[n - 1] = top() == 0 ? 1 : 0; break;
-        case ScriptOpcode::EEQ: binary(second() == top()); break;
-        case ScriptOpcode::ENE: binary(second() != top()); break;
-        case ScriptOpcode::EGT: binary(stack[n - 2] > stack[n - 1]); break;
-        case ScriptOpcode::EGE: binary(stack[n - 2] >= stack[n - 1]); break;
-        case ScriptOpcode::ELE: binary(stack[n - 2] <= stack[n - 1]); break;
-        case ScriptOpcode::ELT: binary(stack[n - 2] < stack[n - 1]); break;
+        }
+        case ScriptOpcode::ESUB: {
+            STACK(ESUB)
+            binary(second() - top());
+            break;
+        }
+        case ScriptOpcode::EMUL: {
+            STACK(EMUL)
+            binary(second() * top());
+            break;
+        }
+        // Division by zero reports like DIV; the divisor is still taken off.
+        case ScriptOpcode::EDIV: {
+            STACK(EDIV)
+            if (top() == 0) ctx.status = SCRIPT_DIV_ERROR;
+            binary(top() == 0 ? second() : second() / top());
+            break;
+        }
+        case ScriptOpcode::EMOD: {
+            STACK(EMOD)
+            if (top() == 0) ctx.status = SCRIPT_DIV_ERROR;
+            binary(top() == 0 ? second() : second() % top());
+            break;
+        }
+        case ScriptOpcode::EAND: {
+            STACK(EAND)
+            binary(second() & top());
+            break;
+        }
+        case ScriptOpcode::EOR: {
+            STACK(EOR)
+            binary(second() | top());
+            break;
+        }
+        case ScriptOpcode::EXOR: {
+            STACK(EXOR)
+            binary(second() ^ top());
+            break;
+        }
+        case ScriptOpcode::ENEG: {
+            STACK(ENEG)
+            stack[n - 1] = static_cast<int32_t>(0u - top());
+            break;
+        }
+        case ScriptOpcode::ENOT: {
+            STACK(ENOT)
+            stack[n - 1] = static_cast<int32_t>(~top());
+            break;
+        }
+        case ScriptOpcode::ELNOT: {
+            STACK(ELNOT)
+            stack[n - 1] = top() == 0 ? 1 : 0;
+            break;
+        }
+        case ScriptOpcode::EEQ: {
+            STACK(EEQ)
+            binary(second() == top());
+            break;
+        }
+        case ScriptOpcode::ENE: {
+            STACK(ENE)
+            binary(second() != top());
+            break;
+        }
+        case ScriptOpcode::EGT: {
+            STACK(EGT)
+            binary(stack[n - 2] > stack[n - 1]);
+            break;
+        }
+        case ScriptOpcode::EGE: {
+            STACK(EGE)
+            binary(stack[n - 2] >= stack[n - 1]);
+            break;
+        }
+        case ScriptOpcode::ELE: {
+            STACK(ELE)
+            binary(stack[n - 2] <= stack[n - 1]);
+            break;
+        }
+        case ScriptOpcode::ELT: {
+            STACK(ELT)
+            binary(stack[n - 2] < stack[n - 1]);
+            break;
+        }
     }
+#undef OPERANDS
+#undef STACK
     ctx.pc = pc;
     return 1;
 }
@@ -384,8 +577,6 @@ inline uint32_t ScriptMachine::PopC(ScriptContext& ctx) {
 }
 
 uint32_t ScriptMachine::PeekWord(const ScriptContext& ctx) { return ctx.pc < codeWords_ ? code_[ctx.pc] : 0; }
-
-uint32_t ScriptMachine::FetchWord(ScriptContext& ctx) { return Fetch(ctx); }
 
 inline uint32_t ScriptMachine::Fetch(ScriptContext& ctx) { return FetchAt(ctx.pc); }
 

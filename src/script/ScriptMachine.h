@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "script/Opcodes.h"
 #include "script/ScriptContext.h"
 #include "script/ScriptStringTable.h"
 
@@ -90,7 +91,7 @@ public:
     // The code word at the program counter; 0 at or past the code's end.
     virtual uint32_t PeekWord(const ScriptContext& ctx);
     // PeekWord, then the counter moves on by one (it stays put at the code's end).
-    virtual uint32_t FetchWord(ScriptContext& ctx);
+    virtual uint32_t FetchWord(ScriptContext& ctx) { return ctx.pc < codeWords_ ? code_[ctx.pc++] : 0; }
     // flags = sign bit of value | carry | (Z when value is 0).
     virtual void SetFlags(ScriptContext& ctx, uint32_t value, uint32_t carry);
     // The cell of an operand type, consuming its extra word; null when the type is none or
@@ -123,6 +124,9 @@ private:
     void RunLoop(ScriptContext& ctx);
     // The work of the virtual operations of the same meaning, without the virtual call.
     int Exec(ScriptContext& ctx, uint32_t opcode);
+    // Reads a descriptor and its operands; false when the instruction is to be skipped.
+    template <OpcodeForm Form>
+    bool Decode(ScriptContext& ctx, uint32_t& pc, uint32_t*& a, uint32_t& av, uint32_t*& b, uint32_t& bv);
     uint32_t Fetch(ScriptContext& ctx);
     uint32_t FetchAt(uint32_t& pc);
     uint32_t* OperandAt(ScriptContext& ctx, uint32_t type, uint32_t& pc);
