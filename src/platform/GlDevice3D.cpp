@@ -1,0 +1,722 @@
+#include "platform/GlDeviceInternal.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <new>
+
+#include "platform/GlBuffers.h"
+#include "platform/GlShader.h"
+#include "platform/GpuTexture.h"
+#include "platform/Math.h"
+
+namespace platform {
+namespace {
+
+uint32_t g_glMaxTextureSize = 0;  // read from the first context made
+
+struct VertexLayout {
+    bool ok = false;
+    bool pretransformed = false;
+    uint32_t size = 0;
+    int diffuseOffset = -1;
+    int texOffset = -1;
+};
+
+// The vertex formats the device can draw: XYZ or XYZRHW, then optional normal, point size,
+// diffuse and specular, then up to eight two-float texture coordinates. Anything else
+// (blend weights, other coordinate sizes, unknown bits) is refused.
+VertexLayout ParseVertexFormat(DWORD fvf) {
+    constexpr DWORD kPointSize = 0x020;
+    constexpr DWORD kKnown = D3DFVF_POSITION_MASK | D3DFVF_NORMAL | kPointSize | D3DFVF_DIFFUSE | D3DFVF_SPECULAR |
+                             D3DFVF_TEXCOUNT_MASK;
+    VertexLayout layout;
+    if (fvf & ~kKnown) return layout;
+    DWORD position = fvf & D3DFVF_POSITION_MASK;
+    if (position == D3DFVF_XYZ) {
+        layout.size = 12;
+    } else if (position == D3DFVF_XYZRHW) {
+        layout.size = 16;
+        layout.pretransformed = true;
+    } else {
+        return layout;
+    }
+    if (fvf & D3DFVF_NORMAL) layout.size += 12;
+    if (fvf & kPointSize) layout.size += 4;
+    if (fvf & D3DFVF_DIFFUSE) {
+        layout.diffuseOffset = static_cast<int>(layout.size);
+        layout.size += 4;
+    }
+    if (fvf & D3DFVF_SPECULAR) layout.size += 4;
+    DWORD texCount = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    if (texCount > 8) return layout;
+    if (texCount > 0) layout.texOffset = static_cast<int>(layout.size);
+    layout.size += texCount * 8;
+    layout.ok = true;
+    return layout;
+}
+
+// Indices a draw of `primitives` primitives reads; 0 for an unknown type.
+uint64_t IndexCountOf(D3DPRIMITIVETYPE type, uint32_t primitives) {
+    uint64_t n = primitives;
+    switch (type) {
+        case D3DPT_POINTLIST: return n;
+        case D3DPT_LINELIST: return n * 2;
+        case D3DPT_LINESTRIP: return n + 1;
+        case D3DPT_TRIANGLELIST: return n * 3;
+        case D3DPT_TRIANGLESTRIP:
+        case D3DPT_TRIANGLEFAN: return n + 2;
+    }
+    return 0;
+}
+
+GLenum GlPrimitive(D3DPRIMITIVETYPE type) {
+    switch (type) {
+        case D3DPT_POINTLIST: return GL_POINTS;
+        case D3DPT_LINELIST: return GL_LINES;
+        case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+        case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
+        case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+        case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+
+GLenum GlCompare(DWORD func) {
+    switch (func) {
+        case D3DCMP_NEVER: return GL_NEVER;
+        case D3DCMP_LESS: return GL_LESS;
+        case D3DCMP_EQUAL: return GL_EQUAL;
+        case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+        case D3DCMP_GREATER: return GL_GREATER;
+        case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+        case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+        default: return GL_ALWAYS;
+    }
+}
+
+GLenum GlBlend(DWORD blend) {
+    switch (blend) {
+        case D3DBLEND_ZERO: return GL_ZERO;
+        case D3DBLEND_ONE: return GL_ONE;
+        case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+        case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+        case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+        case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+        default: return GL_ONE;
+    }
+}
+
+GLint GlAddress(DWORD mode) {
+    switch (mode) {
+        case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+        case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+        default: return GL_REPEAT;
+    }
+}
+
+GLint GlFilter(DWORD filter) { return filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST; }
+
+bool HasStencil(D3DFORMAT format) {
+    return format == D3DFMT_D15S1 || format == D3DFMT_D24S8 || format == D3DFMT_D24X4S4;
+}
+
+struct ShaderRecord {
+    std::vector<DWORD> declaration;
+    std::vector<DWORD> function;
+};
+
+class GlDevice3D final : public Device3D {
+public:
+    GlDevice3D(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
+
+    ~GlDevice3D() override {
+        SDL_GL_MakeCurrent(window_, context_);
+        DestroyTargets();
+        if (vao_) glDeleteVertexArrays(1, &vao_);
+        if (vbo_) glDeleteBuffers(1, &vbo_);
+        if (ibo_) glDeleteBuffers(1, &ibo_);
+        if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
+        if (sampler_) glDeleteSamplers(1, &sampler_);
+        program_.reset();
+        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(context_);
+    }
+
+    bool Init(const D3DPRESENT_PARAMETERS& params) {
+        if (epoxy_gl_version() < 33) {
+            std::fprintf(stderr, "GL device: OpenGL 3.3 is needed, the context has %d.%d\n",
+                         epoxy_gl_version() / 10, epoxy_gl_version() % 10);
+            return false;
+        }
+        GLint maxSize = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        if (maxSize > 0) g_glMaxTextureSize = static_cast<uint32_t>(maxSize);
+        program_.reset(new (std::nothrow) GlStageProgram);
+        if (!program_ || !program_->Build()) return false;
+        glGenVertexArrays(1, &vao_);
+        glGenBuffers(1, &vbo_);
+        glGenBuffers(1, &ibo_);
+        glGenSamplers(1, &sampler_);
+        glGenTextures(1, &whiteTexture_);
+        glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+        const uint8_t white[4] = {255, 255, 255, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        ResetStates();
+        if (!ApplyPresent(params)) return false;
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    HRESULT TestCooperativeLevel() override {
+        if (lostChecks_ > 0) {
+            --lostChecks_;
+            return D3DERR_DEVICELOST;
+        }
+        return notReset_ ? D3DERR_DEVICENOTRESET : D3D_OK;
+    }
+
+    HRESULT Reset(const D3DPRESENT_PARAMETERS& params) override {
+        if (lostChecks_ > 0) return D3DERR_DEVICELOST;
+        // As on the original device, a reset is refused while default-pool buffers live.
+        if (*defaultPoolCount_ > 0) return D3DERR_INVALIDCALL;
+        SDL_GL_MakeCurrent(window_, context_);
+        if (!ApplyPresent(params)) return D3DERR_NOTAVAILABLE;
+        ResetStates();
+        notReset_ = false;
+        inScene_ = false;
+        return D3D_OK;
+    }
+
+    HRESULT Clear(DWORD flags, D3DCOLOR color, float z, DWORD stencil) override {
+        if (!(flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) return D3DERR_INVALIDCALL;
+        if ((flags & D3DCLEAR_STENCIL) && !HasStencil(depthFormat_)) return D3DERR_INVALIDCALL;
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glViewport(0, 0, width_, height_);
+        glDisable(GL_SCISSOR_TEST);
+        GLbitfield mask = 0;
+        if (flags & D3DCLEAR_TARGET) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                         1.0f);
+            mask |= GL_COLOR_BUFFER_BIT;
+        }
+        if (flags & D3DCLEAR_ZBUFFER) {
+            glDepthMask(GL_TRUE);
+            glClearDepth(std::clamp(z, 0.0f, 1.0f));
+            mask |= GL_DEPTH_BUFFER_BIT;
+        }
+        if (flags & D3DCLEAR_STENCIL) {
+            glStencilMask(0xFF);
+            glClearStencil(static_cast<GLint>(stencil & 0xFF));
+            mask |= GL_STENCIL_BUFFER_BIT;
+        }
+        glClear(mask);
+        return D3D_OK;
+    }
+
+    HRESULT BeginScene() override {
+        if (inScene_) return D3DERR_INVALIDCALL;
+        inScene_ = true;
+        return D3D_OK;
+    }
+
+    HRESULT EndScene() override {
+        if (!inScene_) return D3DERR_INVALIDCALL;
+        inScene_ = false;
+        return D3D_OK;
+    }
+
+    HRESULT Present() override {
+        if (lostChecks_ > 0 || notReset_) return D3DERR_DEVICELOST;
+        int drawableW = 0, drawableH = 0;
+        SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glViewport(0, 0, drawableW, drawableH);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (drawableW > 0 && drawableH > 0) {
+            // Scaled to fit, the aspect kept, centred between black bars.
+            double scale = std::min(static_cast<double>(drawableW) / width_, static_cast<double>(drawableH) / height_);
+            int w = static_cast<int>(width_ * scale + 0.5), h = static_cast<int>(height_ * scale + 0.5);
+            int x = (drawableW - w) / 2, y = (drawableH - h) / 2;
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+            glBlitFramebuffer(0, 0, width_, height_, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
+                              (w == width_ && h == height_) ? GL_NEAREST : GL_LINEAR);
+        }
+        SDL_GL_SwapWindow(window_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        return D3D_OK;
+    }
+
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& matrix) override {
+        D3DMATRIX* slot = TransformSlot(type);
+        if (!slot) return D3DERR_INVALIDCALL;
+        *slot = matrix;
+        return D3D_OK;
+    }
+
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* out) override {
+        D3DMATRIX* slot = TransformSlot(type);
+        if (!slot || !out) return D3DERR_INVALIDCALL;
+        *out = *slot;
+        return D3D_OK;
+    }
+
+    HRESULT SetRenderState(D3DRENDERSTATETYPE type, DWORD value) override {
+        if (type >= static_cast<DWORD>(kRenderStateCount)) return D3DERR_INVALIDCALL;
+        renderStates_[type] = value;
+        return D3D_OK;
+    }
+
+    HRESULT GetRenderState(D3DRENDERSTATETYPE type, DWORD* out) override {
+        if (type >= static_cast<DWORD>(kRenderStateCount) || !out) return D3DERR_INVALIDCALL;
+        *out = renderStates_[type];
+        return D3D_OK;
+    }
+
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
+        if (stage >= static_cast<DWORD>(kTextureStageCount) || type >= static_cast<DWORD>(kTextureStageStateCount))
+            return D3DERR_INVALIDCALL;
+        stageStates_[stage][type] = value;
+        return D3D_OK;
+    }
+
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* out) override {
+        if (stage >= static_cast<DWORD>(kTextureStageCount) || type >= static_cast<DWORD>(kTextureStageStateCount) ||
+            !out)
+            return D3DERR_INVALIDCALL;
+        *out = stageStates_[stage][type];
+        return D3D_OK;
+    }
+
+    HRESULT SetTexture(DWORD stage, GpuTexture* texture) override {
+        if (stage >= static_cast<DWORD>(kTextureStageCount)) return D3DERR_INVALIDCALL;
+        textures_[stage] = texture;
+        return D3D_OK;
+    }
+
+    HRESULT SetLight(DWORD index, const D3DLIGHT8& light) override {
+        lights_[index].light = light;
+        return D3D_OK;
+    }
+
+    HRESULT LightEnable(DWORD index, int enable) override {
+        lights_[index].enabled = enable != 0;
+        return D3D_OK;
+    }
+
+    HRESULT CreateIndexBuffer(uint32_t length, DWORD, D3DFORMAT format, D3DPOOL pool,
+                              std::unique_ptr<GpuIndexBuffer>* out) override {
+        if (!out) return D3DERR_INVALIDCALL;
+        out->reset();
+        if (length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) return D3DERR_INVALIDCALL;
+        std::unique_ptr<GlIndexBuffer> buffer(new (std::nothrow) GlIndexBuffer(length, format, pool, defaultPoolCount_));
+        if (!buffer || !buffer->Valid()) return D3DERR_OUTOFVIDEOMEMORY;
+        *out = std::move(buffer);
+        return D3D_OK;
+    }
+
+    HRESULT CreateVertexBuffer(uint32_t length, DWORD, DWORD, D3DPOOL pool,
+                               std::unique_ptr<GpuVertexBuffer>* out) override {
+        if (!out) return D3DERR_INVALIDCALL;
+        out->reset();
+        if (length == 0) return D3DERR_INVALIDCALL;
+        std::unique_ptr<GlVertexBuffer> buffer(new (std::nothrow) GlVertexBuffer(length, pool, defaultPoolCount_));
+        if (!buffer || !buffer->Valid()) return D3DERR_OUTOFVIDEOMEMORY;
+        *out = std::move(buffer);
+        return D3D_OK;
+    }
+
+    HRESULT SetStreamSource(DWORD stream, GpuVertexBuffer* buffer, uint32_t stride) override {
+        if (stream != 0) return D3DERR_INVALIDCALL;
+        stream_ = dynamic_cast<GlVertexBuffer*>(buffer);
+        if (buffer && !stream_) return D3DERR_INVALIDCALL;
+        streamStride_ = stride;
+        return D3D_OK;
+    }
+
+    HRESULT SetIndices(GpuIndexBuffer* buffer, uint32_t baseVertexIndex) override {
+        indices_ = dynamic_cast<GlIndexBuffer*>(buffer);
+        if (buffer && !indices_) return D3DERR_INVALIDCALL;
+        baseVertex_ = baseVertexIndex;
+        return D3D_OK;
+    }
+
+    HRESULT CreateVertexShader(const DWORD* declaration, const DWORD* function, uint32_t functionBytes, DWORD* handle,
+                               DWORD) override {
+        if (!handle || !declaration) return D3DERR_INVALIDCALL;
+        *handle = 0;
+        ShaderRecord record;
+        // The declaration is our own token list; it must end within a sane length.
+        constexpr int kMaxDeclarationTokens = 64;
+        for (int i = 0;; ++i) {
+            if (i == kMaxDeclarationTokens) return D3DERR_INVALIDCALL;
+            record.declaration.push_back(declaration[i]);
+            if (declaration[i] == D3DVSD_END()) break;
+        }
+        // The function comes from a file: whole tokens, the vs 1.1 version first, an end
+        // token inside.
+        if (!function || functionBytes < 8 || functionBytes % 4 != 0) return D3DERR_INVALIDCALL;
+        uint32_t tokens = functionBytes / 4;
+        if (function[0] != D3DVS_VERSION(1, 1)) return D3DERR_INVALIDCALL;
+        uint32_t end = 1;
+        while (end < tokens && function[end] != D3DVS_END_TOKEN) ++end;
+        if (end == tokens) return D3DERR_INVALIDCALL;
+        record.function.assign(function, function + end + 1);
+        DWORD id = (nextShader_++ << 1) | 1;
+        shaders_[id] = std::move(record);
+        *handle = id;
+        return D3D_OK;
+    }
+
+    HRESULT DeleteVertexShader(DWORD handle) override {
+        if (!shaders_.erase(handle)) return D3DERR_INVALIDCALL;
+        if (vertexShader_ == handle) vertexShader_ = 0;
+        return D3D_OK;
+    }
+
+    HRESULT SetVertexShader(DWORD handle) override {
+        if (handle & 1) {
+            if (!shaders_.count(handle)) return D3DERR_INVALIDCALL;
+        } else if (!ParseVertexFormat(handle).ok) {
+            return D3DERR_INVALIDCALL;
+        }
+        vertexShader_ = handle;
+        return D3D_OK;
+    }
+
+    HRESULT SetVertexShaderConstant(DWORD reg, const void* data, DWORD count) override {
+        if (!data || reg > static_cast<DWORD>(kVertexShaderConstantCount) ||
+            count > static_cast<DWORD>(kVertexShaderConstantCount) - reg)
+            return D3DERR_INVALIDCALL;
+        std::memcpy(&constants_[reg * 4], data, count * 4 * sizeof(float));
+        return D3D_OK;
+    }
+
+    HRESULT GetVertexShaderConstant(DWORD reg, void* data, DWORD count) override {
+        if (!data || reg > static_cast<DWORD>(kVertexShaderConstantCount) ||
+            count > static_cast<DWORD>(kVertexShaderConstantCount) - reg)
+            return D3DERR_INVALIDCALL;
+        std::memcpy(data, &constants_[reg * 4], count * 4 * sizeof(float));
+        return D3D_OK;
+    }
+
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t minIndex, uint32_t vertexCount,
+                                   uint32_t primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                   const void* vertices, uint32_t stride) override {
+        if (!indices || !vertices) return D3DERR_INVALIDCALL;
+        if (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
+        uint64_t vertexEnd = static_cast<uint64_t>(minIndex) + vertexCount;
+        return Draw(type, primitiveCount, static_cast<const uint8_t*>(indices), indexFormat, 0,
+                    static_cast<const uint8_t*>(vertices), vertexEnd, stride);
+    }
+
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
+                                 uint32_t primitiveCount) override {
+        (void)minIndex;
+        (void)vertexCount;
+        if (!stream_ || !indices_ || streamStride_ == 0) return D3DERR_INVALIDCALL;
+        uint32_t indexSize = indices_->Format() == D3DFMT_INDEX32 ? 4 : 2;
+        uint64_t count = IndexCountOf(type, primitiveCount);
+        if (static_cast<uint64_t>(startIndex) + count > indices_->Length() / indexSize) return D3DERR_INVALIDCALL;
+        uint64_t vertexEnd = stream_->Length() / streamStride_;
+        return Draw(type, primitiveCount, indices_->Bytes() + static_cast<size_t>(startIndex) * indexSize,
+                    indices_->Format(), baseVertex_, stream_->Bytes(), vertexEnd, streamStride_);
+    }
+
+    HRESULT ReadBackBuffer(std::vector<uint32_t>* pixels, int* width, int* height) override {
+        if (!pixels || !width || !height || !fbo_) return D3DERR_INVALIDCALL;
+        std::vector<uint32_t> rows(static_cast<size_t>(width_) * height_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+        if (glGetError() != GL_NO_ERROR) return D3DERR_INVALIDCALL;
+        pixels->resize(rows.size());
+        // GL keeps the bottom row first; the back buffer has no alpha.
+        for (int y = 0; y < height_; ++y) {
+            const uint32_t* src = &rows[static_cast<size_t>(height_ - 1 - y) * width_];
+            uint32_t* dst = &(*pixels)[static_cast<size_t>(y) * width_];
+            for (int x = 0; x < width_; ++x) dst[x] = src[x] | 0xFF000000u;
+        }
+        *width = width_;
+        *height = height_;
+        return D3D_OK;
+    }
+
+    void SimulateLoss(int lostChecks) override {
+        lostChecks_ = std::max(0, lostChecks);
+        notReset_ = true;
+    }
+
+private:
+    struct LightSlot {
+        D3DLIGHT8 light{};
+        bool enabled = false;
+    };
+
+    D3DMATRIX* TransformSlot(D3DTRANSFORMSTATETYPE type) {
+        switch (type) {
+            case D3DTS_WORLD: return &world_;
+            case D3DTS_VIEW: return &view_;
+            case D3DTS_PROJECTION: return &projection_;
+            default: return nullptr;
+        }
+    }
+
+    // The states a fresh or reset device starts with.
+    void ResetStates() {
+        std::fill(std::begin(renderStates_), std::end(renderStates_), 0u);
+        renderStates_[D3DRS_ZENABLE] = D3DZB_TRUE;
+        renderStates_[D3DRS_FILLMODE] = 3;  // solid
+        renderStates_[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
+        renderStates_[D3DRS_ZWRITEENABLE] = 1;
+        renderStates_[D3DRS_LASTPIXEL] = 1;
+        renderStates_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+        renderStates_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+        renderStates_[D3DRS_CULLMODE] = D3DCULL_CCW;
+        renderStates_[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+        renderStates_[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+        renderStates_[D3DRS_LIGHTING] = 1;
+        renderStates_[D3DRS_COLORVERTEX] = 1;
+        for (int s = 0; s < kTextureStageCount; ++s) {
+            DWORD* st = stageStates_[s];
+            std::fill(st, st + kTextureStageStateCount, 0u);
+            st[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+            st[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+            st[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+            st[D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+            st[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+            st[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+            st[D3DTSS_TEXCOORDINDEX] = static_cast<DWORD>(s);
+            st[D3DTSS_ADDRESSU] = D3DTADDRESS_WRAP;
+            st[D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
+            st[D3DTSS_MAGFILTER] = D3DTEXF_POINT;
+            st[D3DTSS_MINFILTER] = D3DTEXF_POINT;
+            st[D3DTSS_MIPFILTER] = D3DTEXF_NONE;
+        }
+        world_ = view_ = projection_ = MatrixIdentity();
+        std::fill(std::begin(textures_), std::end(textures_), nullptr);
+        lights_.clear();
+        stream_ = nullptr;
+        indices_ = nullptr;
+        vertexShader_ = 0;
+    }
+
+    void DestroyTargets() {
+        if (fbo_) glDeleteFramebuffers(1, &fbo_);
+        if (colorBuffer_) glDeleteRenderbuffers(1, &colorBuffer_);
+        if (depthBuffer_) glDeleteRenderbuffers(1, &depthBuffer_);
+        fbo_ = colorBuffer_ = depthBuffer_ = 0;
+    }
+
+    // The back buffer (RGBA8) with its depth buffer, window or full screen, swap interval.
+    bool ApplyPresent(const D3DPRESENT_PARAMETERS& params) {
+        int w = params.BackBufferWidth ? static_cast<int>(params.BackBufferWidth) : 640;
+        int h = params.BackBufferHeight ? static_cast<int>(params.BackBufferHeight) : 480;
+        D3DFORMAT depth = params.EnableAutoDepthStencil ? params.AutoDepthStencilFormat : D3DFMT_UNKNOWN;
+        if (!fbo_ || w != width_ || h != height_ || depth != depthFormat_) {
+            DestroyTargets();
+            glGenFramebuffers(1, &fbo_);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+            glGenRenderbuffers(1, &colorBuffer_);
+            glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+            if (depth != D3DFMT_UNKNOWN) {
+                glGenRenderbuffers(1, &depthBuffer_);
+                glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
+                bool stencil = HasStencil(depth);
+                glRenderbufferStorage(GL_RENDERBUFFER, stencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16, w, h);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                          GL_RENDERBUFFER, depthBuffer_);
+            }
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                std::fprintf(stderr, "GL device: the %dx%d back buffer is incomplete\n", w, h);
+                DestroyTargets();
+                return false;
+            }
+            width_ = w;
+            height_ = h;
+            depthFormat_ = depth;
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClearDepth(1.0);
+            glClear(GL_COLOR_BUFFER_BIT | (depth != D3DFMT_UNKNOWN ? GL_DEPTH_BUFFER_BIT : 0));
+        }
+        if (SDL_SetWindowFullscreen(window_, params.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            std::fprintf(stderr, "GL device: full-screen switch: %s\n", SDL_GetError());
+        int interval = 1;
+        if (params.Windowed || params.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE) interval = 0;
+        SDL_GL_SetSwapInterval(interval);  // a driver without the choice keeps its own
+        return true;
+    }
+
+    void ApplyDrawStates(const VertexLayout& layout) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glViewport(0, 0, width_, height_);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (renderStates_[D3DRS_ZENABLE] != D3DZB_FALSE && depthBuffer_) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GlCompare(renderStates_[D3DRS_ZFUNC]));
+            glDepthMask(renderStates_[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        if (renderStates_[D3DRS_ALPHABLENDENABLE]) {
+            glEnable(GL_BLEND);
+            // The back buffer's alpha stays opaque, as a buffer without alpha would be.
+            glBlendFuncSeparate(GlBlend(renderStates_[D3DRS_SRCBLEND]), GlBlend(renderStates_[D3DRS_DESTBLEND]), GL_ZERO,
+                                GL_ONE);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        // Winding is as seen on the screen, which GL's window shows the same way up.
+        DWORD cull = renderStates_[D3DRS_CULLMODE];
+        if (cull == D3DCULL_CW || cull == D3DCULL_CCW) {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(GL_CW);
+            glCullFace(cull == D3DCULL_CCW ? GL_BACK : GL_FRONT);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
+        const DWORD* st = stageStates_[0];
+        glActiveTexture(GL_TEXTURE0);
+        if (textures_[0]) {
+            textures_[0]->Bind(0);
+        } else {
+            glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+        }
+        glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GlFilter(st[D3DTSS_MAGFILTER]));
+        glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, GlFilter(st[D3DTSS_MINFILTER]));
+        glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GlAddress(st[D3DTSS_ADDRESSU]));
+        glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GlAddress(st[D3DTSS_ADDRESSV]));
+        glBindSampler(0, sampler_);
+        StageSetup stage{st[D3DTSS_COLOROP],
+                         st[D3DTSS_COLORARG1],
+                         st[D3DTSS_COLORARG2],
+                         st[D3DTSS_ALPHAOP],
+                         st[D3DTSS_ALPHAARG1],
+                         st[D3DTSS_ALPHAARG2],
+                         renderStates_[D3DRS_ALPHATESTENABLE] != 0,
+                         renderStates_[D3DRS_ALPHAFUNC],
+                         renderStates_[D3DRS_ALPHAREF]};
+        D3DMATRIX wvp = MatrixMultiply(MatrixMultiply(world_, view_), projection_);
+        program_->Use(layout.pretransformed, wvp, static_cast<float>(width_), static_cast<float>(height_), stage);
+    }
+
+    // One indexed draw from memory: indices are checked against the vertices given
+    // (`vertexEnd` of them from `vertices`) before anything reaches GL.
+    HRESULT Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const uint8_t* indices, D3DFORMAT indexFormat,
+                 uint32_t baseVertex, const uint8_t* vertices, uint64_t vertexEnd, uint32_t stride) {
+        if (vertexShader_ & 1) return D3DERR_INVALIDCALL;  // shaders are kept, not run
+        VertexLayout layout = ParseVertexFormat(vertexShader_);
+        if (!layout.ok || stride < layout.size) return D3DERR_INVALIDCALL;
+        uint64_t count = IndexCountOf(type, primitiveCount);
+        if (primitiveCount == 0) return D3D_OK;
+        if (count == 0 || count > (1u << 24)) return D3DERR_INVALIDCALL;
+        if (vertexEnd == 0 || vertexEnd * stride > (1ull << 30)) return D3DERR_INVALIDCALL;
+        uint32_t indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
+        for (uint64_t i = 0; i < count; ++i) {
+            uint64_t index;
+            if (indexSize == 2) {
+                uint16_t v;
+                std::memcpy(&v, indices + i * 2, 2);
+                index = v;
+            } else {
+                uint32_t v;
+                std::memcpy(&v, indices + i * 4, 4);
+                index = v;
+            }
+            if (index + baseVertex >= vertexEnd) return D3DERR_INVALIDCALL;
+        }
+        ApplyDrawStates(layout);
+        glBindVertexArray(vao_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexEnd * stride), vertices, GL_STREAM_DRAW);
+        glEnableVertexAttribArray(kAttribPosition);
+        glVertexAttribPointer(kAttribPosition, layout.pretransformed ? 4 : 3, GL_FLOAT, GL_FALSE,
+                              static_cast<GLsizei>(stride), nullptr);
+        if (layout.diffuseOffset >= 0) {
+            glEnableVertexAttribArray(kAttribDiffuse);
+            // D3DCOLOR is stored b, g, r, a.
+            glVertexAttribPointer(kAttribDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
+                                  reinterpret_cast<const void*>(static_cast<uintptr_t>(layout.diffuseOffset)));
+        } else {
+            glDisableVertexAttribArray(kAttribDiffuse);
+            glVertexAttrib4f(kAttribDiffuse, 1.0f, 1.0f, 1.0f, 1.0f);
+        }
+        if (layout.texOffset >= 0) {
+            glEnableVertexAttribArray(kAttribTexCoord);
+            glVertexAttribPointer(kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                                  reinterpret_cast<const void*>(static_cast<uintptr_t>(layout.texOffset)));
+        } else {
+            glDisableVertexAttribArray(kAttribTexCoord);
+            glVertexAttrib2f(kAttribTexCoord, 0.0f, 0.0f);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * indexSize), indices, GL_STREAM_DRAW);
+        glDrawElementsBaseVertex(GlPrimitive(type), static_cast<GLsizei>(count),
+                                 indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr,
+                                 static_cast<GLint>(baseVertex));
+        glBindVertexArray(0);
+        return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
+    }
+
+    SDL_Window* window_;
+    SDL_GLContext context_;
+    std::unique_ptr<GlStageProgram> program_;
+    GLuint fbo_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
+    GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, whiteTexture_ = 0, sampler_ = 0;
+    int width_ = 0, height_ = 0;
+    D3DFORMAT depthFormat_ = D3DFMT_UNKNOWN;
+
+    DWORD renderStates_[kRenderStateCount] = {};
+    DWORD stageStates_[kTextureStageCount][kTextureStageStateCount] = {};
+    D3DMATRIX world_{}, view_{}, projection_{};
+    GpuTexture* textures_[kTextureStageCount] = {};
+    std::map<DWORD, LightSlot> lights_;
+    float constants_[kVertexShaderConstantCount * 4] = {};
+    std::map<DWORD, ShaderRecord> shaders_;
+    DWORD nextShader_ = 1;
+    DWORD vertexShader_ = 0;
+    GlVertexBuffer* stream_ = nullptr;
+    uint32_t streamStride_ = 0;
+    GlIndexBuffer* indices_ = nullptr;
+    uint32_t baseVertex_ = 0;
+
+    bool inScene_ = false;
+    int lostChecks_ = 0;
+    bool notReset_ = false;
+    DefaultPoolCounter defaultPoolCount_ = std::make_shared<int>(0);
+};
+
+}  // namespace
+
+HRESULT CreateGlDevice3D(SDL_Window* window, const D3DPRESENT_PARAMETERS& params, std::unique_ptr<Device3D>* out) {
+    out->reset();
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        std::fprintf(stderr, "GL device: no OpenGL context: %s\n", SDL_GetError());
+        return D3DERR_NOTAVAILABLE;
+    }
+    SDL_GL_MakeCurrent(window, context);
+    std::unique_ptr<GlDevice3D> device(new (std::nothrow) GlDevice3D(window, context));
+    if (!device) {
+        SDL_GL_DeleteContext(context);
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    if (!device->Init(params)) return D3DERR_NOTAVAILABLE;
+    *out = std::move(device);
+    return D3D_OK;
+}
+
+uint32_t GlMaxTextureSize() { return g_glMaxTextureSize; }
+
+}  // namespace platform
