@@ -132,18 +132,25 @@ struct ShaderRecord {
 
 class GlDevice3D final : public Device3D {
 public:
-    GlDevice3D(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
+    GlDevice3D(SDL_Window* window, SDL_GLContext context)
+        : window_(window), windowId_(SDL_GetWindowID(window)), context_(context) {}
 
     ~GlDevice3D() override {
-        SDL_GL_MakeCurrent(window_, context_);
-        DestroyTargets();
-        if (vao_) glDeleteVertexArrays(1, &vao_);
-        if (vbo_) glDeleteBuffers(1, &vbo_);
-        if (ibo_) glDeleteBuffers(1, &ibo_);
-        if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
-        if (sampler_) glDeleteSamplers(1, &sampler_);
-        program_.reset();
-        SDL_GL_MakeCurrent(window_, nullptr);
+        // The window may already be gone (a device left to the end of the program): then
+        // only the context is let go, as nothing can be made current on it any more.
+        if (SDL_Window* window = SDL_GetWindowFromID(windowId_); window == window_) {
+            SDL_GL_MakeCurrent(window_, context_);
+            DestroyTargets();
+            if (vao_) glDeleteVertexArrays(1, &vao_);
+            if (vbo_) glDeleteBuffers(1, &vbo_);
+            if (ibo_) glDeleteBuffers(1, &ibo_);
+            if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
+            if (sampler_) glDeleteSamplers(1, &sampler_);
+            program_.reset();
+            SDL_GL_MakeCurrent(window_, nullptr);
+        } else {
+            if (program_) program_->Abandon();  // its GL names went with the context
+        }
         SDL_GL_DeleteContext(context_);
     }
 
@@ -670,6 +677,7 @@ private:
     }
 
     SDL_Window* window_;
+    uint32_t windowId_;
     SDL_GLContext context_;
     std::unique_ptr<GlStageProgram> program_;
     GLuint fbo_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;

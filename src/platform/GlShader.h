@@ -36,6 +36,8 @@ public:
     // Makes the program current with the given position mode and stage set-up.
     // `wvp` is the row-vector world x view x projection (used when !pretransformed).
     void Use(bool pretransformed, const D3DMATRIX& wvp, float width, float height, const StageSetup& stage);
+    // Forgets the GL program without deleting it (its context is gone).
+    void Abandon() { program_ = 0; }
 
 private:
     GLuint program_ = 0;

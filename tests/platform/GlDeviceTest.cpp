@@ -343,6 +343,11 @@ TEST_F(GlDeviceTest, SimulatedLossReportsLostThenNotResetUntilReset) {
     EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
 }
 
+TEST_F(GlDeviceTest, ADeviceOutlivingItsWindowLetsGoWithoutTouchingIt) {
+    window_.reset();
+    device_.reset();
+}
+
 TEST_F(GlDeviceTest, DesktopFormatAndCaps) {
     D3DDISPLAYMODE mode{};
     ASSERT_EQ(adapter_->GetAdapterDisplayMode(&mode), D3D_OK);
