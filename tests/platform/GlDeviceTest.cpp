@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/GlDevice.h"
+#include "platform/GpuTexture.h"
 #include "platform/Math.h"
 #include "platform/Window.h"
 
@@ -341,6 +342,51 @@ TEST_F(GlDeviceTest, SimulatedLossReportsLostThenNotResetUntilReset) {
     params.AutoDepthStencilFormat = D3DFMT_D16;
     ASSERT_EQ(device_->Reset(params), D3D_OK);
     EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+}
+
+TEST_F(GlDeviceTest, StageZeroCombinesTheTextureAndTheVertexColour) {
+    // 2 x 2 texels in b, g, r, a order: red, green / blue, transparent white.
+    std::unique_ptr<platform::GpuTexture> texture = platform::GpuTexture::Create(2, 2, D3DFMT_A8R8G8B8, 0, 1);
+    ASSERT_TRUE(texture);
+    void* bits = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(texture->LockRect(nullptr, bits, pitch), 0);
+    const uint8_t texels[2][8] = {{0, 0, 255, 255, 0, 255, 0, 255}, {255, 0, 0, 255, 255, 255, 255, 0}};
+    for (int y = 0; y < 2; ++y) std::memcpy(static_cast<uint8_t*>(bits) + y * pitch, texels[y], 8);
+    texture->UnlockRect();
+
+    struct Case {
+        const char* name;
+        DWORD colorOp, alphaOp;
+        D3DCOLOR vertex;
+        uint32_t want[4];  // the four texel cells, then a cell of the background
+    };
+    const Case cases[] = {
+        {"modulate with white", D3DTOP_MODULATE, D3DTOP_SELECTARG1, 0xFFFFFFFF,
+         {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF404040}},
+        {"modulate with half grey", D3DTOP_MODULATE, D3DTOP_SELECTARG1, 0xFF808080,
+         {0xFF800000, 0xFF008000, 0xFF000080, 0xFF404040}},
+        {"diffuse only", D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, 0xFF123456,
+         {0xFF123456, 0xFF123456, 0xFF123456, 0xFF123456}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_->Clear(D3DCLEAR_TARGET, D3DCOLOR_XRGB(0x40, 0x40, 0x40), 1.0f, 0);
+        Use2DStates();
+        device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+        device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+        device_->SetTextureStageState(0, D3DTSS_COLOROP, c.colorOp);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
+        device_->SetTexture(0, texture.get());
+        // Each texel covers 4 x 4 pixels; the alpha-0 texel fails the alpha test.
+        ASSERT_EQ(DrawScreenQuad(0, 0, 8, 8, c.vertex), D3D_OK);
+        std::vector<uint32_t> p = Read();
+        const int cells[4][2] = {{1, 1}, {5, 2}, {2, 6}, {6, 5}};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(p[cells[i][1] * 640 + cells[i][0]], c.want[i]) << i;
+    }
+    device_->SetTexture(0, nullptr);
 }
 
 TEST_F(GlDeviceTest, ADeviceOutlivingItsWindowLetsGoWithoutTouchingIt) {
