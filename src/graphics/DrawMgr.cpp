@@ -1,0 +1,428 @@
+#include "graphics/DrawMgr.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "archive/ArchiveFile.h"
+#include "graphics/Device.h"
+#include "graphics/DrawItem3DServices.h"
+#include "graphics/RenderStates.h"
+#include "graphics/Texture.h"
+
+const int kDrawPoolSizes[kDrawItemKindCount] = {512, 256, 512, 256, 256, 512};
+
+namespace {
+
+constexpr char kCutMagic[16] = {'Q', 'U', 'O', 'R', 'V', 'E', 'L', '_', 'T', 'E', 'X', '_', 'C', 'U', 'T', '_'};
+constexpr size_t kCutHeaderSize = 20;
+constexpr size_t kCutRecordSize = 12;
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// (edge + 0.5) / size in double precision; 0 for a sheet without a texture size.
+float TexelEdge(long long edge, int32_t size) {
+    if (size == 0) return 0.0f;
+    return static_cast<float>((static_cast<double>(edge) + 0.5) / size);
+}
+
+// Bytes of one vertex of a fixed-function vertex format.
+uint32_t FvfVertexSize(DWORD fvf) {
+    uint32_t size = 0;
+    switch (fvf & D3DFVF_POSITION_MASK) {
+    case 0x002: size = 12; break;  // XYZ
+    case 0x004: size = 16; break;  // XYZRHW
+    case 0x006: size = 16; break;
+    case 0x008: size = 20; break;
+    case 0x00A: size = 24; break;
+    case 0x00C: size = 28; break;
+    case 0x00E: size = 32; break;
+    default: break;
+    }
+    if (fvf & D3DFVF_NORMAL) size += 12;
+    if (fvf & D3DFVF_DIFFUSE) size += 4;
+    if (fvf & D3DFVF_SPECULAR) size += 4;
+    size += ((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) * 8;
+    return size;
+}
+
+void SetRenderState(D3DRENDERSTATETYPE type, DWORD value) {
+    if (platform::Device3D* device = GetDevice3D()) device->SetRenderState(type, value);
+}
+
+}  // namespace
+
+DrawMgr::DrawMgr()
+    : billboards_(new BillboardItem[512]),
+      skinModels_(new SkinModelItem[256]),
+      quads_(new QuadItem[512]),
+      meshes_(new MeshItem[256]),
+      models_(new ModelItem[256]),
+      cutSprites_(new CutSpriteItem[512]) {
+    for (int i = 0; i < kDrawPoolSizes[ITEM_CUT_SPRITE]; ++i) cutSprites_[i].owner = this;
+}
+
+DrawMgr::~DrawMgr() = default;
+
+int DrawMgr::Init(int priority) {
+    for (Sheet& s : sheets_) s.textTexture = -1;
+    modelHandle_ = -1;
+    const D3DCAPS8& caps = GetDeviceCaps();
+    SetTileSize(static_cast<int>(caps.MaxTextureWidth), static_cast<int>(caps.MaxTextureHeight));
+    CreateSheetTexture(0, 512, 512, D3DPOOL_MANAGED);
+    CreateSheetTexture(1, 512, 512, D3DPOOL_MANAGED);
+    for (int set = 0; set < kLabelSetCount; ++set) labelSets_[set].Bind(sheets_[set].textTexture);
+    return Renderer::Init(priority);
+}
+
+void DrawMgr::PrepareFrame() {
+    for (int32_t& count : counts_) count = 0;
+    for (DrawList& list : lists_) list.Reset();
+}
+
+void DrawMgr::Draw() {
+    SetRenderStates(FrameStates, TableCount(FrameStates));
+    SetTextureStageStates(0, FrameStage, TableCount(FrameStage));
+    // Each entry is unlinked before its item runs, so every list ends empty.
+    SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    for (DrawList& list = lists_[DRAWLIST_2D]; list.Count() > 0;) {
+        const int at = list.First();
+        const DrawList::Entry e = list.At(at);
+        list.Unlink(at);
+        ExecuteItem(e.kind, e.poolIndex);
+    }
+    SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    for (DrawList& list = lists_[DRAWLIST_OPAQUE]; list.Count() > 0;) {
+        const int at = list.Last();
+        const DrawList::Entry e = list.At(at);
+        list.Unlink(at);
+        ExecuteItem(e.kind, e.poolIndex);
+    }
+    SetRenderState(D3DRS_ZWRITEENABLE, 0);  // the depth test stays on
+    for (DrawList& list = lists_[DRAWLIST_BLEND]; list.Count() > 0;) {
+        const int at = list.First();
+        const DrawList::Entry e = list.At(at);
+        list.Unlink(at);
+        ExecuteItem(e.kind, e.poolIndex);
+    }
+}
+
+Sheet* DrawMgr::SheetAt(int sheet) { return sheet >= 0 && sheet < kSheetCount ? &sheets_[sheet] : nullptr; }
+
+const Sheet* DrawMgr::SheetAt(int sheet) const {
+    return sheet >= 0 && sheet < kSheetCount ? &sheets_[sheet] : nullptr;
+}
+
+const Cut* DrawMgr::CutAt(int sheet, uint32_t index) const {
+    const Sheet* s = SheetAt(sheet);
+    if (!s || index >= s->cuts.size()) return nullptr;
+    return &s->cuts[index];
+}
+
+int DrawMgr::LoadSheetPicture(int sheet, const char* name) {
+    Sheet* s = SheetAt(sheet);
+    if (!s || !s->picture.Load(name)) return 0;
+    s->picture.GetTextureSize(&s->textureWidth, &s->textureHeight);
+    s->picture.GetImageSize(&s->width, &s->height);
+    return 1;
+}
+
+int DrawMgr::CreateSheetTexture(int sheet, int width, int height, D3DPOOL pool) {
+    Sheet* s = SheetAt(sheet);
+    if (!s) return 0;
+    if (s->textTexture != -1) DeleteTexture(s->textTexture);
+    s->textTexture = CreateTexture(TEXTURE_A8R8G8B8, width, height, 0, pool);
+    if (s->textTexture == INVALID_HANDLE) s->textTexture = CreateTexture(TEXTURE_A1R5G5B5, width, height, 0, pool);
+    // A label set must never keep the handle of the texture just deleted.
+    if (sheet < kLabelSetCount) labelSets_[sheet].Bind(s->textTexture);
+    if (s->textTexture == INVALID_HANDLE) return 0;
+    UpdateSheetTextureSize(sheet);
+    return 1;
+}
+
+void DrawMgr::UpdateSheetTextureSize(int sheet) {
+    Sheet* s = SheetAt(sheet);
+    if (!s) return;
+    GetTextureSurfaceSize(s->textTexture, &s->textureWidth, &s->textureHeight);
+    GetTextureSize(s->textTexture, &s->width, &s->height);
+}
+
+int DrawMgr::LoadCutFile(int sheet, const char* name) {
+    if (!SheetAt(sheet) || !name) return 0;
+    ArchiveFile file;
+    const uint8_t* data = file.Load(name);
+    if (!data) return 0;
+    const size_t size = file.GetSize();
+    if (size < kCutHeaderSize || std::memcmp(data, kCutMagic, sizeof kCutMagic) != 0) return 0;
+    ClearCuts(sheet);
+    const int32_t count = static_cast<int32_t>(Le16(data + 16) | (static_cast<uint32_t>(Le16(data + 18)) << 16));
+    if (count <= 0) return 1;
+    const size_t present = (size - kCutHeaderSize) / kCutRecordSize;
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+        // A count beyond the data keeps the complete records and fails like a bad record.
+        if (i >= present) return 0;
+        const uint8_t* r = data + kCutHeaderSize + i * kCutRecordSize;
+        if (!SetCut(sheet, static_cast<uint32_t>(i), Le16(r), Le16(r + 2), Le16(r + 4), Le16(r + 6),
+                    static_cast<int16_t>(Le16(r + 8)), static_cast<int16_t>(Le16(r + 10))))
+            return 0;
+    }
+    return 1;
+}
+
+int DrawMgr::SetCut(int sheet, uint32_t index, int32_t x, int32_t y, int32_t w, int32_t h, int32_t ox,
+                    int32_t oy) {
+    Sheet* s = SheetAt(sheet);
+    if (!s) return 0;
+    if (x > s->width || y > s->height || w < 0 || h < 0) return 0;
+    Cut* cut;
+    if (index < s->cuts.size()) {
+        cut = &s->cuts[index];
+    } else {
+        // The table never has holes: whatever index was asked for, the new cut is the next.
+        s->cuts.push_back(Cut{});
+        cut = &s->cuts.back();
+    }
+    cut->x = x;
+    cut->y = y;
+    cut->w = w;
+    cut->h = h;
+    cut->ox = ox;
+    cut->oy = oy;
+    cut->uLeft = TexelEdge(x, s->textureWidth);
+    cut->uRight = TexelEdge(static_cast<long long>(x) + w, s->textureWidth);
+    cut->vTop = TexelEdge(y, s->textureHeight);
+    cut->vBottom = TexelEdge(static_cast<long long>(y) + h, s->textureHeight);
+    return 1;
+}
+
+void DrawMgr::ClearCuts(int sheet) {
+    if (Sheet* s = SheetAt(sheet)) s->cuts.clear();
+}
+
+void DrawMgr::GetCutPos(int sheet, uint32_t index, int32_t& x, int32_t& y) const {
+    if (const Cut* c = CutAt(sheet, index)) {
+        x = c->x;
+        y = c->y;
+    }
+}
+
+void DrawMgr::GetCutSize(int sheet, uint32_t index, int32_t& w, int32_t& h) const {
+    if (const Cut* c = CutAt(sheet, index)) {
+        w = c->w;
+        h = c->h;
+    }
+}
+
+void DrawMgr::GetCutOffset(int sheet, uint32_t index, int32_t& ox, int32_t& oy) const {
+    if (const Cut* c = CutAt(sheet, index)) {
+        ox = c->ox;
+        oy = c->oy;
+    }
+}
+
+void DrawMgr::GetCutUV(int sheet, uint32_t index, float* uv, DWORD fvf) const {
+    const Cut* c = CutAt(sheet, index);
+    if (!c || !uv) return;
+    const uint32_t step = FvfVertexSize(fvf);
+    const float pairs[4][2] = {{c->uLeft, c->vTop}, {c->uRight, c->vTop}, {c->uLeft, c->vBottom}, {c->uRight, c->vBottom}};
+    auto* at = reinterpret_cast<uint8_t*>(uv);
+    for (const auto& pair : pairs) {
+        std::memcpy(at, pair, sizeof pair);
+        at += step;
+    }
+}
+
+void DrawMgr::GetSheetSize(int sheet, int32_t& width, int32_t& height) const {
+    if (const Sheet* s = SheetAt(sheet)) {
+        width = s->width;
+        height = s->height;
+    }
+}
+
+TiledPicture* DrawMgr::GetSheetPicture(int sheet) {
+    Sheet* s = SheetAt(sheet);
+    return s ? &s->picture : nullptr;
+}
+
+int DrawMgr::CutCount(int sheet) const {
+    const Sheet* s = SheetAt(sheet);
+    return s ? static_cast<int>(s->cuts.size()) : 0;
+}
+
+int DrawMgr::SheetTexture(int sheet) const {
+    const Sheet* s = SheetAt(sheet);
+    return s ? s->textTexture : -1;
+}
+
+TextLabelSet* DrawMgr::GetLabelSet(int set) {
+    return set >= 0 && set < kLabelSetCount ? &labelSets_[set] : nullptr;
+}
+
+int DrawMgr::AddLabel(int set, int32_t x, int32_t y, int32_t w, int32_t h, int32_t fontHeight, const char* face) {
+    TextLabelSet* labels = GetLabelSet(set);
+    if (!labels) return -1;
+    const int index = labels->Add(x, y, w, h, fontHeight, face);
+    if (index < 0) return index;
+    // The cut keeps the box as asked for, unclipped; halves are truncated before the sign
+    // is changed.
+    SetCut(set, static_cast<uint32_t>(index), x, y, w, h, -(w / 2), -(h / 2));
+    return index;
+}
+
+void DrawMgr::SetLabelFont(int set, const char* face) {
+    if (TextLabelSet* labels = GetLabelSet(set)) labels->SetFont(face);
+}
+
+void DrawMgr::RedrawLabels(int set) {
+    if (TextLabelSet* labels = GetLabelSet(set)) labels->RedrawAll();
+}
+
+void DrawMgr::ClearLabels(int set) {
+    TextLabelSet* labels = GetLabelSet(set);
+    if (!labels) return;
+    labels->Clear();
+    ClearCuts(set);
+}
+
+void DrawMgr::SetLabelText(int set, int label, const char* text, int r, int g, int b, int italic, int underline,
+                           int strikeout) {
+    if (TextLabelSet* labels = GetLabelSet(set)) labels->SetText(label, text, r, g, b, italic, underline, strikeout);
+}
+
+void DrawMgr::ClearLabelText(int set, int label) {
+    if (TextLabelSet* labels = GetLabelSet(set)) labels->SetText(label, nullptr, 255, 255, 255, 0, 0, 0);
+}
+
+QuadItem* DrawMgr::AllocQuad(int& index) {
+    if (counts_[ITEM_QUAD] >= kQuadsPerFrame) return nullptr;
+    index = counts_[ITEM_QUAD]++;
+    return &quads_[index];
+}
+
+CutSpriteItem* DrawMgr::AllocCutSprite(int& index) {
+    if (counts_[ITEM_CUT_SPRITE] >= kCutSpritesPerFrame) return nullptr;
+    index = counts_[ITEM_CUT_SPRITE]++;
+    return &cutSprites_[index];
+}
+
+int DrawMgr::SubmitQuad(int list, int index, float key) { return InsertItem(list, ITEM_QUAD, index, key); }
+
+int DrawMgr::SubmitCutSprite(int list, int index, float key) {
+    return InsertItem(list, ITEM_CUT_SPRITE, index, key);
+}
+
+int DrawMgr::InsertItem(int list, int kind, int poolIndex, float key) {
+    if (list < 0 || list >= kDrawListCount) return -1;
+    return lists_[list].Insert(kind, poolIndex, key);
+}
+
+const DrawList* DrawMgr::GetList(int list) const {
+    return list >= 0 && list < kDrawListCount ? &lists_[list] : nullptr;
+}
+
+BillboardItem* DrawMgr::Billboard(int i) { return i >= 0 && i < kDrawPoolSizes[0] ? &billboards_[i] : nullptr; }
+SkinModelItem* DrawMgr::SkinModel(int i) { return i >= 0 && i < kDrawPoolSizes[1] ? &skinModels_[i] : nullptr; }
+QuadItem* DrawMgr::Quad(int i) { return i >= 0 && i < kDrawPoolSizes[2] ? &quads_[i] : nullptr; }
+MeshItem* DrawMgr::Mesh(int i) { return i >= 0 && i < kDrawPoolSizes[3] ? &meshes_[i] : nullptr; }
+ModelItem* DrawMgr::Model(int i) { return i >= 0 && i < kDrawPoolSizes[4] ? &models_[i] : nullptr; }
+CutSpriteItem* DrawMgr::CutSprite(int i) { return i >= 0 && i < kDrawPoolSizes[5] ? &cutSprites_[i] : nullptr; }
+
+void DrawMgr::BindSheet(int sheet) {
+    // Sheet -1, a sheet outside 0-15 and a sheet without a text texture all draw untextured.
+    const Sheet* s = SheetAt(sheet);
+    if (!s) {
+        ClearTextureStage(0);
+        return;
+    }
+    SetTextureByHandle(s->textTexture, 0);
+}
+
+void DrawMgr::ExecuteItem(int kind, int poolIndex) {
+    switch (kind) {
+    case ITEM_BILLBOARD:
+        if (BillboardItem* item = Billboard(poolIndex)) {
+            BindSheet(item->sheet);
+            item->Draw();
+        }
+        break;
+    case ITEM_QUAD:
+        if (QuadItem* item = Quad(poolIndex)) {
+            BindSheet(item->sheet);
+            item->Draw();
+        }
+        break;
+    case ITEM_MESH:
+        if (MeshItem* item = Mesh(poolIndex)) {
+            BindSheet(item->sheet);
+            item->Draw();
+        }
+        break;
+    case ITEM_CUT_SPRITE:
+        if (CutSpriteItem* item = CutSprite(poolIndex)) item->Draw();
+        break;
+    case ITEM_SKIN_MODEL:
+        if (SkinModelItem* item = SkinModel(poolIndex)) DrawSkinModel(*item);
+        break;
+    case ITEM_MODEL:
+        if (ModelItem* item = Model(poolIndex)) DrawModel(*item);
+        break;
+    default: break;
+    }
+}
+
+void DrawMgr::DrawSkinModel(SkinModelItem& item) {
+    Draw3DServices& s = GetDraw3DServices();
+    const int h = modelHandle_;
+    item.Draw();
+    // The manager holds one bounding sphere and one bone animation, for handle 0.
+    if (h != 0 || !s.IsSphereVisible(s.World(), GetViewMatrix(), GetClipPlanes())) return;
+    float ambient[4] = {1, 1, 1, 1};
+    float diffuse[4] = {1, 1, 1, 1};
+    float direction[3] = {0, 1, 0};
+    s.CurrentLight(ambient, diffuse, direction);
+    BindSheet(item.sheet);
+    if (item.animation == -1) {
+        s.SetupObject3D(h);
+        s.ApplyWorld();
+        s.DrawObject3D(h);
+        return;
+    }
+    if (item.animation != 0) return;
+    int32_t a = 0, b = 0;
+    float t = 0;
+    item.GetFrames(a, b, t);
+    if (t == 0.0f) {
+        s.SetBoneFrame(a);
+    } else if (t == 1.0f) {
+        s.SetBoneFrame(b);
+    } else {
+        s.BlendBoneFrames(a, b, t);
+    }
+    s.SetSkinWorldMatrix(s.World());
+    s.SetSkinViewMatrix(GetViewMatrix());
+    s.BuildBoneLocalMatrices();
+    s.SetupObject3DSkin(h);
+    s.SetupObject3DBones(h);
+    s.BeginSkinnedDraw(s.GetObject3DFVF(h), GetProjectionMatrix(), direction, 1.0f, ambient, diffuse, 0);
+    s.DrawObject3D(h);
+    s.EndSkinnedDraw();
+}
+
+void DrawMgr::DrawModel(ModelItem& item) {
+    Draw3DServices& s = GetDraw3DServices();
+    item.BuildWorld();
+    s.BuildWorld();
+    const int h = modelHandle_;
+    if (!item.noCull && (h != 0 || !s.IsSphereVisible(s.World(), GetViewMatrix(), GetClipPlanes()))) return;
+    BindSheet(item.sheet);
+    s.SetupObject3DSkin(h);
+    s.ApplyWorld();
+    item.Draw();
+    s.DrawObject3D(h);
+}
+
+DrawMgr& GetDrawMgr() {
+    static DrawMgr mgr;
+    return mgr;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// Text boxes that share one texture: each label owns a rectangle of it, and its text is
+// drawn there only when set or redrawn. Main thread only.
+
+#include <cstdint>
+#include <string>
+
+#include "graphics/HandleTable.h"
+
+struct TextLabel {
+    int32_t x = 0, y = 0, w = 0, h = 0;  // the box in the texture, clipped at creation
+    int32_t originX = 0, originY = 0;    // where SetText starts the text
+    std::string face;                    // the label's own copy of the face name
+    int32_t fontHeight = 0;
+    std::string text;
+    uint8_t r = 0, g = 0, b = 0;
+    int32_t italic = 0, underline = 0, strikeout = 0;
+};
+
+class TextLabelSet {
+public:
+    TextLabelSet() = default;
+    virtual ~TextLabelSet();
+    TextLabelSet(const TextLabelSet&) = delete;
+    TextLabelSet& operator=(const TextLabelSet&) = delete;
+
+    // Binds the texture and reads its requested and surface sizes.
+    void Bind(int textureHandle);
+    // A new label of the box clipped on one edge per axis (the left or top edge first);
+    // returns its index (0, 1, 2, ... after each Clear).
+    int Add(int32_t x, int32_t y, int32_t w, int32_t h, int32_t fontHeight, const char* face);
+    // Clears the label's box, then draws the text (null: none) without wrapping and keeps
+    // text, colour and style; with no text only the text is forgotten. A bad index does
+    // nothing.
+    void SetText(int label, const char* text, int r, int g, int b, int italic, int underline, int strikeout);
+    // Clears every box and draws each stored non-empty text again, wrapped within its box.
+    void RedrawAll();
+    // Every label takes this face from its next drawing on.
+    void SetFont(const char* face);
+    // Deletes every label; the binding stays.
+    void Clear();
+
+    // The label, or null.
+    const TextLabel* Get(int label) const { return labels_.Get(label); }
+    int Texture() const { return texture_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+private:
+    int texture_ = -1;
+    int width_ = 0, height_ = 0;
+    int textureWidth_ = 0, textureHeight_ = 0;
+    HandleTable<TextLabel> labels_;
+};

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "graphics/Device.h"
+#include "graphics/DrawItem.h"
+#include "graphics/Texture.h"
+#include "graphics/TiledPicture.h"
+#include "graphics/TiledPictureFixture.h"
+#include "platform/GpuTexture.h"
+#include "support/RecordingDevice.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using picture_fixture::Bmp32;
+using picture_fixture::Position;
+
+// A device whose largest texture is 256, and the same tile size.
+class TiledPictureTest : public ::testing::Test {
+protected:
+    TiledPictureTest() : device_(256) {}
+    void SetUp() override {
+        ASSERT_EQ(device_.CreateResult(), 0);
+        SetTileSize(256, 256);
+    }
+    void TearDown() override { platform::SetPow2TextureSizes(false); }
+
+    // The texel (x, y) of a tile as 0xAARRGGBB.
+    static uint32_t Texel(int handle, int x, int y) {
+        const platform::GpuTexture* t = GetTextureSurface(handle);
+        const uint8_t* p = t->Pixels() + static_cast<size_t>(y) * t->Pitch() + x * 4;
+        return (static_cast<uint32_t>(p[3]) << 24) | (p[2] << 16) | (p[1] << 8) | p[0];
+    }
+
+    RecordingDevice device_;
+};
+
+TEST_F(TiledPictureTest, LargePictureIsCutIntoTilesOfTheTileSize) {
+    TiledPicture picture;
+    const auto bytes = Bmp32(600, 300, Position);
+    ASSERT_EQ(picture.LoadFromMemory(bytes.data(), static_cast<int>(bytes.size())), 1);
+    EXPECT_EQ(picture.IsTiled(), 1);
+    EXPECT_EQ(picture.TilesAcross(), 3);
+    EXPECT_EQ(picture.TilesDown(), 2);
+    ASSERT_EQ(picture.Tiles().size(), 6u);
+    int w = 0, h = 0;
+    picture.GetTextureSize(&w, &h);
+    EXPECT_EQ(w, 768);
+    EXPECT_EQ(h, 512);
+    picture.GetImageSize(&w, &h);
+    EXPECT_EQ(w, 600);
+    EXPECT_EQ(h, 300);
+
+    // Each tile holds its rectangle of the picture; past the picture it is transparent.
+    const std::vector<int>& tiles = picture.Tiles();
+    EXPECT_EQ(Texel(tiles[0], 255, 255), Position(255, 255));
+    EXPECT_EQ(Texel(tiles[1], 0, 0), Position(256, 0));
+    EXPECT_EQ(Texel(tiles[2], 87, 0), Position(599, 0));
+    EXPECT_EQ(Texel(tiles[2], 88, 0), 0u);
+    EXPECT_EQ(Texel(tiles[4], 10, 43), Position(266, 299));
+    EXPECT_EQ(Texel(tiles[4], 10, 44), 0u);
+}
+
+TEST_F(TiledPictureTest, PictureAsWideAsATileGoesToTheTiledPath) {
+    TiledPicture picture;
+    const auto exact = Bmp32(256, 10, Position);
+    ASSERT_EQ(picture.LoadFromMemory(exact.data(), static_cast<int>(exact.size())), 1);
+    EXPECT_EQ(picture.IsTiled(), 1);
+    EXPECT_EQ(picture.Tiles().size(), 1u);
+
+    const auto small = Bmp32(255, 10, Position);
+    ASSERT_EQ(picture.LoadFromMemory(small.data(), static_cast<int>(small.size())), 1);
+    EXPECT_EQ(picture.IsTiled(), 0);
+    int w = 0, h = 0;
+    picture.GetTextureSize(&w, &h);
+    EXPECT_EQ(w, 255);
+    EXPECT_EQ(h, 10);
+}
+
+struct Quad {
+    float x0, y0, x1, y1;
+    float u0, v0, u1, v1;
+};
+
+Quad ReadQuad(const RecordedDraw& d) {
+    const auto a = d.Vertex<ScreenVertex>(0);
+    const auto b = d.Vertex<ScreenVertex>(3);
+    // The other two corners must share those edges.
+    EXPECT_EQ(d.Vertex<ScreenVertex>(1).x, b.x);
+    EXPECT_EQ(d.Vertex<ScreenVertex>(1).y, a.y);
+    EXPECT_EQ(d.Vertex<ScreenVertex>(2).x, a.x);
+    EXPECT_EQ(d.Vertex<ScreenVertex>(2).v, b.v);
+    return {a.x, a.y, b.x, b.y, a.u, a.v, b.u, b.v};
+}
+
+void ExpectQuad(const Quad& got, const Quad& want) {
+    EXPECT_FLOAT_EQ(got.x0, want.x0);
+    EXPECT_FLOAT_EQ(got.y0, want.y0);
+    EXPECT_FLOAT_EQ(got.x1, want.x1);
+    EXPECT_FLOAT_EQ(got.y1, want.y1);
+    EXPECT_FLOAT_EQ(got.u0, want.u0);
+    EXPECT_FLOAT_EQ(got.v0, want.v0);
+    EXPECT_FLOAT_EQ(got.u1, want.u1);
+    EXPECT_FLOAT_EQ(got.v1, want.v1);
+}
+
+TEST_F(TiledPictureTest, RegionAcrossFourTilesDrawsOneQuadPerTile) {
+    TiledPicture picture;
+    const auto bytes = Bmp32(600, 300, Position);
+    ASSERT_EQ(picture.LoadFromMemory(bytes.data(), static_cast<int>(bytes.size())), 1);
+    device_.Draws().clear();
+    picture.DrawRegion(0, 0, 0.25f, 640, 480, 200, 200, 100, 100, 0x80112233u);
+    ASSERT_EQ(device_.Draws().size(), 4u);
+    // Rows from the top, columns from the left; half a pixel up and left, UVs on texel edges.
+    const Quad want[4] = {
+        {-0.5f, -0.5f, 55.5f, 55.5f, 200 / 256.0f, 200 / 256.0f, 1.0f, 1.0f},
+        {55.5f, -0.5f, 99.5f, 55.5f, 0.0f, 200 / 256.0f, 44 / 256.0f, 1.0f},
+        {-0.5f, 55.5f, 55.5f, 99.5f, 200 / 256.0f, 0.0f, 1.0f, 44 / 256.0f},
+        {55.5f, 55.5f, 99.5f, 99.5f, 0.0f, 0.0f, 44 / 256.0f, 44 / 256.0f},
+    };
+    const int wantTile[4] = {0, 1, 3, 4};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const RecordedDraw& d = device_.Draws()[i];
+        ExpectQuad(ReadQuad(d), want[i]);
+        EXPECT_EQ(d.texture, GetTextureSurface(picture.Tiles()[wantTile[i]]));
+        EXPECT_EQ(d.primitiveCount, 2u);
+        EXPECT_EQ(d.stride, 28u);
+        for (int v = 0; v < 4; ++v) {
+            EXPECT_EQ(d.Vertex<ScreenVertex>(v).z, 0.25f);
+            EXPECT_EQ(d.Vertex<ScreenVertex>(v).rhw, 1.0f);
+            EXPECT_EQ(d.Vertex<ScreenVertex>(v).color, 0x80112233u);
+        }
+    }
+}
+
+TEST_F(TiledPictureTest, RegionIsClippedAtTheScreenEdge) {
+    TiledPicture picture;
+    const auto bytes = Bmp32(128, 128, Position);
+    ASSERT_EQ(picture.LoadFromMemory(bytes.data(), static_cast<int>(bytes.size())), 1);
+    struct Case {
+        const char* name;
+        int dx, dy, sx, sy, w, h;
+        bool drawn;
+        Quad want;
+    };
+    const Case cases[] = {
+        {"right and top edges", 600, -20, 0, 0, 100, 100, true,
+         {599.5f, -0.5f, 639.5f, 79.5f, 0.0f, 20 / 128.0f, 40 / 128.0f, 100 / 128.0f}},
+        {"source past the picture", 0, 0, 100, 120, 100, 100, true,
+         {-0.5f, -0.5f, 27.5f, 7.5f, 100 / 128.0f, 120 / 128.0f, 1.0f, 1.0f}},
+        {"wholly off the screen", 640, 0, 0, 0, 10, 10, false, {}},
+        {"wholly above the screen", 0, -10, 0, 0, 10, 10, false, {}},
+        {"empty region", 0, 0, 0, 0, 0, 10, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_.Draws().clear();
+        picture.DrawRegion(c.dx, c.dy, 0.0f, 640, 480, c.sx, c.sy, c.w, c.h, 0xFFFFFFFFu);
+        ASSERT_EQ(device_.Draws().size(), c.drawn ? 1u : 0u);
+        if (c.drawn) ExpectQuad(ReadQuad(device_.Draws()[0]), c.want);
+    }
+}
+
+TEST(TiledPicture, SingleTextureDividesByItsSurfaceSize) {
+    RecordingDevice device(2048);
+    ASSERT_EQ(device.CreateResult(), 0);
+    SetTileSize(1024, 1024);
+    platform::SetPow2TextureSizes(true);
+    TiledPicture picture;
+    const auto bytes = Bmp32(200, 600, Position);
+    ASSERT_EQ(picture.LoadFromMemory(bytes.data(), static_cast<int>(bytes.size())), 1);
+    int w = 0, h = 0;
+    picture.GetTextureSize(&w, &h);
+    ASSERT_EQ(h, 1024);
+    device.Draws().clear();
+    picture.DrawRegion(0, -100, 0.0f, 640, 1000, 0, 0, 200, 600, 0xFFFFFFFFu);
+    platform::SetPow2TextureSizes(false);
+    ASSERT_EQ(device.Draws().size(), 1u);
+    ExpectQuad(ReadQuad(device.Draws()[0]), {-0.5f, -0.5f, 199.5f, 499.5f, 0.0f, 100 / 1024.0f, 200 / 256.0f,
+                                             600 / 1024.0f});
+}
+
+TEST_F(TiledPictureTest, BadPicturesLeaveNoTilesAndDrawNothing) {
+    const auto good = Bmp32(16, 16, Position);
+    std::vector<uint8_t> truncated = good;
+    truncated.resize(good.size() - 10);
+    std::vector<uint8_t> huge = good;
+    // The header claims 20000 x 20000: refused from the header, before any allocation.
+    for (int i = 0; i < 4; ++i) {
+        huge[18 + i] = static_cast<uint8_t>(20000 >> (8 * i));
+        huge[22 + i] = static_cast<uint8_t>(static_cast<uint32_t>(-20000) >> (8 * i));
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"not a picture", {'n', 'o', 'p', 'e', 0, 1, 2, 3}},
+        {"truncated pixels", truncated},
+        {"too large", huge},
+        {"empty", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiledPicture picture;
+        ASSERT_EQ(picture.LoadFromMemory(good.data(), static_cast<int>(good.size())), 1);
+        EXPECT_EQ(picture.LoadFromMemory(c.bytes.data(), static_cast<int>(c.bytes.size())), 0);
+        EXPECT_TRUE(picture.Tiles().empty());
+        device_.Draws().clear();
+        picture.DrawRegion(0, 0, 0.0f, 640, 480, 0, 0, 16, 16, 0xFFFFFFFFu);
+        EXPECT_TRUE(device_.Draws().empty());
+    }
+}
+
+TEST_F(TiledPictureTest, MissingFileKeepsThePictureAndTooSmallTileSizeDrawsNothing) {
+    TempDir dir;
+    ScopedProgramFolder folder(dir);
+    dir.Write("pic.bmp", Bmp32(32, 16, Position));
+    TiledPicture picture;
+    ASSERT_EQ(picture.Load("pic.bmp"), 1);
+    EXPECT_EQ(picture.Load("missing.bmp"), 0);
+    ASSERT_EQ(picture.Tiles().size(), 1u);
+    device_.Draws().clear();
+    picture.DrawRegion(0, 0, 0.0f, 640, 480, 0, 0, 32, 16, 0xFFFFFFFFu);
+    EXPECT_EQ(device_.Draws().size(), 1u);
+
+    // Without a tile size a picture cannot be placed: refused, never divided by zero.
+    SetTileSize(0, 0);
+    EXPECT_EQ(picture.Load("pic.bmp"), 0);
+    EXPECT_TRUE(picture.Tiles().empty());
+}
+
+}  // namespace
