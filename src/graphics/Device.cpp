@@ -342,6 +342,13 @@ HRESULT SetDeviceTexture(DWORD stage, platform::GpuTexture* texture) {
     return device ? device->SetTexture(stage, texture) : D3DERR_INVALIDCALL;
 }
 
+void ForgetDeviceTexture(const platform::GpuTexture* texture) {
+    platform::Device3D* device = G().device.get();
+    if (!device || !texture) return;
+    for (DWORD stage = 0; stage < static_cast<DWORD>(kTextureStageCount); ++stage)
+        if (device->GetTexture(stage) == texture) device->SetTexture(stage, nullptr);
+}
+
 HRESULT CreateDeviceIndexBuffer(uint32_t length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                 std::unique_ptr<platform::GpuIndexBuffer>* out) {
     platform::Device3D* device = G().device.get();

@@ -95,6 +95,9 @@ DWORD GetClearFlags();
 HRESULT CheckTextureFormat(D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage, D3DRESOURCETYPE resourceType,
                            D3DFORMAT format);
 HRESULT SetDeviceTexture(DWORD stage, platform::GpuTexture* texture);
+// Unbinds `texture` from every stage that holds it; the texture code calls it before a
+// texture goes, since the device keeps no reference of its own.
+void ForgetDeviceTexture(const platform::GpuTexture* texture);
 HRESULT CreateDeviceIndexBuffer(uint32_t length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                 std::unique_ptr<platform::GpuIndexBuffer>* out);
 HRESULT CreateDeviceVertexBuffer(uint32_t length, DWORD usage, DWORD fvf, D3DPOOL pool,

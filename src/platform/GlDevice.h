@@ -69,6 +69,9 @@ public:
     virtual HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* out) = 0;
     // Binds a texture to a stage; null unbinds (the stage then reads opaque white).
     virtual HRESULT SetTexture(DWORD stage, GpuTexture* texture) = 0;
+    // The texture bound to a stage; null for none or a bad stage (and on a device that
+    // does not say).
+    virtual GpuTexture* GetTexture(DWORD /*stage*/) { return nullptr; }
     virtual HRESULT SetLight(DWORD index, const D3DLIGHT8& light) = 0;
     virtual HRESULT LightEnable(DWORD index, int enable) = 0;
 

@@ -309,6 +309,10 @@ public:
         return D3D_OK;
     }
 
+    GpuTexture* GetTexture(DWORD stage) override {
+        return stage < static_cast<DWORD>(kTextureStageCount) ? textures_[stage] : nullptr;
+    }
+
     HRESULT SetLight(DWORD index, const D3DLIGHT8& light) override {
         lights_[index].light = light;
         return D3D_OK;

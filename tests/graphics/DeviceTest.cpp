@@ -329,6 +329,20 @@ TEST_F(DeviceTest, ReleasingAfterAFailedCreationDoesNothing) {
     EXPECT_EQ(EndFrame(), 0);
 }
 
+TEST_F(DeviceTest, ForgettingATextureUnbindsItEverywhere) {
+    FakeDevice fake;
+    ASSERT_EQ(CreateDefault(), 0);
+    auto* a = reinterpret_cast<platform::GpuTexture*>(0x1000);
+    auto* b = reinterpret_cast<platform::GpuTexture*>(0x2000);
+    SetDeviceTexture(0, a);
+    SetDeviceTexture(1, b);
+    SetDeviceTexture(3, a);
+    ForgetDeviceTexture(a);
+    EXPECT_EQ(GetDevice3D()->GetTexture(0), nullptr);
+    EXPECT_EQ(GetDevice3D()->GetTexture(1), b);
+    EXPECT_EQ(GetDevice3D()->GetTexture(3), nullptr);
+}
+
 TEST_F(DeviceTest, MaxTextureSizeHook) {
     FakeDevice fake;
     ASSERT_EQ(CreateDefault(), 0);

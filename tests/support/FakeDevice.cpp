@@ -131,10 +131,12 @@ public:
         *out = log_->stageStates[{stage, type}];
         return D3D_OK;
     }
-    HRESULT SetTexture(DWORD stage, platform::GpuTexture*) override {
+    HRESULT SetTexture(DWORD stage, platform::GpuTexture* texture) override {
         log_->calls.push_back("SetTexture " + std::to_string(stage));
+        if (stage < 8) textures_[stage] = texture;
         return D3D_OK;
     }
+    platform::GpuTexture* GetTexture(DWORD stage) override { return stage < 8 ? textures_[stage] : nullptr; }
     HRESULT SetLight(DWORD index, const D3DLIGHT8& light) override {
         log_->lights[index] = light;
         return D3D_OK;
@@ -207,6 +209,7 @@ private:
     Script script_;
     Log log_;
     DWORD nextShader_ = 1;
+    platform::GpuTexture* textures_[8] = {};
 };
 
 class FakeDirect3D final : public platform::Direct3D {
