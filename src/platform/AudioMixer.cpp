@@ -222,9 +222,10 @@ private:
 
     void Silence() { std::memset(data_.get(), format_.bitsPerSample == 8 ? 0x80 : 0, bytes_); }
 
+    // Sample `channel` of `frame` as a signed 16-bit value.
     template <int Channels, int Bits>
-    int32_t Sample(uint32_t frame, int channel) const {
-        const uint8_t* p = data_.get() + static_cast<size_t>(frame) * (Channels * Bits / 8);
+    static int32_t Sample(const uint8_t* __restrict src, uint32_t frame, int channel) {
+        const uint8_t* p = src + static_cast<size_t>(frame) * (Channels * Bits / 8);
         if constexpr (Bits == 16) {
             int16_t s;
             std::memcpy(&s, p + (Channels == 2 ? channel * 2 : 0), 2);
@@ -240,6 +241,7 @@ private:
         const uint64_t step = step_;
         const uint32_t frames = frames_;
         const uint64_t end = static_cast<uint64_t>(frames) << 32;
+        const uint8_t* __restrict src = data_.get();
         uint64_t pos = pos_;
         int i = 0;
         while (i < count) {
@@ -258,11 +260,11 @@ private:
                 uint64_t room = (static_cast<uint64_t>(frames - 1) << 32) - pos;
                 uint64_t steps = (room + step - 1) / step;
                 int n = static_cast<int>(std::min<uint64_t>(steps, static_cast<uint64_t>(count - i)));
-                int32_t* out = acc + 2 * i;
+                int32_t* __restrict out = acc + 2 * i;
                 if (step == (uint64_t{1} << 32) && (pos & 0xFFFFFFFFu) == 0) {
                     for (int k = 0; k < n; ++k) {
-                        int32_t l = Sample<Channels, Bits>(frame + k, 0);
-                        int32_t r = Channels == 2 ? Sample<Channels, Bits>(frame + k, 1) : l;
+                        int32_t l = Sample<Channels, Bits>(src, frame + k, 0);
+                        int32_t r = Channels == 2 ? Sample<Channels, Bits>(src, frame + k, 1) : l;
                         out[2 * k] += (l * gain) >> 15;
                         out[2 * k + 1] += (r * gain) >> 15;
                     }
@@ -271,13 +273,30 @@ private:
                     for (int k = 0; k < n; ++k) {
                         uint32_t f = static_cast<uint32_t>(p >> 32);
                         int32_t frac = static_cast<int32_t>((p >> 17) & 0x7FFF);
-                        int32_t l0 = Sample<Channels, Bits>(f, 0), l1 = Sample<Channels, Bits>(f + 1, 0);
-                        int32_t l = l0 + (((l1 - l0) * frac) >> 15);
-                        int32_t r = l;
-                        if (Channels == 2) {
-                            int32_t r0 = Sample<Channels, Bits>(f, 1), r1 = Sample<Channels, Bits>(f + 1, 1);
-                            r = r0 + (((r1 - r0) * frac) >> 15);
+                        int32_t l0, l1, r0, r1;
+                        if constexpr (Bits == 16) {
+                            // Both frames in one load: they lie side by side before the last frame.
+                            if constexpr (Channels == 2) {
+                                uint64_t both;
+                                std::memcpy(&both, src + static_cast<size_t>(f) * 4, 8);
+                                l0 = static_cast<int16_t>(both);
+                                r0 = static_cast<int16_t>(both >> 16);
+                                l1 = static_cast<int16_t>(both >> 32);
+                                r1 = static_cast<int16_t>(both >> 48);
+                            } else {
+                                uint32_t both;
+                                std::memcpy(&both, src + static_cast<size_t>(f) * 2, 4);
+                                l0 = r0 = static_cast<int16_t>(both);
+                                l1 = r1 = static_cast<int16_t>(both >> 16);
+                            }
+                        } else {
+                            l0 = Sample<Channels, Bits>(src, f, 0);
+                            l1 = Sample<Channels, Bits>(src, f + 1, 0);
+                            r0 = Channels == 2 ? Sample<Channels, Bits>(src, f, 1) : l0;
+                            r1 = Channels == 2 ? Sample<Channels, Bits>(src, f + 1, 1) : l1;
                         }
+                        int32_t l = l0 + (((l1 - l0) * frac) >> 15);
+                        int32_t r = Channels == 2 ? r0 + (((r1 - r0) * frac) >> 15) : l;
                         out[2 * k] += (l * gain) >> 15;
                         out[2 * k + 1] += (r * gain) >> 15;
                         p += step;
@@ -289,11 +308,11 @@ private:
                 // The last frame leans on the first one when looping, on itself otherwise.
                 uint32_t next = looping_ ? 0 : frame;
                 int32_t frac = static_cast<int32_t>((pos >> 17) & 0x7FFF);
-                int32_t l0 = Sample<Channels, Bits>(frame, 0), l1 = Sample<Channels, Bits>(next, 0);
+                int32_t l0 = Sample<Channels, Bits>(src, frame, 0), l1 = Sample<Channels, Bits>(src, next, 0);
                 int32_t l = l0 + (((l1 - l0) * frac) >> 15);
                 int32_t r = l;
                 if (Channels == 2) {
-                    int32_t r0 = Sample<Channels, Bits>(frame, 1), r1 = Sample<Channels, Bits>(next, 1);
+                    int32_t r0 = Sample<Channels, Bits>(src, frame, 1), r1 = Sample<Channels, Bits>(src, next, 1);
                     r = r0 + (((r1 - r0) * frac) >> 15);
                 }
                 acc[2 * i] += (l * gain) >> 15;

@@ -246,8 +246,20 @@ void StreamSound::Run() {
 
 void StreamSound::RunEnd() {
     const uint8_t silence = reader_->Format().bitsPerSample == 8 ? 0x80 : 0;
+    // Sets ring bytes [a, b) to silence; false when the ring does not lock.
+    auto clear = [&](uint32_t a, uint32_t b) {
+        if (b <= a) return true;
+        void* part1 = nullptr;
+        void* part2 = nullptr;
+        uint32_t size1 = 0, size2 = 0;
+        if (ring_.Lock(a, b - a, &part1, &size1, &part2, &size2, 0) < 0) return false;
+        std::memset(part1, silence, size1);
+        if (part2) std::memset(part2, silence, size2);
+        return ring_.Unlock(part1, size1, part2, size2) >= 0;
+    };
     bool awaitWrap = false;
     uint32_t w = 0;
+    uint32_t cleared = 0;  // while a wrap is awaited: silence from w up to here
     {
         ScopedLock guard(lock_);
         uint32_t p = 0;
@@ -257,29 +269,16 @@ void StreamSound::RunEnd() {
             return;
         }
         w = writeOffset_;
-        // Every byte that is not data still to play becomes silence.
-        uint32_t from = w, to = p;
+        bool ok;
         if (p >= w) {
+            // The data runs from p to the ring's end and on from 0 up to w.
             awaitWrap = true;
+            ok = clear(w, p);
+            cleared = p;
         } else {
-            to = ringSize_;
+            // The data is [p, w); all else is silence, also what already played.
+            ok = clear(w, ringSize_) && clear(0, p);
         }
-        bool ok = true;
-        auto clear = [&](uint32_t a, uint32_t b) {
-            if (b <= a || !ok) return;
-            void* part1 = nullptr;
-            void* part2 = nullptr;
-            uint32_t size1 = 0, size2 = 0;
-            if (ring_.Lock(a, b - a, &part1, &size1, &part2, &size2, 0) < 0) {
-                ok = false;
-                return;
-            }
-            std::memset(part1, silence, size1);
-            if (part2) std::memset(part2, silence, size2);
-            if (ring_.Unlock(part1, size1, part2, size2) < 0) ok = false;
-        };
-        clear(from, to);
-        if (!awaitWrap) clear(0, p);  // already played: a late poll then plays silence too
         if (!ok) {
             guard.UnlockOnce();
             StopAndRewind();
@@ -306,7 +305,18 @@ void StreamSound::RunEnd() {
             if (worker_.WaitStop(20) == 1) return;
             continue;
         }
-        if (wrapped) awaitWrap = false;
+        if (awaitWrap) {
+            // What has played behind the cursor becomes silence, so that the bytes after
+            // w are silent once the cursor comes round to them.
+            bool ok = wrapped ? clear(cleared, ringSize_) : clear(cleared, p);
+            if (!ok) {
+                guard.UnlockOnce();
+                StopAndRewind();
+                return;
+            }
+            cleared = p;
+            if (wrapped) awaitWrap = false;
+        }
         lastPlayCursor_ = p;
     }
 }
