@@ -189,10 +189,17 @@ public:
 
     HRESULT Reset(const D3DPRESENT_PARAMETERS& params) override {
         if (lostChecks_ > 0) return D3DERR_DEVICELOST;
-        // As on the original device, a reset is refused while default-pool buffers live.
-        if (*defaultPoolCount_ > 0) return D3DERR_INVALIDCALL;
+        // A reset is refused while default-pool buffers live; a failed reset leaves the
+        // device waiting for another one.
+        if (*defaultPoolCount_ > 0) {
+            notReset_ = true;
+            return D3DERR_INVALIDCALL;
+        }
         SDL_GL_MakeCurrent(window_, context_);
-        if (!ApplyPresent(params)) return D3DERR_NOTAVAILABLE;
+        if (!ApplyPresent(params)) {
+            notReset_ = true;
+            return D3DERR_NOTAVAILABLE;
+        }
         ResetStates();
         notReset_ = false;
         inScene_ = false;

@@ -235,7 +235,7 @@ TEST_F(DeviceTest, AFailedModeChangeKeepsTheNewParametersForTheNextReset) {
     EXPECT_EQ(ChangeDisplayMode(DISPLAY_FULLSCREEN), D3DERR_INVALIDCALL);
     EXPECT_EQ(g_hooks.lose, 1);
     EXPECT_EQ(g_hooks.reset, 0);
-    fake.Script().cooperativeLevels = {D3DERR_DEVICENOTRESET};
+    // The device now waits for a reset, which the next frame makes in the new mode.
     EXPECT_EQ(BeginFrame(0, 0, 0), 0);
     EXPECT_EQ(fake.Log().presentParams.back().Windowed, 0);
     EXPECT_EQ(g_hooks.lose, 1);

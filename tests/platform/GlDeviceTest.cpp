@@ -325,8 +325,10 @@ TEST_F(GlDeviceTest, BuffersDrawAndDefaultPoolBuffersBlockAReset) {
     params.AutoDepthStencilFormat = D3DFMT_D16;
     device_->SetStreamSource(0, nullptr, 0);
     EXPECT_EQ(device_->Reset(params), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     vb.reset();
     EXPECT_EQ(device_->Reset(params), D3D_OK);
+    EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
 }
 
 TEST_F(GlDeviceTest, SimulatedLossReportsLostThenNotResetUntilReset) {

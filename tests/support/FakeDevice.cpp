@@ -80,11 +80,17 @@ public:
     FakeDevice3D(Script script, Log log) : script_(script), log_(log) {}
     ~FakeDevice3D() override { log_->calls.push_back("DeviceReleased"); }
 
-    HRESULT TestCooperativeLevel() override { return Next(script_->cooperativeLevels); }
+    HRESULT TestCooperativeLevel() override {
+        if (!script_->cooperativeLevels.empty()) return Next(script_->cooperativeLevels);
+        return needsReset_ ? D3DERR_DEVICENOTRESET : D3D_OK;
+    }
+    // A failed reset leaves the device waiting for another one.
     HRESULT Reset(const D3DPRESENT_PARAMETERS& params) override {
         log_->calls.push_back("Reset");
         log_->presentParams.push_back(params);
-        return Next(script_->resetResults);
+        HRESULT hr = Next(script_->resetResults);
+        needsReset_ = hr < 0;
+        return hr;
     }
     HRESULT Clear(DWORD flags, D3DCOLOR color, float, DWORD) override {
         log_->calls.push_back("Clear " + Hex(flags) + " " + Hex(color));
@@ -210,6 +216,7 @@ private:
     Log log_;
     DWORD nextShader_ = 1;
     platform::GpuTexture* textures_[8] = {};
+    bool needsReset_ = false;
 };
 
 class FakeDirect3D final : public platform::Direct3D {

@@ -19,7 +19,8 @@ struct FakeDeviceScript {
     bool adapterFails = false;              // the adapter cannot be made
     HRESULT halResult = D3D_OK;             // CreateDevice on the HAL type
     HRESULT refResult = D3D_OK;             // CreateDevice on the reference type
-    std::deque<HRESULT> cooperativeLevels;  // TestCooperativeLevel results, then D3D_OK
+    std::deque<HRESULT> cooperativeLevels;  // TestCooperativeLevel results, then D3D_OK (or
+                                            // D3DERR_DEVICENOTRESET after a failed reset)
     std::deque<HRESULT> resetResults;       // Reset results, then D3D_OK
     std::deque<HRESULT> bufferResults;      // buffer creation results, then D3D_OK
     HRESULT clearResult = D3D_OK;
