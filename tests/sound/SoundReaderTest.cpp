@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <cmath>
 #include <cstring>
@@ -33,6 +34,28 @@ std::vector<uint8_t> Contents(AudioBuffer& b, uint32_t bytes) {
     out.assign(static_cast<uint8_t*>(p1), static_cast<uint8_t*>(p1) + n1);
     b.Unlock(p1, n1, p2, n2);
     return out;
+}
+
+// The file with the granule position (the frame count) of its last page set to `frames`.
+std::vector<uint8_t> WithLastGranule(std::vector<uint8_t> file, int64_t frames) {
+    size_t last = 0, headerLen = 0, bodyLen = 0;
+    for (size_t at = 0; at + 27 <= file.size() && std::memcmp(&file[at], "OggS", 4) == 0;) {
+        size_t segments = file[at + 26];
+        size_t body = 0;
+        for (size_t k = 0; k < segments; ++k) body += file[at + 27 + k];
+        last = at;
+        headerLen = 27 + segments;
+        bodyLen = body;
+        at += headerLen + body;
+    }
+    for (int i = 0; i < 8; ++i) file[last + 6 + static_cast<size_t>(i)] = static_cast<uint8_t>(frames >> (8 * i));
+    ogg_page page;
+    page.header = &file[last];
+    page.header_len = static_cast<long>(headerLen);
+    page.body = &file[last + headerLen];
+    page.body_len = static_cast<long>(bodyLen);
+    ogg_page_checksum_set(&page);
+    return file;
 }
 
 }  // namespace
@@ -219,6 +242,13 @@ TEST(SoundReader, DamagedOggEndsCleanly) {
     EXPECT_EQ(garbageReader.OpenWhole("garbage.ogg"), 2);
     EXPECT_EQ(missingReader.OpenWhole("none.ogg"), 1);
     EXPECT_EQ(missingReader.OpenStream("none.ogg"), 1);
+
+    // A length of 100 million stereo frames would decode to 400 MB: refused as no memory.
+    // (Several audio pages, so that the first one fixes where the count starts.)
+    std::vector<uint8_t> longer = EncodeOgg(Tone(4 * 22050, 2, 22050), 2, 22050);
+    dir.Write("huge.ogg", WithLastGranule(longer, 100000000));
+    OggReader huge;
+    EXPECT_EQ(huge.OpenWhole("huge.ogg"), 3);
 
     // The in-memory seek stays inside the image.
     OggReader empty;

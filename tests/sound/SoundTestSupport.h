@@ -23,7 +23,9 @@ inline void Put32(std::vector<uint8_t>& v, uint32_t x) {
     Put16(v, x & 0xFFFF);
     Put16(v, x >> 16);
 }
-inline void PutTag(std::vector<uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
+inline void PutTag(std::vector<uint8_t>& v, const char* tag) {
+    for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 inline std::vector<uint8_t> Chunk(const char* id, const std::vector<uint8_t>& body, uint32_t sizeField = 0xFFFFFFFF) {
     std::vector<uint8_t> v;
