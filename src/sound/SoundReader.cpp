@@ -142,8 +142,10 @@ uint8_t SoundReader::SeekBytes(uint32_t position) {
 
 void SoundReader::SetEndMs(int32_t ms) {
     int32_t bytes = MsToBytes(ms);
-    // A point past the data (or an unusable one) reads to the end.
-    endPoint_ = bytes < 0 || static_cast<uint32_t>(bytes) > totalBytes_ ? totalBytes_ : static_cast<uint32_t>(bytes);
+    // A point past the data (or an unusable one) reads to the end; others fall on a whole
+    // frame, so that reads up to them never end inside one.
+    endPoint_ = bytes < 0 || static_cast<uint32_t>(bytes) > totalBytes_ ? totalBytes_
+                                                                        : WholeFrames(static_cast<uint32_t>(bytes));
 }
 
 int32_t SoundReader::BytesToMs(uint32_t bytes) const {

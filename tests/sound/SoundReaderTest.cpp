@@ -143,6 +143,13 @@ TEST(SoundReader, WavStreamNeedsPcmAndGetsARingOfAtMostTwoSeconds) {
     EXPECT_EQ(longReader.BufferBytes(), 2000u);
     EXPECT_EQ(longReader.TotalBytes(), 2500u);
     EXPECT_EQ(longReader.LengthMs(), 2500);
+    // 16-bit mono at 11025 Hz: 10 ms is 220.5 bytes; the end point stays on a frame.
+    dir.Write("odd.wav", Wav16(1, 11025, std::vector<int16_t>(11025, 1)));
+    WaveReader odd;
+    ASSERT_EQ(odd.OpenStream("odd.wav"), 0);
+    EXPECT_EQ(odd.MsToBytes(10), 221);
+    odd.SetEndMs(10);
+    EXPECT_EQ(odd.EndPoint(), 220u);
     EXPECT_EQ(adpcm.OpenStream("adpcm.wav"), 5);
     EXPECT_EQ(missing.OpenStream("none.wav"), 1);
     EXPECT_EQ(missing.LengthMs(), -1);
@@ -240,6 +247,7 @@ TEST(SoundReader, DamagedOggEndsCleanly) {
     uint8_t r = cutReader.OpenWhole("half.ogg");
     EXPECT_TRUE(r == 0 || r == 2);
     EXPECT_EQ(garbageReader.OpenWhole("garbage.ogg"), 2);
+    EXPECT_EQ(garbageReader.OpenStream("garbage.ogg"), 2);
     EXPECT_EQ(missingReader.OpenWhole("none.ogg"), 1);
     EXPECT_EQ(missingReader.OpenStream("none.ogg"), 1);
 
