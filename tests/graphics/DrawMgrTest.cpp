@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "graphics/Device.h"
+#include "graphics/DrawItem3DServices.h"
 #include "graphics/DrawMgr.h"
 #include "graphics/Renderer.h"
 #include "graphics/Texture.h"
@@ -471,6 +473,191 @@ TEST(DrawItem, ScreenKeyIsZTimes458752Truncated) {
         sprite.ComputeKey();
         EXPECT_EQ(sprite.GetKey(), c.want);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The 3D side as a log of calls; the sphere's answer is set by the test.
+class Logged3D final : public Draw3DServices {
+public:
+    std::vector<std::string> calls;
+    bool visible = true;
+
+    void ResetTransform() override { calls.push_back("Reset"); }
+    const D3DMATRIX* BuildWorld() override {
+        calls.push_back("BuildWorld");
+        return &world_;
+    }
+    const D3DMATRIX* BuildBillboardWorld() override {
+        calls.push_back("BuildBillboardWorld");
+        return &world_;
+    }
+    const D3DMATRIX* World() override { return &world_; }
+    void ApplyWorld() override { calls.push_back("ApplyWorld"); }
+    void DisableLighting() override { calls.push_back("LightOff"); }
+    void EnableLighting() override { calls.push_back("LightOn"); }
+    void SelectLight(int handle, DWORD) override { calls.push_back("Light " + std::to_string(handle)); }
+    void SetupObject3D(int h) override { calls.push_back("Setup " + std::to_string(h)); }
+    void SetupObject3DSkin(int h) override { calls.push_back("SetupSkin " + std::to_string(h)); }
+    int SetupObject3DBones(int h) override {
+        calls.push_back("SetupBones " + std::to_string(h));
+        return 1;
+    }
+    void DrawObject3D(int h) override { calls.push_back("Draw " + std::to_string(h)); }
+    bool IsSphereVisible(const D3DMATRIX* world, const D3DMATRIX*, const float*) override {
+        calls.push_back(world == &world_ ? "Cull" : "Cull without world");
+        return visible;
+    }
+    void SetBoneFrame(int f) override { calls.push_back("Frame " + std::to_string(f)); }
+    void BlendBoneFrames(int a, int b, float) override {
+        calls.push_back("Blend " + std::to_string(a) + " " + std::to_string(b));
+    }
+    void BeginSkinnedDraw(DWORD, const D3DMATRIX*, const float (&dir)[3], float, const float (&)[4],
+                          const float (&diffuse)[4], int) override {
+        calls.push_back("BeginSkinned " + std::to_string(static_cast<int>(dir[1])) + " " +
+                        std::to_string(static_cast<int>(diffuse[0])));
+    }
+    void EndSkinnedDraw() override { calls.push_back("EndSkinned"); }
+
+    // The calls from the first of `name` on.
+    std::vector<std::string> From(const std::string& name) const {
+        auto it = std::find(calls.begin(), calls.end(), name);
+        return std::vector<std::string>(it, calls.end());
+    }
+
+private:
+    D3DMATRIX world_{};
+};
+
+class DrawMgr3DTest : public DrawMgrTest {
+protected:
+    void SetUp() override {
+        DrawMgrTest::SetUp();
+        SetDraw3DServices(&logged_);
+    }
+    void TearDown() override {
+        SetDraw3DServices(nullptr);
+        DrawMgrTest::TearDown();
+    }
+    Logged3D logged_;
+};
+
+TEST_F(DrawMgr3DTest, ModelItemIsCulledUnlessItsFlagSaysNot) {
+    mgr_->SetModelHandle(0);
+    ModelItem* item = mgr_->Model(0);
+    item->sheet = -1;
+    item->light = -1;
+    item->shaderMode = 5;  // neither a handle nor a format
+    struct Case {
+        const char* name;
+        int noCull;
+        bool visible;
+        std::vector<std::string> want;
+    };
+    const std::vector<std::string> drawn = {"SetupSkin 0", "ApplyWorld", "LightOff", "Draw 0"};
+    const Case cases[] = {
+        {"visible", 0, true, {"Cull", "SetupSkin 0", "ApplyWorld", "LightOff", "Draw 0"}},
+        {"culled", 0, false, {"Cull"}},
+        {"not culled", 1, false, drawn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged_.calls.clear();
+        logged_.visible = c.visible;
+        item->noCull = c.noCull;
+        mgr_->InsertItem(DRAWLIST_OPAQUE, ITEM_MODEL, 0, 0.5f);
+        mgr_->Draw();
+        ASSERT_GE(logged_.calls.size(), 2u);
+        EXPECT_EQ(logged_.calls[0], "Reset");
+        const std::vector<std::string> from = logged_.From(c.noCull ? "SetupSkin 0" : "Cull");
+        EXPECT_EQ(from, c.want);
+    }
+    // Without a model the slot draws nothing.
+    mgr_->SetModelHandle(-1);
+    logged_.calls.clear();
+    item->noCull = 0;
+    mgr_->InsertItem(DRAWLIST_OPAQUE, ITEM_MODEL, 0, 0.5f);
+    mgr_->Draw();
+    EXPECT_EQ(logged_.From("Draw 0"), std::vector<std::string>{});
+}
+
+TEST_F(DrawMgr3DTest, SkinModelPicksItsFramesByTheWeight) {
+    mgr_->SetModelHandle(0);
+    SkinModelItem* item = mgr_->SkinModel(3);
+    item->sheet = -1;
+    item->light = 2;
+    item->frameA = 4;
+    item->frameB = 9;
+    struct Case {
+        int animation;
+        float t;
+        std::vector<std::string> want;
+    };
+    const std::vector<std::string> skinned = {"SetupSkin 0", "SetupBones 0", "BeginSkinned 1 1", "Draw 0",
+                                              "EndSkinned"};
+    auto with = [&](const std::string& frame) {
+        std::vector<std::string> v = {frame};
+        v.insert(v.end(), skinned.begin(), skinned.end());
+        return v;
+    };
+    const Case cases[] = {
+        {0, 0.0f, with("Frame 4")},
+        {0, 1.0f, with("Frame 9")},
+        {0, 0.5f, with("Blend 4 9")},
+        {-1, 0.5f, {"Setup 0", "ApplyWorld", "Draw 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        logged_.calls.clear();
+        item->animation = c.animation;
+        item->weight = c.t;
+        mgr_->InsertItem(DRAWLIST_OPAQUE, ITEM_SKIN_MODEL, 3, 0.5f);
+        mgr_->Draw();
+        // The item's own states first: its light, then its world.
+        EXPECT_EQ(logged_.calls[0], "LightOn");
+        EXPECT_EQ(logged_.calls[1], "Light 2");
+        const std::vector<std::string> afterCull = logged_.From("Cull");
+        ASSERT_FALSE(afterCull.empty());
+        EXPECT_EQ(std::vector<std::string>(afterCull.begin() + 1, afterCull.end()), c.want);
+    }
+}
+
+TEST_F(DrawMgrTest, MeshDrawsWholeTrianglesAndCutSpriteItsSourceSize) {
+    const uint16_t indices[7] = {0, 1, 2, 2, 1, 3, 0};
+    ScreenVertex vertices[4] = {};
+    MeshItem* mesh = mgr_->Mesh(0);
+    mesh->vertexData = vertices;
+    mesh->indexData = indices;
+    mesh->vertexCount = 4;
+    mesh->indexCount = 7;
+    mesh->vertexStride = sizeof(ScreenVertex);
+    mesh->shaderMode = SHADER_FVF;
+    mesh->shader = kScreenVertexFvf;
+    mesh->sheet = -1;
+    mgr_->InsertItem(DRAWLIST_BLEND, ITEM_MESH, 0, 0.5f);
+
+    ASSERT_EQ(mgr_->CreateSheetTexture(7, 0, 0, D3DPOOL_MANAGED), 0);
+    const auto picture = picture_fixture::Bmp32(120, 60, picture_fixture::Position);
+    ASSERT_EQ(mgr_->GetSheetPicture(7)->LoadFromMemory(picture.data(), static_cast<int>(picture.size())), 1);
+    int index = -1;
+    CutSpriteItem* sprite = mgr_->AllocCutSprite(index);
+    sprite->SetSheet(7);
+    sprite->SetBlendMode(BLEND_ALPHA);
+    sprite->SetRects(0, 0, 100, 50, 10, 10, 200, 100, 0.5f, 640, 480);
+    sprite->SetColor(1, 2, 3, 4);
+    mgr_->SubmitCutSprite(DRAWLIST_2D, index, 0.5f);
+    mgr_->Draw();
+
+    ASSERT_EQ(device_.Draws().size(), 2u);
+    const RecordedDraw& s = device_.Draws()[0];
+    EXPECT_EQ(s.Vertex<ScreenVertex>(0).x, 9.5f);
+    EXPECT_EQ(s.Vertex<ScreenVertex>(3).x, 109.5f);
+    EXPECT_EQ(s.Vertex<ScreenVertex>(3).y, 59.5f);
+    EXPECT_EQ(s.Vertex<ScreenVertex>(0).color, 0x04010203u);
+    EXPECT_EQ(device_.Draws()[1].primitiveCount, 2u);
+    EXPECT_EQ(device_.Draws()[1].vertexShader, kScreenVertexFvf);
 }
 
 }  // namespace
