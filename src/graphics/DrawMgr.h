@@ -111,7 +111,8 @@ public:
 
     // The list, or null.
     const DrawList* GetList(int list) const;
-    // The model slot's 3D-object handle (-1: none).
+    // The model slot's 3D-object handle (-1: none). Nothing in the 2D program sets it; the
+    // setter is for the 3D side.
     int ModelHandle() const { return modelHandle_; }
     void SetModelHandle(int handle) { modelHandle_ = handle; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "archive/ArchiveFile.h"
 #include "graphics/Device.h"
