@@ -38,6 +38,7 @@ TEST(ScriptAssembler, EncodesEveryOperandForm) {
         {"a: b: .word a, b, c-4, 0x7FFFFFFF, -2147483648\nc: op 60, 1, 2", {0, 0, 16, 0x7FFFFFFF, 0x80000000, 60, 1, 2}},
         {"setresult \"x\"\npush \"y\"\npush \"x\"", {2, 34, 0, 33, 34, 1, 33, 34, 0}},
         {"mov r0, 1 ; a comment, with \"quotes\"\n\n   ; only a comment", {17, 1 | 34 << 16, 1}},
+        {"\xEF\xBB\xBFmov\tr0,\t1\r\nend\r\n", {17, 1 | 34 << 16, 1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);

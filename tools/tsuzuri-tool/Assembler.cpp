@@ -121,7 +121,8 @@ public:
 
     bool Run(const std::string& source) {
         int lineNo = 0;
-        size_t pos = 0;
+        // Editors on Windows like to start UTF-8 files with a byte-order mark.
+        size_t pos = source.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
         while (pos <= source.size()) {
             size_t end = source.find('\n', pos);
             if (end == std::string::npos) end = source.size();
