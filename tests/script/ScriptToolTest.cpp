@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/EngineConstants.h"
+#include "script/Opcodes.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/Assembler.h"
 #include "tsuzuri-tool/Disassembler.h"
@@ -44,6 +45,25 @@ TEST(ScriptAssembler, EncodesEveryOperandForm) {
         SCOPED_TRACE(c.source);
         EXPECT_EQ(Words(c.source), c.words);
     }
+}
+
+TEST(ScriptAssembler, HostTablesAddMnemonics) {
+    const OpcodeInfo ops[] = {
+        {60, "SAY", OpcodeForm::kInline, 2, 0},
+        {61, "WAIT", OpcodeForm::kInline, 0, 1},
+    };
+    RegisterHostOpcodes("test-host", ops);
+    EXPECT_EQ(Words(".host test-host\nsay 7, \"hi\"\npush 3\nwait\nend"), (std::vector<uint32_t>{60, 7, 0, 33, 34, 3, 61, 0}));
+    EXPECT_EQ(FindOpcode("test-host", 61u)->mnemonic, std::string("WAIT"));
+    EXPECT_EQ(FindOpcode("", 61u), nullptr);
+    EXPECT_EQ(FindOpcode("test-host", 18u)->mnemonic, std::string("ADD"));
+
+    CodeImage image;
+    std::string error;
+    EXPECT_FALSE(AssembleSource("say 7, 8", "h.zasm", image, error));  // not without .host
+    EXPECT_EQ(error, "h.zasm:1: unknown instruction 'say'");
+    EXPECT_FALSE(AssembleSource(".host test-host\nsay 7", "h.zasm", image, error));
+    EXPECT_EQ(error, "h.zasm:2: 'say' takes 2 operand(s)");
 }
 
 TEST(ScriptAssembler, WritesTheCodeFileWithKeyedCp932Texts) {
