@@ -7,6 +7,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 class MixBuffer;
@@ -25,6 +29,16 @@ namespace {
 
 constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 constexpr int32_t kUnity = 32768;  // Q15 gain of 0 hundredths of a decibel
+
+// 16-bit sources go through the vector path at every rate; at the output's own rate its
+// weights are (1, 0), which gives every sample back exactly at full volume.
+#if defined(__SSE2__)
+template <int Bits>
+constexpr bool kSimd16 = Bits == 16;
+#else
+template <int Bits>
+constexpr bool kSimd16 = false;
+#endif
 
 int32_t GainOf(int32_t volume) {
     if (volume >= 0) return kUnity;
@@ -235,6 +249,55 @@ private:
         }
     }
 
+#if defined(__SSE2__)
+    // Linear interpolation of 16-bit frames, two output frames per step: each frame and
+    // its successor are multiplied with their 14-bit weights and summed in one multiply-add
+    // (the gain folded into the weights), rounded to the nearest. Adds into `out` and advances `p`; returns the
+    // frames done (an even count; the caller does the last odd one).
+    template <int Channels>
+    static int Interpolate16(const uint8_t* __restrict src, int32_t* __restrict out, int n, uint64_t& p,
+                             uint64_t step, int32_t gain) {
+        const bool unity = gain >= kUnity;
+        const __m128i g16 = _mm_set1_epi16(static_cast<int16_t>(unity ? 0 : gain));
+        const __m128i one = _mm_set1_epi32(16384);
+        const __m128i half = _mm_set1_epi32(8192);
+        const uint32_t s = static_cast<uint32_t>(step);
+        __m128i lows = _mm_set_epi32(static_cast<int>(static_cast<uint32_t>(p) + s), static_cast<int>(static_cast<uint32_t>(p) + s),
+                                     static_cast<int>(static_cast<uint32_t>(p)), static_cast<int>(static_cast<uint32_t>(p)));
+        const __m128i advance = _mm_set1_epi32(static_cast<int>(2 * s));
+        int k = 0;
+        for (; k + 2 <= n; k += 2) {
+            const uint32_t fa = static_cast<uint32_t>(p >> 32);
+            const uint32_t fb = static_cast<uint32_t>((p + step) >> 32);
+            __m128i pair;
+            if constexpr (Channels == 2) {
+                __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + static_cast<size_t>(fa) * 4));
+                __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + static_cast<size_t>(fb) * 4));
+                pair = _mm_unpacklo_epi64(a, b);  // l0 r0 l1 r1 | L0 R0 L1 R1
+                pair = _mm_shufflelo_epi16(pair, _MM_SHUFFLE(3, 1, 2, 0));
+                pair = _mm_shufflehi_epi16(pair, _MM_SHUFFLE(3, 1, 2, 0));  // l0 l1 r0 r1 | ...
+            } else {
+                int32_t a, b;
+                std::memcpy(&a, src + static_cast<size_t>(fa) * 2, 4);
+                std::memcpy(&b, src + static_cast<size_t>(fb) * 2, 4);
+                pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+                pair = _mm_shuffle_epi32(pair, _MM_SHUFFLE(1, 1, 0, 0));  // s0 s1 s0 s1 | S0 S1 S0 S1
+            }
+            // Weights (16384 - f, f) in the two halves of every 32-bit lane.
+            __m128i frac = _mm_srli_epi32(lows, 18);
+            __m128i weights = _mm_or_si128(_mm_sub_epi32(one, frac), _mm_slli_epi32(frac, 16));
+            // (2w x gain) >> 16 is w x gain in Q14, unsigned since 2w may be 32768.
+            if (!unity) weights = _mm_mulhi_epu16(_mm_slli_epi16(weights, 1), g16);
+            __m128i sum = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pair, weights), half), 14);
+            __m128i* dst = reinterpret_cast<__m128i*>(out + 2 * k);
+            _mm_storeu_si128(dst, _mm_add_epi32(_mm_loadu_si128(dst), sum));
+            lows = _mm_add_epi32(lows, advance);
+            p += 2 * step;
+        }
+        return k;
+    }
+#endif
+
     template <int Channels, int Bits>
     void Mix(int32_t* acc, int count) {
         const int32_t gain = gain_;
@@ -261,7 +324,7 @@ private:
                 uint64_t steps = (room + step - 1) / step;
                 int n = static_cast<int>(std::min<uint64_t>(steps, static_cast<uint64_t>(count - i)));
                 int32_t* __restrict out = acc + 2 * i;
-                if (step == (uint64_t{1} << 32) && (pos & 0xFFFFFFFFu) == 0) {
+                if (!kSimd16<Bits> && step == (uint64_t{1} << 32) && (pos & 0xFFFFFFFFu) == 0) {
                     for (int k = 0; k < n; ++k) {
                         int32_t l = Sample<Channels, Bits>(src, frame + k, 0);
                         int32_t r = Channels == 2 ? Sample<Channels, Bits>(src, frame + k, 1) : l;
@@ -270,7 +333,11 @@ private:
                     }
                 } else {
                     uint64_t p = pos;
-                    for (int k = 0; k < n; ++k) {
+                    int k = 0;
+#if defined(__SSE2__)
+                    if constexpr (Bits == 16) k = Interpolate16<Channels>(src, out, n, p, step, gain);
+#endif
+                    for (; k < n; ++k) {
                         uint32_t f = static_cast<uint32_t>(p >> 32);
                         int32_t frac = static_cast<int32_t>((p >> 17) & 0x7FFF);
                         int32_t l0, l1, r0, r1;

@@ -216,6 +216,43 @@ TEST(AudioMixer, ResamplesToTheOutputRate) {
     EXPECT_EQ(out[8], 0);     // then the buffer has stopped
 }
 
+// Any rate, mono or stereo, at any volume: each output frame lies on the straight line
+// between its two source frames, scaled by the volume.
+TEST(AudioMixer, InterpolatesEveryLayoutAndVolume) {
+    struct Case {
+        uint16_t channels;
+        uint32_t rate;
+        int32_t volume;
+    };
+    const Case cases[] = {{2, 11025, 0}, {2, 44100, -602}, {1, 22050, -602}, {1, 32000, 0}, {2, 7000, -1500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " ch " << c.rate << " Hz " << c.volume);
+        auto mixer = AudioMixer::CreateManual(48000, 8);
+        WaveFormat f = Pcm(c.channels, c.rate, 16);
+        const int frames = 400;
+        // Left rises by 50 a frame, right falls by 30 a frame.
+        std::vector<int16_t> s;
+        for (int i = 0; i < frames; ++i) {
+            s.push_back(static_cast<int16_t>(i * 50 - 10000));
+            if (c.channels == 2) s.push_back(static_cast<int16_t>(9000 - i * 30));
+        }
+        auto b = Make(*mixer, f, static_cast<uint32_t>(s.size() * 2));
+        Fill(*b, s);
+        b->SetVolume(c.volume);
+        b->Play(0, 0, 0);
+        const int outFrames = static_cast<int>(static_cast<int64_t>(frames - 1) * 48000 / c.rate) - 1;
+        std::vector<int16_t> out = Render(*mixer, outFrames);
+        const double gain = std::pow(10.0, c.volume / 2000.0);
+        for (int k = 0; k < outFrames; ++k) {
+            double x = static_cast<double>(k) * c.rate / 48000.0;  // source frame position
+            double left = (x * 50 - 10000) * gain;
+            double right = c.channels == 2 ? (9000 - x * 30) * gain : left;
+            ASSERT_NEAR(out[2 * k], left, 3) << k;
+            ASSERT_NEAR(out[2 * k + 1], right, 3) << k;
+        }
+    }
+}
+
 TEST(AudioMixer, LostBuffersRefuseUntilRestored) {
     auto mixer = AudioMixer::CreateManual(22050, 4);
     WaveFormat f = Pcm(1, 22050, 16);
