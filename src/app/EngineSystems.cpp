@@ -2,15 +2,22 @@
 #include "archive/ArchiveMgr.h"
 #include "core/InputDevices.h"
 #include "core/TaskList.h"
+#include "gamestate/SaveSlotStore.h"
+#include "gamestate/Settings.h"
 #include "graphics/Device.h"
+#include "graphics/DrawMgr.h"
 #include "graphics/MouseListener.h"
+#include "graphics/OverlayStack.h"
 #include "graphics/Renderer.h"
 #include "scene3d/Camera.h"
+#include "scene3d/ItemTransform.h"
 #include "scene3d/Light.h"
 #include "scene3d/Scene3D.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptStringTable.h"
 #include "script/ScriptTables.h"
+#include "sound/SoundController.h"
+#include "sound/SoundDevice.h"
 
 namespace {
 
@@ -29,6 +36,9 @@ public:
     void Release() override { ReleaseGraphicsDevice(); }
     int ChangeDisplayMode(unsigned mode) override { return ::ChangeDisplayMode(mode); }
     D3DFORMAT DesktopFormat() override { return GetDesktopFormat(); }
+    int InitSound(WindowHandle window) override { return SoundDevice::Init(window); }
+    const char* SoundErrorText() override { return SoundDevice::ErrorText().c_str(); }
+    void ShutdownSound() override { SoundDevice::Shutdown(); }
 
     void SetScriptStringKey(uint8_t key) override { ::SetScriptStringKey(key); }
     int OpenArchives() override { return ::OpenArchives(); }
@@ -46,17 +56,28 @@ public:
         }
         return handle;
     }
-    void Init3D() override { ::Init3D(); }
+    void Init3D() override {
+        ::Init3D();
+        InstallDraw3DServices();
+    }
+    void InitDrawMgr(int priority) override { GetDrawMgr().Init(priority); }
+    void OpenSoundChannels() override { GetSoundController()->OpenChannels(); }
     void SetVarCount(int32_t count) override { NovelFileMgrInfo::SetVarCount(count); }
+    void InitSaveData() override { ::InitSaveData(); }
+    void InitSaveSlots(int count) override { ::InitSaveSlots(count); }
 
     void PrepareRenderers() override { ::PrepareRenderers(); }
     void RunTasks() override { GetTaskList().RunAll(); }
+    void UpdateSound() override { GetSoundController()->Update(); }
     void ApplyCamera(int handle) override { ::ApplyCamera(handle); }
     int BeginFrame(int r, int g, int b) override { return ::BeginFrame(r, g, b); }
     void DrawRenderers() override { ::DrawRenderers(); }
     void EndFrame() override { ::EndFrame(); }
 
     void KillAllTasks() override { GetTaskList().KillAll(); }
+    void ResetOverlayStack() override { ::ResetOverlayStack(); }
+    void WriteSystemFile() override { ::WriteSystemFile("cfg.cfg"); }
+    void TermSaveData() override { ::TermSaveData(); }
     void ClearScriptTables() override { ScriptTables::ClearAll(); }
 };
 

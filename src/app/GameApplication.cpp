@@ -37,16 +37,20 @@ void GameApplication::Init() {
     systems_.DisableLighting();
     mainCamera_ = systems_.CreateMainCamera();
     systems_.Init3D();
-    // Here the draw manager starts (renderer priority 32768), the voice extension becomes
-    // ".wav" and the sound channels open.
+    systems_.InitDrawMgr(0x8000);
+    // Here the voice extension becomes ".wav".
+    systems_.OpenSoundChannels();
     systems_.SetVarCount(512);
-    // Here the settings are read from "cfg.cfg" and the ten save slots are made.
+    systems_.InitSaveData();
+    systems_.InitSaveSlots(10);
     frameTimer_.SetFps(60);
 }
 
 void GameApplication::Term() {
     systems_.KillAllTasks();
-    // Here the overlay stack is emptied, "cfg.cfg" written and the save data cleared.
+    systems_.ResetOverlayStack();
+    systems_.WriteSystemFile();
+    systems_.TermSaveData();
     systems_.ClearScriptTables();
     AppFrame::Term();
 }
@@ -55,7 +59,7 @@ int GameApplication::Frame() {
     PollInput();
     systems_.PrepareRenderers();
     systems_.RunTasks();
-    // The sound controller's update runs here.
+    systems_.UpdateSound();
     systems_.DisableLighting();
     systems_.ApplyCamera(mainCamera_);
     int begin = systems_.BeginFrame(0, 0, 0);

@@ -63,7 +63,7 @@ void AddWindowListener(MessageListener* listener) {
     if (AppWindow* window = GetAppWindow()) window->AddListener(listener);
 }
 
-AppFrame::AppFrame(platform::Host* host, AppGraphics* graphics) : host_(host), graphics_(graphics) { SetApp(this); }
+AppFrame::AppFrame(platform::Host* host, AppDevices* devices) : host_(host), devices_(devices) { SetApp(this); }
 
 AppFrame::~AppFrame() {
     ReleaseSingleInstance();
@@ -122,7 +122,7 @@ void AppFrame::Run() {
         }
         if (pendingDisplayMode_ != 255) {
             uint8_t mode = pendingDisplayMode_;
-            if (graphics_ && graphics_->ChangeDisplayMode(mode) < 0 && graphics_->DesktopFormat() == D3DFMT_R8G8B8) {
+            if (devices_ && devices_->ChangeDisplayMode(mode) < 0 && devices_->DesktopFormat() == D3DFMT_R8G8B8) {
                 FatalError(LoadResText(8), 0);
             }
             pendingDisplayMode_ = 255;
@@ -153,16 +153,21 @@ void AppFrame::RequestClose() {
 void AppFrame::ShutdownDevices() {
     gCom.Release();
     InputSystem::Shutdown();
-    // The sound device is shut down here, after the input and before the graphics.
-    if (graphics_) graphics_->Release();
+    if (devices_) {
+        devices_->ShutdownSound();
+        devices_->Release();
+    }
 }
 
 int AppFrame::CreateDevices(unsigned mode, int width, int height, D3DFORMAT backBufferFormat, D3DFORMAT depthFormat) {
-    if (!graphics_ || graphics_->Create(window_.Handle(), mode, width, height, backBufferFormat, depthFormat) < 0) {
-        FatalError(graphics_ ? graphics_->ErrorText() : "", 0);
+    if (!devices_ || devices_->Create(window_.Handle(), mode, width, height, backBufferFormat, depthFormat) < 0) {
+        FatalError(devices_ ? devices_->ErrorText() : "", 0);
         return 0;
     }
-    // The sound device starts here, between the graphics and the input.
+    if (devices_->InitSound(window_.Handle()) == 0) {
+        FatalError(devices_->SoundErrorText(), 0);
+        return 0;
+    }
     if (!host_ || InputSystem::Init(host_->Input(), window_.Handle()) == 0) {
         FatalError(InputSystem::ErrorText(), 0);
         return 0;

@@ -15,10 +15,10 @@ namespace platform {
 class Host;
 }
 
-// The graphics device as the shell drives it; the layers above the core supply it.
-class AppGraphics {
+// The graphics and sound devices as the shell drives them; the layers above the core supply them.
+class AppDevices {
 public:
-    virtual ~AppGraphics() = default;
+    virtual ~AppDevices() = default;
     // 0, or a negative code with ErrorText saying why.
     virtual int Create(WindowHandle window, unsigned mode, int width, int height, D3DFORMAT backBufferFormat,
                        D3DFORMAT depthFormat) = 0;
@@ -27,6 +27,11 @@ public:
     // 0, or a negative code.
     virtual int ChangeDisplayMode(unsigned mode) = 0;
     virtual D3DFORMAT DesktopFormat() = 0;
+    // 1 when the sound device is up, else 0 with SoundErrorText saying why.
+    virtual int InitSound(WindowHandle window) = 0;
+    virtual const char* SoundErrorText() = 0;
+    // Deletes every sound, pauses, releases the sound device.
+    virtual void ShutdownSound() = 0;
 };
 
 // The application: window, message loop, devices, single instance and close. Exactly one
@@ -36,7 +41,7 @@ public:
     using ActivateFn = void (*)();
 
     // Without a host the application can be registered but not run.
-    explicit AppFrame(platform::Host* host = nullptr, AppGraphics* graphics = nullptr);
+    explicit AppFrame(platform::Host* host = nullptr, AppDevices* devices = nullptr);
     ~AppFrame() override;
     AppFrame(const AppFrame&) = delete;
     AppFrame& operator=(const AppFrame&) = delete;
@@ -97,7 +102,7 @@ protected:
     std::vector<ActivateFn> activateCallbacks_;
 
     platform::Host* host_;
-    AppGraphics* graphics_;
+    AppDevices* devices_;
     std::deque<platform::Msg> posted_;
     bool quitPosted_ = false;
     int quitCode_ = 0;

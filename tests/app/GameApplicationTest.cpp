@@ -40,6 +40,12 @@ public:
         return modeResult;
     }
     D3DFORMAT DesktopFormat() override { return desktop; }
+    int InitSound(WindowHandle) override {
+        log_.push_back("sound");
+        return soundResult;
+    }
+    const char* SoundErrorText() override { return soundError.c_str(); }
+    void ShutdownSound() override { log_.push_back("release sound"); }
 
     void SetScriptStringKey(uint8_t) override { log_.push_back("key"); }
     int OpenArchives() override {
@@ -54,7 +60,11 @@ public:
         return 7;
     }
     void Init3D() override { log_.push_back("3d"); }
+    void InitDrawMgr(int priority) override { log_.push_back("draw manager " + std::to_string(priority)); }
+    void OpenSoundChannels() override { log_.push_back("channels"); }
     void SetVarCount(int32_t count) override { log_.push_back("vars " + std::to_string(count)); }
+    void InitSaveData() override { log_.push_back("save data"); }
+    void InitSaveSlots(int count) override { log_.push_back("slots " + std::to_string(count)); }
 
     void PrepareRenderers() override { log_.push_back("prepare"); }
     void RunTasks() override {
@@ -62,6 +72,7 @@ public:
         ++frames;
         if (onTasks) onTasks(frames);
     }
+    void UpdateSound() override { log_.push_back("sound update"); }
     void ApplyCamera(int handle) override { log_.push_back("apply camera " + std::to_string(handle)); }
     int BeginFrame(int, int, int) override {
         log_.push_back("begin");
@@ -70,6 +81,9 @@ public:
     void DrawRenderers() override { log_.push_back("draw"); }
     void EndFrame() override { log_.push_back("end"); }
     void KillAllTasks() override { log_.push_back("kill tasks"); }
+    void ResetOverlayStack() override { log_.push_back("overlays"); }
+    void WriteSystemFile() override { log_.push_back("write cfg"); }
+    void TermSaveData() override { log_.push_back("term save data"); }
     void ClearScriptTables() override { log_.push_back("clear tables"); }
 
     static int Pop(std::vector<int>& v) {
@@ -80,6 +94,8 @@ public:
 
     int createResult = 0;
     std::string createError;
+    int soundResult = 1;
+    std::string soundError;
     int archiveResult = 0;
     int modeResult = 0;
     D3DFORMAT desktop = D3DFMT_X8R8G8B8;
@@ -135,8 +151,10 @@ protected:
 
 TEST_F(GameApplicationTest, StartUpRunsEveryStepInOrderAndFramesInOrder) {
     EXPECT_EQ(RunApp(2), 0);
-    const std::vector<std::string> startUp = {"graphics", "key",        "cursor off", "archives", "ortho",
-                                              "lighting off", "camera", "3d",         "vars 512"};
+    const std::vector<std::string> startUp = {"graphics", "sound",        "key",    "cursor off",
+                                              "archives", "ortho",        "lighting off", "camera",
+                                              "3d",       "draw manager 32768", "channels",
+                                              "vars 512", "save data",    "slots 10"};
     std::vector<std::string> head(host.log.begin(), host.log.begin() + startUp.size());
     EXPECT_EQ(head, startUp);
     EXPECT_EQ(Utf8(SjisText("ラヌクモ体験版 Ver.C")), host.title);
@@ -144,8 +162,8 @@ TEST_F(GameApplicationTest, StartUpRunsEveryStepInOrderAndFramesInOrder) {
     EXPECT_TRUE(systems.createdOnWindow);
     EXPECT_EQ(systems.createArgs, (std::vector<int>{3, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16}));
 
-    const std::vector<std::string> frame = {"input",  "prepare", "tasks", "lighting off", "apply camera 7",
-                                            "begin", "draw",    "end",   "sleep"};
+    const std::vector<std::string> frame = {"input", "prepare", "tasks", "sound update", "lighting off",
+                                            "apply camera 7", "begin", "draw", "end", "sleep"};
     auto first = std::find(host.log.begin(), host.log.end(), "input");
     ASSERT_NE(first, host.log.end());
     std::vector<std::string> firstFrame(first, first + frame.size());
@@ -158,9 +176,10 @@ TEST_F(GameApplicationTest, QuitRequestFinishesTheFrameThenClosesInOrder) {
     // The frame that asked to quit still ends; after it no frame runs and the timer waits no more.
     auto tasks = std::find(host.log.begin(), host.log.end(), "tasks");
     std::vector<std::string> rest(tasks + 1, host.log.end());
-    const std::vector<std::string> want = {"lighting off", "apply camera 7", "begin",       "draw",
-                                           "end",          "sleep",          "input closed", "release graphics",
-                                           "kill tasks",   "clear tables",   "unlock"};
+    const std::vector<std::string> want = {"sound update",   "lighting off", "apply camera 7", "begin",
+                                           "draw",           "end",          "sleep",          "input closed",
+                                           "release sound",  "release graphics", "kill tasks", "overlays",
+                                           "write cfg",      "term save data", "clear tables", "unlock"};
     EXPECT_EQ(rest, want);
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_EQ(GetApp(), nullptr);
@@ -179,6 +198,12 @@ TEST_F(GameApplicationTest, StartUpFailuresShowTheirBoxAndRunNoFrame) {
              s.createError = SjisText("デバイスの生成に失敗しました");
          },
          "デバイスの生成に失敗しました\n\nError Code [0]"},
+        {"sound device",
+         [](FakeHost&, FakeSystems& s) {
+             s.soundResult = 0;
+             s.soundError = SjisText("DirectSoundCreate8に失敗しました");
+         },
+         "DirectSoundCreate8に失敗しました\n\nError Code [0]"},
         {"input", [](FakeHost& h, FakeSystems&) { h.input.openResult = 0; },
          "DirectInput8オブジェクトの生成に失敗しました。\n\nError Code [0]"},
         {"no archive", [](FakeHost&, FakeSystems& s) { s.archiveResult = -1; },
