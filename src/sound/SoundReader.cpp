@@ -4,6 +4,9 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -27,12 +30,13 @@ struct ExtensionRow {
 };
 const ExtensionRow kExtensions[] = {{"wav", 0}, {"WAV", 0}, {"ogg", 1}, {"OGG", 1}, {"***", -1}};
 
-// MulDiv: a x b / c rounded half away from zero; -1 when c is 0.
+// a x b / c rounded half away from zero; -1 when c is 0 or the result does not fit.
 int32_t MulDiv(int64_t a, int64_t b, int64_t c) {
     if (c == 0) return -1;
-    int64_t p = a * b;
+    int64_t p = a * b;  // both operands are 32-bit
     int64_t q = (p >= 0) == (c > 0) ? (std::abs(p) + std::abs(c) / 2) / std::abs(c)
                                      : -((std::abs(p) + std::abs(c) / 2) / std::abs(c));
+    if (q > INT32_MAX || q < INT32_MIN) return -1;
     return static_cast<int32_t>(q);
 }
 
