@@ -45,7 +45,7 @@ public:
         fs::create_directory(runtime.HostPath() + "run");
     }
 
-    pid_t Start(const std::string& stderrName) {
+    pid_t Start(const std::string& stderrName, const std::string& videoDriver = "offscreen") {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
@@ -55,7 +55,7 @@ public:
             env.push_back(entry);
         }
         env.push_back("XDG_RUNTIME_DIR=" + runtime.HostPath() + "run/");
-        env.push_back("SDL_VIDEODRIVER=offscreen");
+        env.push_back("SDL_VIDEODRIVER=" + videoDriver);
         env.push_back("SDL_AUDIODRIVER=dummy");
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
@@ -128,19 +128,31 @@ protected:
     }
 };
 
-TEST_F(ProgramTest, WithoutAnArchiveShowsTheArchiveErrorAndWritesNothing) {
-    Program program;
-    pid_t pid = program.Start("err.txt");
-    ASSERT_GT(pid, 0);
-    int code = WaitFor(pid, 30000);
-    Stop(pid);
-    EXPECT_EQ(code, 0);
-    EXPECT_NE(program.Stderr("err.txt").find("アーカイブファイルの初期化に失敗しました\n\nError Code [-1]"),
-              std::string::npos)
-        << program.Stderr("err.txt");
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(program.game.HostPath())) files.push_back(entry.path().filename());
-    EXPECT_EQ(files, std::vector<std::string>{"tsuzuri"});
+TEST_F(ProgramTest, StartUpFailureShowsItsErrorExitsZeroAndWritesNothing) {
+    struct Case {
+        const char* name;
+        const char* videoDriver;
+        const char* text;
+    };
+    // A video driver that does not exist leaves the program without a window.
+    const Case cases[] = {
+        {"no archive", "offscreen", "アーカイブファイルの初期化に失敗しました\n\nError Code [-1]"},
+        {"no window", "no-such-driver", "ウィンドウの生成に失敗しました\n\nError Code [0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program program;
+        pid_t pid = program.Start("err.txt", c.videoDriver);
+        ASSERT_GT(pid, 0);
+        int code = WaitFor(pid, 30000);
+        Stop(pid);
+        EXPECT_EQ(code, 0);
+        EXPECT_NE(program.Stderr("err.txt").find(c.text), std::string::npos) << program.Stderr("err.txt");
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(program.game.HostPath()))
+            files.push_back(entry.path().filename());
+        EXPECT_EQ(files, std::vector<std::string>{"tsuzuri"});
+    }
 }
 
 TEST_F(ProgramTest, SecondInstanceEndsAtOnceAndTerminationClosesTheFirst) {
@@ -165,6 +177,8 @@ TEST_F(ProgramTest, SecondInstanceEndsAtOnceAndTerminationClosesTheFirst) {
     Stop(first);
     EXPECT_EQ(firstCode, 0);
     EXPECT_EQ(program.Stderr("first.txt").find("Error Code"), std::string::npos) << program.Stderr("first.txt");
+    // Closed the way the game's own quit closes it: the settings were written.
+    EXPECT_TRUE(fs::exists(program.game.HostPath() + "cfg.cfg"));
 }
 
 }  // namespace

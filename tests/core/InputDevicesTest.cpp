@@ -57,6 +57,10 @@ public:
     int controllerAcquires = 0;
 };
 
+// The position the mouse listeners were last handed.
+int32_t gHitX = -1, gHitY = -1;
+void RecordHit(int32_t x, int32_t y) { gHitX = x, gHitY = y; }
+
 class InputDevicesTest : public ::testing::Test {
 protected:
     InputDevicesTest() {
@@ -64,7 +68,10 @@ protected:
         InputSystem::Mouse().Create(nullptr);
         ClearHeldKeys();
     }
-    ~InputDevicesTest() override { InputSystem::Shutdown(); }
+    ~InputDevicesTest() override {
+        SetMouseDispatch(nullptr);
+        InputSystem::Shutdown();
+    }
     ScriptedDriver driver;
 };
 
@@ -121,6 +128,7 @@ TEST_F(InputDevicesTest, LostInputReadsAllUpAndAStillHeldKeyIsPushedAgain) {
 }
 
 TEST_F(InputDevicesTest, MousePositionIsClampedToTheScreenAndButtonsMapToBits) {
+    SetMouseDispatch(&RecordHit);
     struct Case {
         int x, y;
         int32_t wantX, wantY;
@@ -135,6 +143,9 @@ TEST_F(InputDevicesTest, MousePositionIsClampedToTheScreenAndButtonsMapToBits) {
         GetMousePos(x, y);
         EXPECT_EQ(x, c.wantX);
         EXPECT_EQ(y, c.wantY);
+        // The listeners hit-test the same clamped point.
+        EXPECT_EQ(gHitX, c.wantX);
+        EXPECT_EQ(gHitY, c.wantY);
     }
     uint8_t all[4] = {0x80, 0x80, 0x80, 0x80};
     std::memcpy(driver.buttons, all, 4);

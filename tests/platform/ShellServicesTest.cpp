@@ -3,8 +3,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/Helpers.h"
+#include "platform/Host.h"
 #include "platform/MessageBox.h"
 #include "platform/Signals.h"
 #include "platform/SingleInstance.h"
@@ -71,6 +73,42 @@ TEST(ErrorBox, TextGoesToStderrInUtf8) {
     platform::ShowErrorBox(SjisText("アーカイブファイルの初期化に失敗しました\n\nError Code [-1]"), SjisText("エラー"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "エラー: アーカイブファイルの初期化に失敗しました\n\nError Code [-1]\n");
+}
+
+// Every message that waits now.
+std::vector<platform::Msg> Drain(platform::Host& host) {
+    std::vector<platform::Msg> out;
+    platform::Msg msg;
+    while (host.PollEvent(msg)) out.push_back(msg);
+    return out;
+}
+
+bool Has(const std::vector<platform::Msg>& msgs, uint32_t message, uintptr_t wParam) {
+    for (const platform::Msg& m : msgs) {
+        if (m.message == message && m.wParam == wParam) return true;
+    }
+    return false;
+}
+
+TEST(SdlHost, WindowEventsAndSignalsBecomeTheShellsMessages) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::unique_ptr<platform::Host> host = platform::CreateSdlHost();
+    platform::WindowDesc desc;
+    desc.titleUtf8 = "host test";
+    std::unique_ptr<platform::Window> window = host->CreateMainWindow(desc);
+    ASSERT_TRUE(window);
+    // Shown reads as restored (the loop runs frames), hidden as minimised (it waits).
+    std::vector<platform::Msg> msgs = Drain(*host);
+    EXPECT_TRUE(Has(msgs, platform::WM_SIZE, platform::SIZE_RESTORED));
+    EXPECT_FALSE(Has(msgs, platform::WM_SIZE, platform::SIZE_MINIMIZED));
+    window->Hide();
+    EXPECT_TRUE(Has(Drain(*host), platform::WM_SIZE, platform::SIZE_MINIMIZED));
+
+    // A termination signal asks for the close like the window's close button.
+    std::raise(SIGTERM);
+    msgs = Drain(*host);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].message, platform::WM_APP_CLOSE_REQUEST);
 }
 
 }  // namespace
