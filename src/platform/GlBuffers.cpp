@@ -5,12 +5,20 @@
 
 namespace platform {
 
-GlBufferData::GlBufferData(uint32_t length) {
+GlBufferData::GlBufferData(uint32_t length, D3DPOOL pool, GlBufferStatePtr state) : state_(std::move(state)) {
     if (length == 0) return;
     bytes_.reset(new (std::nothrow) uint8_t[length]);
     if (!bytes_) return;
     std::memset(bytes_.get(), 0, length);
     length_ = length;
+    if (pool == D3DPOOL_DEFAULT && state_) {
+        ++state_->defaultPoolCount;
+        counted_ = true;
+    }
+}
+
+GlBufferData::~GlBufferData() {
+    if (counted_) --state_->defaultPoolCount;
 }
 
 HRESULT GlBufferData::Lock(uint32_t offset, uint32_t size, uint8_t** out) {
@@ -30,16 +38,11 @@ HRESULT GlBufferData::Unlock() {
     return D3D_OK;
 }
 
-GlIndexBuffer::GlIndexBuffer(uint32_t length, D3DFORMAT format, D3DPOOL pool, DefaultPoolCounter counter)
-    : data_(length), format_(format) {
-    if (pool == D3DPOOL_DEFAULT && counter && data_.Valid()) {
-        counter_ = std::move(counter);
-        ++*counter_;
-    }
-}
+GlIndexBuffer::GlIndexBuffer(uint32_t length, D3DFORMAT format, D3DPOOL pool, GlBufferStatePtr state)
+    : data_(length, pool, std::move(state)), format_(format) {}
 
 GlIndexBuffer::~GlIndexBuffer() {
-    if (counter_) --*counter_;
+    if (GlBufferState* state = data_.State(); state && state->indices == this) state->indices = nullptr;
 }
 
 HRESULT GlIndexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** out, DWORD) {
@@ -48,15 +51,11 @@ HRESULT GlIndexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** out, DWORD
 
 HRESULT GlIndexBuffer::Unlock() { return data_.Unlock(); }
 
-GlVertexBuffer::GlVertexBuffer(uint32_t length, D3DPOOL pool, DefaultPoolCounter counter) : data_(length) {
-    if (pool == D3DPOOL_DEFAULT && counter && data_.Valid()) {
-        counter_ = std::move(counter);
-        ++*counter_;
-    }
-}
+GlVertexBuffer::GlVertexBuffer(uint32_t length, D3DPOOL pool, GlBufferStatePtr state)
+    : data_(length, pool, std::move(state)) {}
 
 GlVertexBuffer::~GlVertexBuffer() {
-    if (counter_) --*counter_;
+    if (GlBufferState* state = data_.State(); state && state->stream == this) state->stream = nullptr;
 }
 
 HRESULT GlVertexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** out, DWORD) {

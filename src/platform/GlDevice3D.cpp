@@ -191,7 +191,7 @@ public:
         if (lostChecks_ > 0) return D3DERR_DEVICELOST;
         // A reset is refused while default-pool buffers live; a failed reset leaves the
         // device waiting for another one.
-        if (*defaultPoolCount_ > 0) {
+        if (buffers_->defaultPoolCount > 0) {
             notReset_ = true;
             return D3DERR_INVALIDCALL;
         }
@@ -335,7 +335,7 @@ public:
         if (!out) return D3DERR_INVALIDCALL;
         out->reset();
         if (length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) return D3DERR_INVALIDCALL;
-        std::unique_ptr<GlIndexBuffer> buffer(new (std::nothrow) GlIndexBuffer(length, format, pool, defaultPoolCount_));
+        std::unique_ptr<GlIndexBuffer> buffer(new (std::nothrow) GlIndexBuffer(length, format, pool, buffers_));
         if (!buffer || !buffer->Valid()) return D3DERR_OUTOFVIDEOMEMORY;
         *out = std::move(buffer);
         return D3D_OK;
@@ -346,7 +346,7 @@ public:
         if (!out) return D3DERR_INVALIDCALL;
         out->reset();
         if (length == 0) return D3DERR_INVALIDCALL;
-        std::unique_ptr<GlVertexBuffer> buffer(new (std::nothrow) GlVertexBuffer(length, pool, defaultPoolCount_));
+        std::unique_ptr<GlVertexBuffer> buffer(new (std::nothrow) GlVertexBuffer(length, pool, buffers_));
         if (!buffer || !buffer->Valid()) return D3DERR_OUTOFVIDEOMEMORY;
         *out = std::move(buffer);
         return D3D_OK;
@@ -354,15 +354,18 @@ public:
 
     HRESULT SetStreamSource(DWORD stream, GpuVertexBuffer* buffer, uint32_t stride) override {
         if (stream != 0) return D3DERR_INVALIDCALL;
-        stream_ = dynamic_cast<GlVertexBuffer*>(buffer);
-        if (buffer && !stream_) return D3DERR_INVALIDCALL;
+        // Only this device's buffers: they unbind themselves from it when they go.
+        auto* vertices = dynamic_cast<GlVertexBuffer*>(buffer);
+        if (buffer && (!vertices || vertices->State() != buffers_.get())) return D3DERR_INVALIDCALL;
+        buffers_->stream = vertices;
         streamStride_ = stride;
         return D3D_OK;
     }
 
     HRESULT SetIndices(GpuIndexBuffer* buffer, uint32_t baseVertexIndex) override {
-        indices_ = dynamic_cast<GlIndexBuffer*>(buffer);
-        if (buffer && !indices_) return D3DERR_INVALIDCALL;
+        auto* indices = dynamic_cast<GlIndexBuffer*>(buffer);
+        if (buffer && (!indices || indices->State() != buffers_.get())) return D3DERR_INVALIDCALL;
+        buffers_->indices = indices;
         baseVertex_ = baseVertexIndex;
         return D3D_OK;
     }
@@ -440,13 +443,15 @@ public:
                                  uint32_t primitiveCount) override {
         (void)minIndex;
         (void)vertexCount;
-        if (!stream_ || !indices_ || streamStride_ == 0) return D3DERR_INVALIDCALL;
-        uint32_t indexSize = indices_->Format() == D3DFMT_INDEX32 ? 4 : 2;
+        const GlVertexBuffer* stream = buffers_->stream;
+        const GlIndexBuffer* indices = buffers_->indices;
+        if (!stream || !indices || streamStride_ == 0) return D3DERR_INVALIDCALL;
+        uint32_t indexSize = indices->Format() == D3DFMT_INDEX32 ? 4 : 2;
         uint64_t count = IndexCountOf(type, primitiveCount);
-        if (static_cast<uint64_t>(startIndex) + count > indices_->Length() / indexSize) return D3DERR_INVALIDCALL;
-        uint64_t vertexEnd = stream_->Length() / streamStride_;
-        return Draw(type, primitiveCount, indices_->Bytes() + static_cast<size_t>(startIndex) * indexSize,
-                    indices_->Format(), baseVertex_, stream_->Bytes(), vertexEnd, streamStride_);
+        if (static_cast<uint64_t>(startIndex) + count > indices->Length() / indexSize) return D3DERR_INVALIDCALL;
+        uint64_t vertexEnd = stream->Length() / streamStride_;
+        return Draw(type, primitiveCount, indices->Bytes() + static_cast<size_t>(startIndex) * indexSize,
+                    indices->Format(), baseVertex_, stream->Bytes(), vertexEnd, streamStride_);
     }
 
     HRESULT ReadBackBuffer(std::vector<uint32_t>* pixels, int* width, int* height) override {
@@ -522,8 +527,8 @@ private:
         world_ = view_ = projection_ = MatrixIdentity();
         std::fill(std::begin(textures_), std::end(textures_), nullptr);
         lights_.clear();
-        stream_ = nullptr;
-        indices_ = nullptr;
+        buffers_->stream = nullptr;
+        buffers_->indices = nullptr;
         vertexShader_ = 0;
     }
 
@@ -705,15 +710,13 @@ private:
     std::map<DWORD, ShaderRecord> shaders_;
     DWORD nextShader_ = 1;
     DWORD vertexShader_ = 0;
-    GlVertexBuffer* stream_ = nullptr;
     uint32_t streamStride_ = 0;
-    GlIndexBuffer* indices_ = nullptr;
     uint32_t baseVertex_ = 0;
 
     bool inScene_ = false;
     int lostChecks_ = 0;
     bool notReset_ = false;
-    DefaultPoolCounter defaultPoolCount_ = std::make_shared<int>(0);
+    GlBufferStatePtr buffers_ = std::make_shared<GlBufferState>();
 };
 
 }  // namespace

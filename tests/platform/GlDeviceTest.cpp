@@ -316,6 +316,9 @@ TEST_F(GlDeviceTest, BuffersDrawAndDefaultPoolBuffersBlockAReset) {
     ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
     EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 1, 2), D3DERR_INVALIDCALL);
     EXPECT_EQ(Box(Read(), 0xFF000000u), (std::vector<int>{30, 30, 40, 40}));
+    // A bound buffer that goes is unbound, never read after it was freed.
+    ib.reset();
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3DERR_INVALIDCALL);
 
     D3DPRESENT_PARAMETERS params{};
     params.BackBufferWidth = 640;
