@@ -17,8 +17,8 @@ struct FlagSet {
     uint32_t bits;
     uint32_t bytes;
 };
-FlagSet g_readed{"ReadedFlags", 0, 0};
-FlagSet g_cgShow{"CGShowFlags", 0, 0};
+FlagSet g_readed{kReadedFlagsName, 0, 0};
+FlagSet g_cgShow{kCGShowFlagsName, 0, 0};
 
 std::vector<VarRef>& Picks() {
     static std::vector<VarRef> picks;

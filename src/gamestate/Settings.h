@@ -11,6 +11,9 @@ class SaveStore;
 // The store kept in "cfg.cfg": 4-byte settings and the "ReadedFlags" and "CGShowFlags"
 // bitsets, all blobs.
 SaveStore& GetSystemStore();
+// The names of the two flag sets in that store.
+inline constexpr char kReadedFlagsName[] = "ReadedFlags";
+inline constexpr char kCGShowFlagsName[] = "CGShowFlags";
 
 // The cell of a named 4-byte setting, created with the default when absent (or when the
 // blob of that name is shorter than 4 bytes). Valid until the store is cleared or read

@@ -49,8 +49,10 @@ protected:
 TEST_F(SaveDumpTest, SettingsFile) {
     *GetSettingInt("MsgSpeed", 0) = 2;
     *GetSettingInt("BGMVolume", 0) = -1;
-    SetFlagSetSizes(16, 0);
+    // A flag set of 32 bits takes 4 bytes and is still no setting.
+    SetFlagSetSizes(16, 32);
     SetReaded(9, 1);
+    SetCGShow(0, 1);
     Output o = Dump(dir.HostPath() + "cfg.cfg");
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(o.out,
@@ -58,9 +60,11 @@ TEST_F(SaveDumpTest, SettingsFile) {
               "MsgSpeed 4\n"
               "BGMVolume 4\n"
               "ReadedFlags 2\n"
+              "CGShowFlags 4\n"
               "setting MsgSpeed 2\n"
               "setting BGMVolume -1\n"
-              "blob ReadedFlags 2\n");
+              "blob ReadedFlags 2\n"
+              "blob CGShowFlags 4\n");
 }
 
 TEST_F(SaveDumpTest, SaveFileWithPickedVariables) {

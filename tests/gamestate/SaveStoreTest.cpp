@@ -32,6 +32,14 @@ void PutBlob(SaveStore& store, const char* name, const Bytes& data) {
     if (p) std::memcpy(p, data.data(), data.size());
 }
 
+// Bytes that do not pack.
+Bytes Noise(size_t n) {
+    Bytes noise(n);
+    uint32_t x = 1;
+    for (uint8_t& b : noise) b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
+    return noise;
+}
+
 // Everything a read could change, as text, to compare before and after.
 std::string Snapshot(const SaveStore& store, const ByteComponent* c = nullptr) {
     std::string s;
@@ -68,6 +76,8 @@ TEST(SaveStore, RoundTrips) {
          },
          false},
         {"tiny body stored plain", [](SaveStore& s, ByteComponent&) { PutBlob(s, "ab", {1, 2, 3}); }, false},
+        {"body that does not pack stored plain", [](SaveStore& s, ByteComponent&) { PutBlob(s, "n", Noise(64)); },
+         false},
         {"packed body", [](SaveStore& s, ByteComponent&) { PutBlob(s, "big", Bytes(1000, 0)); }, true},
     };
     for (const Case& c : cases) {
@@ -309,10 +319,7 @@ TEST(SaveStore, FailedWriteKeepsTheOldFile) {
     const Bytes old = dir.Read("s.sav");
 
     // Random bytes do not pack, so the image stays bigger than the limit.
-    Bytes noise(4096);
-    uint32_t x = 1;
-    for (uint8_t& b : noise) b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
-    PutBlob(store, "noise", noise);
+    PutBlob(store, "noise", Noise(4096));
     {
         FileSizeLimit limit(1024);
         EXPECT_EQ(store.SaveToFile(path), 4);

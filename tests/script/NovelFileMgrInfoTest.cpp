@@ -56,8 +56,9 @@ protected:
                     Code({MovData(4, 0x0A0A), MovReg(0, 11), {FILE_CALL, 0}, SetResult(1), {0}, {FILE_RETURN}, {0}}),
                     {"b.bin"}, 2);
         WriteScript("b.bin", Code({MovReg(0, 22), {FILE_CALL, 0}, {FILE_RETURN}}), {"c.bin"}, 1);
-        WriteScript("c.bin", Code({SetResult(3), {0}, {FILE_JUMP, 0}}), {"d.bin"});
-        WriteScript("d.bin", Code({SetResult(4), {0}, {FILE_RETURN}, {0}}), {});
+        WriteScript("c.bin", Code({MovData(0, 0x3C), MovReg(1, 33), Push(5), SetResult(3), {0}, {FILE_JUMP, 0}}),
+                    {"d.bin"}, 1);
+        WriteScript("d.bin", Code({SetResult(4), {0}, {FILE_RETURN}, {0}}), {}, 1);
     }
 
     // One frame of the story host: the top file runs until a code word 0.
@@ -119,6 +120,14 @@ TEST_F(NovelFileTest, CallJumpAndReturnAcrossFiles) {
     RunOnce(info);
     EXPECT_EQ(Names(info), (std::vector<std::string>{"a.bin", "b.bin", "d.bin"})) << "a jump keeps the depth";
     EXPECT_EQ(info.GetResult(), 4);
+    {
+        SCOPED_TRACE("a jump discards the registers, stacks and data area of the file it leaves");
+        ScriptMachine& d = info.GetTopFile()->GetMachine();
+        EXPECT_EQ(d.Main().regs[1], 0);
+        EXPECT_EQ(d.Main().exprCount, 0u);
+        ASSERT_EQ(d.DataWords(), 1u);
+        EXPECT_EQ(d.Data()[0], 0);
+    }
 
     GetCurAVGZEMManager()->AddLogEntry(1, -1, 2);
     GetCurAVGZEMManager()->AddChoice(8, 1);
@@ -164,8 +173,8 @@ TEST_F(NovelFileTest, AThreeFileStackRestoresByteEqual) {
     RunOnce(info);
     ASSERT_EQ(info.FileCount(), 3u);
     const Bytes saved = Payload(info);
-    // 8 + 4 x 512 + (1140 + 5 + 8) + (1140 + 5 + 4) + (1140 + 5 + 0)
-    EXPECT_EQ(saved.size(), 8u + 2048 + 1153 + 1149 + 1145);
+    // 8 + 4 x 512 + (1140 + 5 + 8) + (1140 + 5 + 4) + (1140 + 5 + 4)
+    EXPECT_EQ(saved.size(), 8u + 2048 + 1153 + 1149 + 1149);
 
     NovelFileMgrInfo back;
     back.AllocVars();

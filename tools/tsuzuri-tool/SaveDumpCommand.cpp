@@ -5,6 +5,7 @@
 
 #include "core/EngineConstants.h"
 #include "gamestate/SaveStore.h"
+#include "gamestate/Settings.h"
 #include "platform/HostPath.h"
 #include "tsuzuri-tool/Command.h"
 
@@ -59,7 +60,9 @@ int SaveDumpCommand(const std::vector<std::string>& args, FILE* out, FILE* err) 
         for (size_t i = 0; i < store.BlobCount(); ++i) {
             const NamedBlob& b = store.BlobAt(i);
             std::string name = Printable(b.Name());
-            if (b.DataSize() == 4) {
+            // A flag set is never a setting, also when it happens to take 4 bytes.
+            bool flags = b.IsName(kReadedFlagsName) || b.IsName(kCGShowFlagsName);
+            if (b.DataSize() == 4 && !flags) {
                 std::fprintf(out, "setting %s %d\n", name.c_str(), static_cast<int32_t>(ReadLe32(b.GetData())));
             } else {
                 std::fprintf(out, "blob %s %u\n", name.c_str(), b.DataSize());
