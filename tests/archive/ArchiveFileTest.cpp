@@ -1,6 +1,7 @@
 #include "archive/ArchiveFile.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <string>
@@ -91,6 +92,41 @@ TEST(ArchiveFile, DamagedMembersLoadAsNull) {
     EXPECT_EQ(Loaded(file, "bad-size"), "<null>");
     EXPECT_EQ(Loaded(file, "cut"), "<null>");
     EXPECT_EQ(Loaded(file, "ok"), "fine");
+}
+
+// Heap bytes in use, from the arena and from mapped blocks.
+int64_t HeapInUse() {
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>(info.uordblks + info.hblkhd);
+}
+
+TEST(ArchiveFile, FailuresStillReleaseThePreviousData) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps its own books";
+#endif
+    TempDir dir;
+    const size_t big = 4u << 20;
+    WriteArchive(dir, "big.adf", {{"big", Bytes(big, 7)}});
+    ScopedArchives archives(dir);
+    ASSERT_EQ(archives.Result(), 0);
+
+    struct Case {
+        const char* name;
+        bool (*fail)(ArchiveFile&);
+    };
+    const Case cases[] = {
+        {"load of a missing name", [](ArchiveFile& f) { return f.Load("missing") == nullptr; }},
+        {"stream of a missing file", [](ArchiveFile& f) { return f.OpenStream("missing.ogg", "rb") == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveFile file;
+        ASSERT_NE(file.Load("big"), nullptr);
+        const int64_t held = HeapInUse();
+        EXPECT_TRUE(c.fail(file));
+        EXPECT_EQ(file.GetStream(), nullptr);
+        EXPECT_GT(held - HeapInUse(), static_cast<int64_t>(big / 2));  // small allocations come and go
+    }
 }
 
 TEST(ArchiveFile, NamesThatLeaveTheProgramFolderAreRefused) {

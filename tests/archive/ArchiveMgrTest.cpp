@@ -1,8 +1,12 @@
 #include "archive/ArchiveMgr.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -151,6 +155,37 @@ TEST(ArchiveMgr, OpenArchiveResultCodes) {
     ClearArchives();
 }
 
+// Caps this process's address space at what it uses now plus `headroom` bytes.
+void LimitAddressSpace(uint64_t headroom) {
+    uint64_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    const rlimit r = {limit, limit};
+    setrlimit(RLIMIT_AS, &r);
+}
+
+// A 1 GiB name table that the file really holds (sparse), opened in a child process whose
+// address space has no room for it.
+TEST(ArchiveMgr, NoMemoryForTheNameTableGivesFive) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+#endif
+    TempDir dir;
+    Bytes header = BuildArchive({}, {});
+    header.resize(32);
+    const uint32_t tableSize = 1u << 30;
+    PutU32(header, 16, tableSize);
+    dir.Write("big.adf", header);
+    std::filesystem::resize_file(dir.HostPath() + "big.adf", 32ull + tableSize + 16);
+    const std::string path = dir.EnginePath() + "big.adf";
+    EXPECT_EXIT(
+        {
+            LimitAddressSpace(256u << 20);
+            std::_Exit(OpenArchive(path, Identity()));
+        },
+        ::testing::ExitedWithCode(5), "");
+}
+
 TEST(ArchiveMgr, EntriesKeepTheirRecordFields) {
     TempDir dir;
     Bytes a = WriteArchive(dir, "one.adf", kTwoMembers);
@@ -178,7 +213,8 @@ TEST(ArchiveMgr, ScanOpensInCaseFoldedNameOrderAndEarliestWins) {
     TempDir dir;
     WriteArchive(dir, "c.ADF", {TextMember("x", "from c"), TextMember("c-only", "c")});
     WriteArchive(dir, "a.adf", {TextMember("x", "from a")});
-    WriteArchive(dir, "B.adf", {TextMember("x", "from B"), TextMember("x", "second in B")});
+    WriteArchive(dir, "B.adf", {TextMember("x", "from B"), TextMember("twice", "first in B"),
+                                TextMember("twice", "second in B")});
     WriteArchive(dir, "A.adf", {TextMember("x", "from A"), TextMember("X", "upper")});
     WriteArchive(dir, "d.adfx", {TextMember("d", "ignored")});
     ScopedArchives archives(dir);
@@ -196,6 +232,7 @@ TEST(ArchiveMgr, ScanOpensInCaseFoldedNameOrderAndEarliestWins) {
     };
     EXPECT_EQ(load("x"), "from A");
     EXPECT_EQ(load("X"), "upper");
+    EXPECT_EQ(load("twice"), "first in B");  // within one archive the first record wins
     EXPECT_EQ(load("c-only"), "c");
     EXPECT_EQ(load("C-ONLY"), "<null>");  // names match with case
     EXPECT_EQ(load("d"), "<null>");
