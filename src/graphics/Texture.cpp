@@ -83,21 +83,28 @@ void Texture::Bind(DWORD stage) { SetDeviceTexture(stage, texture_.get()); }
 void Texture::Init() {
     // Forgotten, not released: the GL object is left alone.
     if (texture_) texture_->AbandonGl();
-    texture_.reset();
+    DropSurface();
     pool_ = D3DPOOL_MANAGED;
     fileName_.clear();
     sourceKind_ = 0;
 }
 
 void Texture::Release() {
-    texture_.reset();
+    DropSurface();
     sourceKind_ = 0;
     keptBytes_.reset();
     keptSize_ = 0;
 }
 
 void Texture::OnLostDevice() {
-    if (pool_ == D3DPOOL_DEFAULT) texture_.reset();
+    if (pool_ == D3DPOOL_DEFAULT) DropSurface();
+}
+
+void Texture::DropSurface() {
+    // The device holds no reference of its own: a stage left pointing at the surface
+    // would draw from freed memory.
+    if (texture_) ForgetDeviceTexture(texture_.get());
+    texture_.reset();
 }
 
 void Texture::OnResetDevice() {

@@ -114,6 +114,8 @@ private:
                       int strikeout, bool wrap);
     int LoadBytes(const void* data, int size, D3DPOOL pool);
     void TakeSurface();
+    // Frees the surface after unbinding it from every device stage.
+    void DropSurface();
 
     std::unique_ptr<platform::GpuTexture> texture_;
     std::string fileName_;

@@ -494,4 +494,42 @@ TEST_F(TextureTest, ProbeAndBindThroughTheDevice) {
     EXPECT_EQ(GetTexture(h), nullptr);
 }
 
+// The device keeps no reference: a surface that goes must leave no stage pointing at it.
+TEST_F(TextureTest, StagesLetGoOfASurfaceThatGoes) {
+    FakeDevice fake;
+    ASSERT_EQ(CreateGraphicsDevice(nullptr, DISPLAY_WINDOW, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16), 0);
+    const Bytes bmp = Bmp24(1, 1, [](int, int) { return Bytes{1, 2, 3}; });
+    struct Case {
+        const char* name;
+        D3DPOOL pool;
+        void (*drop)(int handle, const Bytes& bmp);
+    };
+    const Case cases[] = {
+        {"deleted", D3DPOOL_MANAGED, [](int h, const Bytes&) { DeleteTexture(h); }},
+        {"released", D3DPOOL_MANAGED, [](int h, const Bytes&) { GetTexture(h)->Release(); }},
+        {"lost in the default pool", D3DPOOL_DEFAULT, [](int, const Bytes&) { LoseAllTextures(); }},
+        {"created again", D3DPOOL_MANAGED,
+         [](int h, const Bytes&) { GetTexture(h)->Create(2, 2, 0, D3DPOOL_MANAGED); }},
+        {"loaded over", D3DPOOL_MANAGED,
+         [](int h, const Bytes& b) {
+             GetTexture(h)->LoadFromMemory(b.data(), static_cast<int>(b.size()), D3DPOOL_MANAGED);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int h = CreateTexture(TEXTURE_A8R8G8B8, 2, 2, 0, c.pool);
+        const int other = CreateTexture(TEXTURE_A8R8G8B8, 2, 2, 0, D3DPOOL_MANAGED);
+        SetTextureByHandle(h, 0);
+        SetTextureByHandle(other, 1);
+        SetTextureByHandle(h, 3);
+        c.drop(h, bmp);
+        EXPECT_EQ(GetDevice3D()->GetTexture(0), nullptr);
+        EXPECT_EQ(GetDevice3D()->GetTexture(1), GetTextureSurface(other));
+        EXPECT_EQ(GetDevice3D()->GetTexture(3), nullptr);
+        ResetAllTextures();
+        DeleteTexture(h);
+        DeleteTexture(other);
+    }
+}
+
 }  // namespace
