@@ -73,6 +73,10 @@ AppFrame::~AppFrame() {
 int32_t AppFrame::OnMessage(WindowHandle, uint32_t message, uintptr_t wParam, intptr_t) {
     switch (message) {
         case platform::WM_CLOSE:
+            // The window closes once: a close request posted again before it went (a quit
+            // and a fatal error in one frame) finds nothing left to close.
+            if (closed_) break;
+            closed_ = true;
             ShutdownDevices();
             if (HasFatalError() == 1 && host_) {
                 std::string text = FatalErrorText() + "\n\nError Code [" + IntToText(FatalErrorCode()) + "]";

@@ -46,7 +46,7 @@ public:
     AppFrame(const AppFrame&) = delete;
     AppFrame& operator=(const AppFrame&) = delete;
 
-    // WM_CLOSE: devices released, the recorded error shown, Term, quit posted.
+    // WM_CLOSE (the first only): devices released, the recorded error shown, Term, quit posted.
     // WM_ACTIVATEAPP (active): the activation callbacks. Always 0.
     int32_t OnMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     // The 1 ms timer, the application as the window's first listener, running = 1.
@@ -104,6 +104,7 @@ protected:
     platform::Host* host_;
     AppDevices* devices_;
     std::deque<platform::Msg> posted_;
+    bool closed_ = false;  // WM_CLOSE has run
     bool quitPosted_ = false;
     int quitCode_ = 0;
 };

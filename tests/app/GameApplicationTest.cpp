@@ -233,6 +233,20 @@ TEST_F(GameApplicationTest, StartUpFailuresShowTheirBoxAndRunNoFrame) {
     }
 }
 
+TEST_F(GameApplicationTest, SecondCloseRequestInTheSameFrameClosesOnce) {
+    systems.onTasks = [](int n) {
+        if (n == 1) {
+            RequestAppClose();
+            FatalError("x", 5);
+        }
+    };
+    EXPECT_EQ(RunApp(0), 0);
+    EXPECT_EQ(Count("box"), 1);
+    EXPECT_EQ(Count("release graphics"), 1);
+    EXPECT_EQ(Count("write cfg"), 1);
+    EXPECT_EQ(Count("unlock"), 1);
+}
+
 TEST_F(GameApplicationTest, LostDeviceSkipsTheDrawOfThatFrame) {
     systems.beginResults = {-2005530520, 0};
     RunApp(2);
