@@ -195,6 +195,39 @@ TEST(ScriptMachineRun, RegistersByLowByteAndCheckedCodeAccess) {
     EXPECT_EQ(c.pc, 4u);
 }
 
+// The operations hosts call for their own opcodes' operands and subroutine calls.
+TEST(ScriptMachineRun, HostDecodeOperandsAndCallSub) {
+    // Words: 0, then A [8] with B 5, then A none with B 7.
+    LoadedScript s("end\n.word 0x00220021, 8, 5\n.word 0x00220000, 7");
+    ScriptContext& c = s.machine.Main();
+    uint32_t* a = nullptr;
+    uint32_t* b = nullptr;
+    c.pc = 2;
+    s.machine.DecodeOperands(c, 0x00220021, &a, &b);
+    EXPECT_EQ(a, s.machine.CodePtr(8));
+    EXPECT_EQ(b, s.machine.CodePtr(12));
+    EXPECT_EQ(c.pc, 4u);
+    // Without A wanted, A's extra word is not taken: B is read from the next word.
+    c.pc = 2;
+    s.machine.DecodeOperands(c, 0x00220021, nullptr, &b);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(*b, 8u);
+    EXPECT_EQ(c.pc, 3u);
+    c.pc = 5;
+    s.machine.DecodeOperands(c, 0x00220000, &a, &b);
+    EXPECT_EQ(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(*b, 7u);
+    EXPECT_EQ(s.machine.OperandPtr(c, 0x00010027), nullptr);  // type 39: none, nothing consumed
+    EXPECT_EQ(c.pc, 6u);
+
+    c.pc = 3;
+    s.machine.CallSub(c, 22);
+    EXPECT_EQ(c.pc, 5u);
+    ASSERT_EQ(c.callCount, 1u);
+    EXPECT_EQ(c.callStack[0], 12u);
+}
+
 TEST(ScriptMachineRun, StacksReportOverflowAndUnderflow) {
     ScriptMachine m;
     ScriptContext c;
