@@ -63,13 +63,17 @@ void InputDevice::Reacquire() {
     Acquire();
 }
 
-int KeyboardDevice::Create(WindowHandle) {
-    platform::InputDriver* driver = State().driver;
-    if (!driver || !driver->CreateKeyboard()) return 0;
+int InputDevice::Join(bool opened) {
+    if (!opened) return 0;
     created_ = true;
     JoinDeviceList(this);
     Acquire();
     return 1;
+}
+
+int KeyboardDevice::Create(WindowHandle) {
+    platform::InputDriver* driver = State().driver;
+    return Join(driver && driver->CreateKeyboard());
 }
 
 void KeyboardDevice::Update() {
@@ -100,11 +104,7 @@ MouseDevice::MouseDevice() { SetClip(0, 0, 640, 480); }
 
 int MouseDevice::Create(WindowHandle) {
     platform::InputDriver* driver = State().driver;
-    if (!driver || !driver->CreateMouse()) return 0;
-    created_ = true;
-    JoinDeviceList(this);
-    Acquire();
-    return 1;
+    return Join(driver && driver->CreateMouse());
 }
 
 void MouseDevice::Update() {

@@ -45,6 +45,9 @@ public:
     bool Exists() const { return created_; }
 
 protected:
+    // The end of Create once the driver was asked to open the device: when it opened, the
+    // device joins the list and is acquired. 1 or 0.
+    int Join(bool opened);
     virtual int AcquireNow() = 0;  // the driver's acquire result
     virtual void ReleaseNow() = 0;
 
