@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "platform/HostPath.h"
 
@@ -68,7 +69,7 @@ public:
     }
 
     std::unique_ptr<GlyphFontHandle> CreateFont(const GlyphFontSpec& spec) override {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (!Start()) return nullptr;
         OpenFace* fallback = FaceFor("");
         OpenFace* primary = spec.face.empty() ? fallback : FaceFor(spec.face);
@@ -77,13 +78,13 @@ public:
             std::fprintf(stderr, "glyphs: no font for the face \"%s\"\n", spec.face.c_str());
             return nullptr;
         }
-        auto font = std::make_unique<FreeTypeFont>(*this, primary,
-                                                   fallback != primary ? fallback : nullptr, spec);
-        if (!font->Ready()) return nullptr;
+        std::unique_ptr<FreeTypeFont> font(new (std::nothrow) FreeTypeFont(
+            *this, primary, fallback != primary ? fallback : nullptr, spec));
+        if (!font || !font->Ready()) return nullptr;
         return font;
     }
 
-    std::mutex& Mutex() { return mutex_; }
+    std::recursive_mutex& Mutex() { return mutex_; }
 
     // The Unicode code point of a Shift-JIS code, or 0 when it has none.
     uint32_t ToUnicode(unsigned code) {
@@ -198,7 +199,9 @@ private:
         return &faces_.emplace(key, open).first->second;
     }
 
-    std::mutex mutex_;
+    // Recursive: a font that cannot be set up is destroyed inside CreateFont, and its
+    // destructor takes the lock again.
+    std::recursive_mutex mutex_;
     FT_Library library_ = nullptr;
     iconv_t toUtf32_ = reinterpret_cast<iconv_t>(-1);
     std::map<std::string, OpenFace> faces_;     // by file and index
@@ -234,7 +237,7 @@ FreeTypeFont::FreeTypeFont(FreeTypeSource& source, OpenFace* primary, OpenFace* 
 }
 
 FreeTypeFont::~FreeTypeFont() {
-    std::lock_guard<std::mutex> lock(source_.Mutex());
+    std::lock_guard<std::recursive_mutex> lock(source_.Mutex());
     if (primarySize_) FT_Done_Size(primarySize_);
     if (fallbackSize_) FT_Done_Size(fallbackSize_);
 }
@@ -255,7 +258,7 @@ FT_Size FreeTypeFont::MakeSize(OpenFace* face) {
 
 long FreeTypeFont::GetGray8(unsigned code, const GlyphMatrix& matrix,
                             GlyphOutlineMetrics& metrics, uint8_t* buffer, size_t bufferSize) {
-    std::lock_guard<std::mutex> lock(source_.Mutex());
+    std::lock_guard<std::recursive_mutex> lock(source_.Mutex());
     metrics = GlyphOutlineMetrics();
     const uint32_t ch = source_.ToUnicode(code);
     if (ch == 0) return -1;
