@@ -7,6 +7,7 @@
 #include "archive/LzssCodec.h"
 #include "core/EngineConstants.h"
 #include "core/Paths.h"
+#include "gamestate/BufferRegistry.h"
 #include "gamestate/SaveSlotStore.h"
 #include "platform/HostFileWrite.h"
 
@@ -136,20 +137,20 @@ int SaveStore::BuildImage(std::unique_ptr<uint8_t[]>& image, uint32_t& size) con
     if (bodyLength > kMaxSaveBodySize || headerLength > UINT32_MAX - kMaxSaveBodySize)
         return SAVE_NO_MEMORY;
 
-    std::unique_ptr<uint8_t[]> body = NewBytes(bodyLength);
-    if (!body) return SAVE_NO_MEMORY;
-    uint8_t* out = body.get();
+    BufferHandle body(NewBytes(bodyLength).release());
+    if (!body.Get()) return SAVE_NO_MEMORY;
+    uint8_t* out = body.Get();
     for (const auto& blob : blobs_) out = blob->Save(out);
     for (const NamedSavable* c : components_) out = c->Save(out);
-    assert(out == body.get() + bodyLength);
-    ScrambleBody(body.get(), bodyLength, key_);
+    assert(out == body.Get() + bodyLength);
+    ScrambleBody(body.Get(), bodyLength, key_);
 
     uint8_t* packed = nullptr;
     uint32_t packedSize = 0;
     int packResult = 1;
     {
         std::unique_ptr<LzssCodec> codec(new (std::nothrow) LzssCodec);
-        if (codec) packResult = codec->Encode(body.get(), uint32_t(bodyLength), &packed, &packedSize, 1);
+        if (codec) packResult = codec->Encode(body.Get(), uint32_t(bodyLength), &packed, &packedSize, 1);
     }
     std::unique_ptr<uint8_t[]> packedOwner(packResult == 0 ? packed : nullptr);
     uint32_t storedSize = packResult == 0 ? packedSize : uint32_t(bodyLength);
@@ -170,7 +171,7 @@ int SaveStore::BuildImage(std::unique_ptr<uint8_t[]>& image, uint32_t& size) con
     p += headerSize_;
     for (char c : note_) *p++ = StoreKeyByte(uint8_t(c));
     for (char c : key_) *p++ = StoreKeyByte(uint8_t(c));
-    if (storedSize) std::memcpy(p, packResult == 0 ? packedOwner.get() : body.get(), storedSize);
+    if (storedSize) std::memcpy(p, packResult == 0 ? packedOwner.get() : body.Get(), storedSize);
 
     image = std::move(result);
     size = uint32_t(total);
