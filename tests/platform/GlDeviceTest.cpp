@@ -209,6 +209,21 @@ TEST_F(GlDeviceTest, TransformedVerticesUseRowVectorMatricesAndTheScreenConventi
     ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kQuad, D3DFMT_INDEX16, v, sizeof v[0]),
               D3D_OK);
     EXPECT_EQ(Box(Read(), 0xFF000000u), (std::vector<int>{620, 10, 630, 20}));
+
+    // Depth runs from 0 to 1 over world z 0 to 1: outside it the quad is clipped away.
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    struct Case {
+        float z;
+        bool drawn;
+    };
+    for (Case c : {Case{0.02f, true}, Case{0.98f, true}, Case{-0.25f, false}, Case{1.25f, false}}) {
+        SCOPED_TRACE(c.z);
+        device_->Clear(D3DCLEAR_TARGET, 0, 1.0f, 0);
+        for (WorldVertex& corner : v) corner.z = c.z;
+        ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kQuad, D3DFMT_INDEX16, v, sizeof v[0]),
+                  D3D_OK);
+        EXPECT_EQ(Read()[15 * 640 + 625] == 0xFFFFFFFFu, c.drawn);
+    }
 }
 
 TEST_F(GlDeviceTest, CullModesFollowTheScreenWinding) {
