@@ -209,6 +209,23 @@ TEST(ArchiveMgr, ScanFindsNoArchive) {
     EXPECT_EQ(archives.Result(), -1);
 }
 
+// Host names that an engine path cannot spell would be opened as another path (a folder,
+// a drive, the working folder) and fail the scan; they are not archives of this folder.
+TEST(ArchiveMgr, ScanSkipsNamesAnEnginePathCannotSpell) {
+    Bytes bad = BuildArchive({}, {});
+    bad[0] = 'X';
+    const char* names[] = {"b\\c.adf", "..\\up.adf", "d:e.adf", "\xC2\xA5.adf" /* yen sign */};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        WriteArchive(dir, "a.adf", {TextMember("a", "a")});
+        dir.Write(name, bad);
+        ScopedArchives archives(dir);
+        EXPECT_EQ(archives.Result(), 0);
+        EXPECT_EQ(GetArchiveMgr().Paths().size(), 1u);
+    }
+}
+
 TEST(ArchiveMgr, ScanOpensInCaseFoldedNameOrderAndEarliestWins) {
     TempDir dir;
     WriteArchive(dir, "c.ADF", {TextMember("x", "from c"), TextMember("c-only", "c")});
