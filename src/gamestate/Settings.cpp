@@ -81,7 +81,11 @@ int IsFlag(const FlagSet& set, int32_t n) {
     return (bytes[n / 8] >> (n % 8)) & 1;
 }
 
-uint32_t BitCount(int32_t bits) { return bits > 0 ? static_cast<uint32_t>(bits) : 0; }
+uint32_t BitCount(int32_t bits) {
+    if (bits <= 0) return 0;
+    // A set past the save body limit would make every later write of "cfg.cfg" fail.
+    return static_cast<uint32_t>(bits) < kMaxFlagSetBits ? static_cast<uint32_t>(bits) : kMaxFlagSetBits;
+}
 
 }  // namespace
 

@@ -23,7 +23,12 @@ int32_t* GetSettingInt(const char* name, int32_t defaultValue);
 // The face name for a "FontStyle" value (CP932): 0 gothic, 1 mincho, else null.
 const char* GetFontFaceName(int32_t style);
 
-// Declares the bit counts of "ReadedFlags" and "CGShowFlags" (negative counts as 0).
+// The most bits a flag set is declared with (1 MiB of flags), so that both sets and the
+// settings always fit a "cfg.cfg" that can be written and read again.
+inline constexpr uint32_t kMaxFlagSetBits = 8u * 1024 * 1024;
+
+// Declares the bit counts of "ReadedFlags" and "CGShowFlags" (negative counts as 0, larger
+// counts as kMaxFlagSetBits).
 void SetFlagSetSizes(int32_t readBits, int32_t shownBits);
 // The flag bytes, made zero-filled at the declared size when the store lacks the set;
 // null when the set has no bytes. size (when given) receives the byte count.

@@ -125,6 +125,22 @@ TEST_F(SettingsTest, UndeclaredAndShortStoredSets) {
     EXPECT_EQ(Flags(), Bytes({0x01, 0x02})) << "grown, keeping its bits";
 }
 
+TEST_F(SettingsTest, AHugeDeclaredSetStillLetsTheFileBeWritten) {
+    SetFlagSetSizes(INT32_MAX, INT32_MAX);
+    *GetSettingInt("MsgSpeed", 0) = 3;
+    const int32_t last = int32_t(kMaxFlagSetBits) - 1;
+    SetReaded(last, 1);
+    SetCGShow(last, 1);
+    ASSERT_EQ(WriteSystemFile("cfg.cfg"), 0);
+    EXPECT_EQ(FileBlob("ReadedFlags").size(), kMaxFlagSetBits / 8);
+    EXPECT_EQ(IsReaded(last + 1), 0) << "past the largest set";
+
+    Restart();
+    EXPECT_EQ(IsReaded(last), 1);
+    EXPECT_EQ(IsCGShow(last), 1);
+    EXPECT_EQ(*GetSettingInt("MsgSpeed", 0), 3) << "the settings reached the file";
+}
+
 TEST_F(SettingsTest, AGarbageFileGivesDefaultsAndIsReplaced) {
     dir.Write("cfg.cfg", std::string("KORVA_GAME_SAVE_ but nothing after it makes sense"));
     Restart();
