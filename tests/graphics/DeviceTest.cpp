@@ -19,6 +19,15 @@ int CreateDefault(unsigned mode = DISPLAY_WINDOW, D3DFORMAT depth = D3DFMT_D16) 
 
 std::string ResText(int id) { return LoadResText(id); }
 
+// A hidden window for the tests on the OpenGL device.
+std::unique_ptr<platform::Window> HiddenWindow() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    platform::WindowDesc desc;
+    desc.titleUtf8 = "device test";
+    desc.hidden = true;
+    return platform::CreateAppWindow(desc);
+}
+
 // Counts the texture broadcasts the device makes.
 struct TextureHookCounts {
     int probe = 0, lose = 0, reset = 0, release = 0, remove = 0;
@@ -357,11 +366,7 @@ TEST_F(DeviceTest, MaxTextureSizeHook) {
 // The same life on the OpenGL device: a simulated loss, the reset through the resource
 // tables (the device refuses a reset while default-pool buffers live), and the clear.
 TEST_F(DeviceTest, OpenGlDeviceSurvivesASimulatedLoss) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    platform::WindowDesc desc;
-    desc.titleUtf8 = "device test";
-    desc.hidden = true;
-    std::unique_ptr<platform::Window> window = platform::CreateAppWindow(desc);
+    std::unique_ptr<platform::Window> window = HiddenWindow();
     ASSERT_TRUE(window);
     ASSERT_EQ(CreateGraphicsDevice(window.get(), DISPLAY_WINDOW, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16), 0);
     int defaultBuffer = CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT);
@@ -385,11 +390,7 @@ TEST_F(DeviceTest, OpenGlDeviceSurvivesASimulatedLoss) {
 }
 
 TEST_F(DeviceTest, OpenGlWindowKeepsItsSizeAcrossAFullScreenRoundTrip) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    platform::WindowDesc desc;
-    desc.titleUtf8 = "device test";
-    desc.hidden = true;
-    std::unique_ptr<platform::Window> window = platform::CreateAppWindow(desc);
+    std::unique_ptr<platform::Window> window = HiddenWindow();
     ASSERT_TRUE(window);
     ASSERT_EQ(CreateGraphicsDevice(window.get(), DISPLAY_WINDOW, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16), 0);
     int w = 0, h = 0;
