@@ -36,7 +36,9 @@ const Case kCases[] = {
     {"a 300 ms frame is dropped", 0, {300, 0, 0}, {17, 16}},
     {"late by 250 ms exactly is dropped", 0, {266, 0}, {17}},
     {"late by 249 ms is caught up", 0, {265, 0, 0}, {}},
-    {"the clock wraps", 0xFFFFFFF0u, {0, 0, 0, 0, 0, 0}, {16, 17, 16, 17, 17, 16}},
+    {"the clock wraps between frames", 0xFFFFFFF0u, {0, 0, 0, 0, 0, 0}, {16, 17, 16, 17, 17, 16}},
+    // The frame starts before the wrap and ends 10 ms later, after it.
+    {"the clock wraps inside a frame", 0xFFFFFFF8u, {10, 0}, {6, 17}},
 };
 
 TEST(FrameTimer, SleepsOnTheGrid) {

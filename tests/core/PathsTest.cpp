@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -116,6 +117,15 @@ TEST(Paths, ReadWholeFileAndFileExists) {
         EXPECT_EQ(LastReadSize(), c.wantSize);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.get()), LastReadSize()), c.wantBytes);
     }
+}
+
+TEST(Paths, ReadWholeFileFailsOnAShortRead) {
+    // A kernel attribute file claims a whole page but holds a few bytes: the read comes up
+    // short of the size, which must not pass for the file.
+    const char* host = "/sys/devices/system/cpu/online";
+    struct stat st;
+    if (stat(host, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 64) GTEST_SKIP() << "no such file here";
+    EXPECT_EQ(ReadWholeFile("\\sys\\devices\\system\\cpu\\online"), nullptr);
 }
 
 TEST(Paths, ProgramFolderCanBePointedElsewhere) {
