@@ -231,88 +231,74 @@ int Texture::WritableWidth() const { return std::min(width_, surfaceDesc_.width)
 int Texture::WritableHeight() const { return std::min(height_, surfaceDesc_.height); }
 int Texture::PixelBytes() const { return platform::GpuFormatBytes(static_cast<int>(format_)); }
 
+uint8_t* Texture::WritablePixel(int x, int y, uint8_t* bits, int pitch) const {
+    if (x < 0 || y < 0 || x >= WritableWidth() || y >= WritableHeight() || !bits) return nullptr;
+    return bits + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * PixelBytes();
+}
+
+void Texture::ClearArea() {
+    int pitch = 0;
+    uint8_t* bits = Lock(pitch);
+    if (!bits) return;
+    const size_t rowBytes = static_cast<size_t>(WritableWidth()) * PixelBytes();
+    for (int y = 0; y < WritableHeight(); ++y) {
+        std::memset(bits + static_cast<ptrdiff_t>(y) * pitch, 0, rowBytes);
+    }
+    Unlock();
+}
+
+void Texture::FillArea(int x, int y, int w, int h, const uint8_t* value) {
+    int pitch = 0;
+    uint8_t* bits = LockRect(x, y, w, h, pitch);
+    if (!bits) return;
+    const int bytes = PixelBytes();
+    for (int j = 0; j < h; ++j) {
+        uint8_t* p = bits + static_cast<ptrdiff_t>(j) * pitch;
+        for (int i = 0; i < w; ++i, p += bytes) std::memcpy(p, value, static_cast<size_t>(bytes));
+    }
+    Unlock();
+}
+
 // --- R8G8B8 ---
 
 void TextureR8G8B8::SetPixel(int x, int y, int r, int g, int b, int, uint8_t* bits, int pitch) {
-    if (x < 0 || y < 0 || x >= WritableWidth() || y >= WritableHeight() || !bits) return;
-    uint8_t* p = bits + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * 3;
+    uint8_t* p = WritablePixel(x, y, bits, pitch);
+    if (!p) return;
     p[0] = static_cast<uint8_t>(b);
     p[1] = static_cast<uint8_t>(g);
     p[2] = static_cast<uint8_t>(r);
 }
 
-void TextureR8G8B8::Clear() {
-    int pitch = 0;
-    uint8_t* bits = Lock(pitch);
-    if (!bits) return;
-    for (int y = 0; y < WritableHeight(); ++y) {
-        std::memset(bits + static_cast<ptrdiff_t>(y) * pitch, 0,
-                    static_cast<size_t>(WritableWidth()) * 3);
-    }
-    Unlock();
-}
+void TextureR8G8B8::Clear() { ClearArea(); }
 
 void TextureR8G8B8::FillRect(int x, int y, int w, int h, int r, int g, int b, int) {
-    int pitch = 0;
-    uint8_t* bits = LockRect(x, y, w, h, pitch);
-    if (!bits) return;
-    for (int j = 0; j < h; ++j) {
-        uint8_t* p = bits + static_cast<ptrdiff_t>(j) * pitch;
-        for (int i = 0; i < w; ++i, p += 3) {
-            p[0] = static_cast<uint8_t>(b);
-            p[1] = static_cast<uint8_t>(g);
-            p[2] = static_cast<uint8_t>(r);
-        }
-    }
-    Unlock();
+    const uint8_t value[3] = {static_cast<uint8_t>(b), static_cast<uint8_t>(g),
+                              static_cast<uint8_t>(r)};
+    FillArea(x, y, w, h, value);
 }
 
 // --- X8R8G8B8 and A8R8G8B8 ---
 
-namespace {
-
-void Fill32(uint8_t* bits, int pitch, int w, int h, const uint8_t value[4]) {
-    for (int j = 0; j < h; ++j) {
-        uint8_t* p = bits + static_cast<ptrdiff_t>(j) * pitch;
-        for (int i = 0; i < w; ++i, p += 4) std::memcpy(p, value, 4);
-    }
-}
-
-}  // namespace
-
 void TextureX8R8G8B8::SetPixel(int x, int y, int r, int g, int b, int, uint8_t* bits, int pitch) {
-    if (x < 0 || y < 0 || x >= WritableWidth() || y >= WritableHeight() || !bits) return;
-    uint8_t* p = bits + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * 4;
+    uint8_t* p = WritablePixel(x, y, bits, pitch);
+    if (!p) return;
     p[0] = static_cast<uint8_t>(b);
     p[1] = static_cast<uint8_t>(g);
     p[2] = static_cast<uint8_t>(r);
     p[3] = 0;
 }
 
-void TextureX8R8G8B8::Clear() {
-    int pitch = 0;
-    uint8_t* bits = Lock(pitch);
-    if (!bits) return;
-    for (int y = 0; y < WritableHeight(); ++y) {
-        std::memset(bits + static_cast<ptrdiff_t>(y) * pitch, 0,
-                    static_cast<size_t>(WritableWidth()) * 4);
-    }
-    Unlock();
-}
+void TextureX8R8G8B8::Clear() { ClearArea(); }
 
 void TextureX8R8G8B8::FillRect(int x, int y, int w, int h, int r, int g, int b, int) {
-    int pitch = 0;
-    uint8_t* bits = LockRect(x, y, w, h, pitch);
-    if (!bits) return;
     const uint8_t value[4] = {static_cast<uint8_t>(b), static_cast<uint8_t>(g),
                               static_cast<uint8_t>(r), 0};
-    Fill32(bits, pitch, w, h, value);
-    Unlock();
+    FillArea(x, y, w, h, value);
 }
 
 void TextureA8R8G8B8::SetPixel(int x, int y, int r, int g, int b, int a, uint8_t* bits, int pitch) {
-    if (x < 0 || y < 0 || x >= WritableWidth() || y >= WritableHeight() || !bits) return;
-    uint8_t* p = bits + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * 4;
+    uint8_t* p = WritablePixel(x, y, bits, pitch);
+    if (!p) return;
     p[0] = static_cast<uint8_t>(b);
     p[1] = static_cast<uint8_t>(g);
     p[2] = static_cast<uint8_t>(r);
@@ -320,13 +306,9 @@ void TextureA8R8G8B8::SetPixel(int x, int y, int r, int g, int b, int a, uint8_t
 }
 
 void TextureA8R8G8B8::FillRect(int x, int y, int w, int h, int r, int g, int b, int a) {
-    int pitch = 0;
-    uint8_t* bits = LockRect(x, y, w, h, pitch);
-    if (!bits) return;
     const uint8_t value[4] = {static_cast<uint8_t>(b), static_cast<uint8_t>(g),
                               static_cast<uint8_t>(r), static_cast<uint8_t>(a)};
-    Fill32(bits, pitch, w, h, value);
-    Unlock();
+    FillArea(x, y, w, h, value);
 }
 
 void TextureA8R8G8B8::SetColorKey(int r, int g, int b) {
@@ -373,41 +355,27 @@ int TextureA8R8G8B8::LoadAlphaFile(const char* name) {
 // --- the 16-bit formats ---
 
 void TextureX1R5G5B5::FillRect16(int x, int y, int w, int h, uint16_t value) {
-    int pitch = 0;
-    uint8_t* bits = LockRect(x, y, w, h, pitch);
-    if (!bits) return;
-    for (int j = 0; j < h; ++j) {
-        uint8_t* p = bits + static_cast<ptrdiff_t>(j) * pitch;
-        for (int i = 0; i < w; ++i, p += 2) Store16(p, value);
-    }
-    Unlock();
+    uint8_t bytes[2];
+    Store16(bytes, value);
+    FillArea(x, y, w, h, bytes);
 }
 
 void TextureX1R5G5B5::SetPixel(int x, int y, int r, int g, int b, int, uint8_t* bits, int pitch) {
-    if (x < 0 || y < 0 || x >= WritableWidth() || y >= WritableHeight() || !bits) return;
-    Store16(bits + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * 2,
-            Pack555(r, g, b));
+    uint8_t* p = WritablePixel(x, y, bits, pitch);
+    if (!p) return;
+    Store16(p, Pack555(r, g, b));
 }
 
-void TextureX1R5G5B5::Clear() {
-    int pitch = 0;
-    uint8_t* bits = Lock(pitch);
-    if (!bits) return;
-    for (int y = 0; y < WritableHeight(); ++y) {
-        std::memset(bits + static_cast<ptrdiff_t>(y) * pitch, 0,
-                    static_cast<size_t>(WritableWidth()) * 2);
-    }
-    Unlock();
-}
+void TextureX1R5G5B5::Clear() { ClearArea(); }
 
 void TextureX1R5G5B5::FillRect(int x, int y, int w, int h, int r, int g, int b, int) {
     FillRect16(x, y, w, h, Pack555(r, g, b));
 }
 
 void TextureR5G6B5::SetPixel(int x, int y, int r, int g, int b, int, uint8_t* bits, int pitch) {
-    if (x < 0 || y < 0 || x >= WritableWidth() || y >= WritableHeight() || !bits) return;
-    Store16(bits + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * 2,
-            Pack565(r, g, b));
+    uint8_t* p = WritablePixel(x, y, bits, pitch);
+    if (!p) return;
+    Store16(p, Pack565(r, g, b));
 }
 
 void TextureR5G6B5::FillRect(int x, int y, int w, int h, int r, int g, int b, int) {
@@ -415,7 +383,8 @@ void TextureR5G6B5::FillRect(int x, int y, int w, int h, int r, int g, int b, in
 }
 
 void TextureA1R5G5B5::SetPixel(int x, int y, int r, int g, int b, int a, uint8_t* bits, int pitch) {
-    if (x < 0 || y < 0 || x >= WritableWidth() || y >= WritableHeight() || !bits) return;
+    uint8_t* p = WritablePixel(x, y, bits, pitch);
+    if (!p) return;
     a &= 0xFF;
     uint16_t value = 0;
     if (a != 0) {
@@ -423,7 +392,7 @@ void TextureA1R5G5B5::SetPixel(int x, int y, int r, int g, int b, int a, uint8_t
         value = static_cast<uint16_t>(
             0x8000 + Pack555(((r & 0xFF) * a) / 256, ((g & 0xFF) * a) / 256, ((b & 0xFF) * a) / 256));
     }
-    Store16(bits + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * 2, value);
+    Store16(p, value);
 }
 
 void TextureA1R5G5B5::FillRect(int x, int y, int w, int h, int r, int g, int b, int a) {

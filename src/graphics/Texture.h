@@ -107,6 +107,14 @@ protected:
     int WritableHeight() const;
     // Bytes per pixel of the format.
     int PixelBytes() const;
+    // The address of pixel (x, y) in memory locked at `bits`, or null outside the writable
+    // area.
+    uint8_t* WritablePixel(int x, int y, uint8_t* bits, int pitch) const;
+    // Sets the writable area to all-zero bytes (the Clear of every format).
+    void ClearArea();
+    // Locks the rectangle and sets each of its pixels to the PixelBytes() bytes at
+    // `value`; nothing when the lock fails.
+    void FillArea(int x, int y, int w, int h, const uint8_t* value);
 
 private:
     void DrawTextImpl(int x, int y, const char* text, int maxWidth, int maxHeight, int r, int g,

@@ -25,23 +25,6 @@ struct BmpLayout {
     size_t stride = 0;
 };
 
-int ShiftOf(uint32_t mask) {
-    int s = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++s;
-    }
-    return s;
-}
-
-// A mask's field scaled to 0-255; a missing mask gives `absent`.
-uint8_t Field(uint32_t v, uint32_t mask, uint8_t absent) {
-    if (mask == 0) return absent;
-    const int shift = ShiftOf(mask);
-    const uint64_t max = mask >> shift;
-    return static_cast<uint8_t>(static_cast<uint64_t>((v & mask) >> shift) * 255u / max);
-}
-
 bool ReadLayout(const uint8_t* d, size_t size, BmpLayout& l) {
     if (size < kFileHeader + 12) return false;
     const uint32_t offBits = Le32(d + 10);
@@ -168,10 +151,7 @@ int BmpDecode(const uint8_t* data, size_t size, DecodedImage& out) {
                 break;
             default: {
                 const uint32_t v = l.bits == 16 ? Le16(src + x * 2) : Le32(src + x * 4);
-                dst[0] = Field(v, l.masks[2], 0);
-                dst[1] = Field(v, l.masks[1], 0);
-                dst[2] = Field(v, l.masks[0], 0);
-                dst[3] = Field(v, l.masks[3], 0xFF);
+                MaskedToBgra(v, l.masks, dst);
                 break;
             }
             }

@@ -72,22 +72,6 @@ bool ReadLayout(const uint8_t* d, size_t size, DdsLayout& l) {
     return true;
 }
 
-int ShiftOf(uint32_t mask) {
-    int s = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++s;
-    }
-    return s;
-}
-
-uint8_t Field(uint32_t v, uint32_t mask, uint8_t absent) {
-    if (mask == 0) return absent;
-    const int shift = ShiftOf(mask);
-    const uint64_t max = mask >> shift;
-    return static_cast<uint8_t>(static_cast<uint64_t>((v & mask) >> shift) * 255u / max);
-}
-
 // A 5-6-5 colour to bytes b, g, r with the low bits filled from the high ones.
 void Expand565(uint16_t c, uint8_t* bgr) {
     const int r = (c >> 11) & 31;
@@ -176,10 +160,7 @@ void DecodeMasked(const DdsLayout& l, DecodedImage& image) {
         uint32_t v = 0;
         for (int k = 0; k < l.bytes; ++k) v |= static_cast<uint32_t>(s[k]) << (8 * k);
         uint8_t* dst = image.bgra.get() + p * 4;
-        dst[0] = Field(v, l.masks[2], 0);
-        dst[1] = Field(v, l.masks[1], 0);
-        dst[2] = Field(v, l.masks[0], 0);
-        dst[3] = Field(v, l.masks[3], 0xFF);
+        MaskedToBgra(v, l.masks, dst);
     }
 }
 

@@ -23,6 +23,25 @@ bool AllocImage(DecodedImage& out, int width, int height) {
     return true;
 }
 
+namespace {
+
+uint8_t MaskField(uint32_t v, uint32_t mask, uint8_t absent) {
+    if (mask == 0) return absent;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const uint64_t max = mask >> shift;
+    return static_cast<uint8_t>(static_cast<uint64_t>((v & mask) >> shift) * 255u / max);
+}
+
+}  // namespace
+
+void MaskedToBgra(uint32_t v, const uint32_t masks[4], uint8_t* bgra) {
+    bgra[0] = MaskField(v, masks[2], 0);
+    bgra[1] = MaskField(v, masks[1], 0);
+    bgra[2] = MaskField(v, masks[0], 0);
+    bgra[3] = MaskField(v, masks[3], 0xFF);
+}
+
 }  // namespace image
 
 namespace {

@@ -29,6 +29,10 @@ int DdsDecode(const uint8_t* data, size_t size, DecodedImage& out);
 // Allocates width x height BGRA pixels, all zero. False when memory runs out.
 bool AllocImage(DecodedImage& out, int width, int height);
 
+// A pixel value of a masked format (masks r, g, b, a) to bytes b, g, r, a: each field
+// scaled to 0-255; a zero colour mask gives 0, a zero alpha mask 255.
+void MaskedToBgra(uint32_t v, const uint32_t masks[4], uint8_t* bgra);
+
 // True when both sides are within 1..kMaxGpuTextureSide.
 inline bool SizeAllowed(long long width, long long height) {
     return width >= 1 && height >= 1 && width <= kMaxGpuTextureSide &&
