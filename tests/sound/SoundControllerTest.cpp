@@ -136,6 +136,13 @@ TEST(SoundController, EffectRequestsCoalesceAndIndexesStay) {
     EXPECT_EQ(Calls("#1", "Play").size(), 1u);
     // The output is the effect at half its level.
     EXPECT_NEAR(s.device.Render(1)[0], 1500, 4);
+    // Requested again near its end while it still plays, the 2205-frame effect starts over.
+    s.device.Render(2100);
+    c.RequestSE(0);
+    c.Update();
+    EXPECT_EQ(Calls("#1", "Play").size(), 2u);
+    std::vector<int16_t> again = s.device.Render(200);
+    EXPECT_NEAR(again[2 * 199], 1500, 4);
 
     EXPECT_EQ(c.ReloadSE(1, "se.wav"), 1);
     EXPECT_EQ(c.ReloadSE(3, "se.wav"), 0);

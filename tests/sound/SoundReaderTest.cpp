@@ -185,6 +185,7 @@ TEST(SoundReader, StreamReadAndSeekAtTheEnd) {
         EXPECT_EQ(n, 0u);
 
         EXPECT_EQ(reader->SeekBytes(16000), 2);
+        EXPECT_EQ(reader->GetPos(), 16000u);  // a refused seek leaves the position
         EXPECT_EQ(reader->SeekBytes(0), 0);
         n = 1000;
         EXPECT_EQ(reader->Read(buf.data(), n), 0);
@@ -196,6 +197,7 @@ TEST(SoundReader, StreamReadAndSeekAtTheEnd) {
         EXPECT_EQ(n, 0u);
         EXPECT_EQ(buf[0], 0xEE);
         EXPECT_EQ(reader->SeekBytes(160), 2);
+        EXPECT_EQ(reader->GetPos(), 1000u);
         reader->ResetEnd();
         EXPECT_EQ(reader->SeekBytes(160), 0);
     }

@@ -98,6 +98,7 @@ struct FakeAudio {
     std::vector<std::string> log;
     platform::AudioMixer* mixer = nullptr;  // while the device lives
     int secondaries = 0;
+    platform::AudioBuffer* lastSecondary = nullptr;  // the newest sound buffer, while it lives
 
     static FakeAudio& Get() {
         static FakeAudio fake;
@@ -185,6 +186,7 @@ public:
         platform::AudioResult hr = mixer_->CreateSoundBuffer(desc, real);
         if (hr != platform::DS_OK) return hr;
         out = std::make_unique<FakeBuffer>(std::move(real), number, primary);
+        if (!primary) f.lastSecondary = out.get();
         return platform::DS_OK;
     }
 

@@ -170,3 +170,40 @@ TEST(StreamSound, RangePlayLoopsInsideTheRange) {
     EXPECT_EQ(FirstDifference(out, want), -1);
     stream.Stop();
 }
+
+// A refill whose write wraps round the ring's end stops at the play cursor: the frames
+// from the cursor on still play what the prefill put there. The ring is driven by hand,
+// without the worker: a prefill from 1.1 s leaves the write offset 2205 frames before the
+// ring's end, and with the write cursor 4410 frames ahead of the play cursor the refill
+// is asked for more than the ring's end and the frames played since its start hold.
+TEST(StreamSound, RefillThatWrapsStopsAtThePlayCursor) {
+    TempDir dir;
+    ScopedProgramFolder folder(dir);
+    DeviceScope device(kRate, 4410);
+    Music music = MakeMusic(dir, false, 66150);
+    StreamSound stream;
+    ASSERT_EQ(stream.Load(music.name, 1), 0);
+    platform::AudioBuffer* ring = FakeAudio::Get().lastSecondary;
+    ASSERT_NE(ring, nullptr);
+    const size_t ringFrames = 44100;
+
+    // Ring frames 0..41894 hold file frames 24255..66149, the rest silence.
+    ASSERT_EQ(stream.Prefill(1100), 0);
+    stream.StopAndRewind();  // the reader back at frame 0; the ring keeps its content
+    ASSERT_EQ(ring->Play(0, 0, platform::DSBPLAY_LOOPING), platform::DS_OK);
+    device.Render(11025);
+    EXPECT_EQ(stream.Refill(), 0);
+
+    // From the play cursor: the prefill's frames to the ring's end, then the refill's
+    // frames 0..13229 of the file, across the ring's end and up to where the cursor was.
+    auto file = [&](size_t from, size_t to) {
+        return std::vector<int16_t>(music.pcm.begin() + 2 * from, music.pcm.begin() + 2 * to);
+    };
+    std::vector<int16_t> want = file(24255 + 11025, 66150);
+    std::vector<int16_t> refilled = file(0, 13230);
+    want.insert(want.end(), refilled.begin(), refilled.end());
+    std::vector<int16_t> out = device.Render(static_cast<int>(ringFrames));
+    out.resize(want.size());
+    EXPECT_EQ(FirstDifference(out, want), -1);
+    ring->Stop();
+}
