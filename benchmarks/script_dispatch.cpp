@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/Paths.h"
 #include "platform/HostPath.h"
 #include "script/Opcodes.h"
@@ -30,13 +32,18 @@ bool LoadProgram(ScriptMachine& machine, const std::vector<uint32_t>& code) {
     put(0);
     put(0);
     for (uint32_t w : code) put(w);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tsuzuri-bench-script";
+    // One folder per process, so that two runs never remove each other's file.
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tsuzuri-bench-script-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / "bench.bin";
     FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) return false;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !written) {
+        std::filesystem::remove_all(dir);
+        return false;
+    }
     std::string folder;
     platform::Utf8ToCp932(dir.string() + "/", folder);
     SetProgramFolder(NormalizeSlashes(folder));

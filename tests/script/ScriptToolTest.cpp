@@ -130,6 +130,7 @@ TEST(ScriptDisassembler, ListingAssemblesBackToTheSameFile) {
         ".word 17, 0x00270001\n"        // an operand type zasm does not write
         ".word 18, 0x00220001, 4\n"     // a constant first operand
         "setresult \"行\"\n.string \"tab\\there \\\"quoted\\\" \\x81\\x40 \\xFF\"\n"
+        ".string \"\\xED\\x40\\x87\\x90\"\n"  // codes whose characters convert back to other codes
         "jmp start\n.word 2";            // cut off by the end of the code
     std::vector<uint8_t> first;
     std::string error;

@@ -77,8 +77,13 @@ std::string QuoteText(const std::string& sjis) {
         } else {
             // One character: a lead byte with its trail byte, or a single-byte kana.
             size_t n = IsSjisLead(c) && i + 1 < sjis.size() ? 2 : 1;
-            std::string utf8;
-            if (c >= 0x80 && platform::Cp932ToUtf8(sjis.substr(i, n), utf8) && !utf8.empty()) {
+            // A few codes share their character with another code and would come back as
+            // that one, so only a character that converts back to the same bytes is written
+            // as UTF-8.
+            const std::string bytes = sjis.substr(i, n);
+            std::string utf8, back;
+            if (c >= 0x80 && platform::Cp932ToUtf8(bytes, utf8) && !utf8.empty() &&
+                platform::Utf8ToCp932(utf8, back) && back == bytes) {
                 out += utf8;
             } else {
                 static const char kHex[] = "0123456789ABCDEF";
