@@ -10,25 +10,6 @@
 
 namespace {
 
-// The payload that Save writes after the item header.
-Bytes Payload(const AVGZEMManager& m) {
-    Bytes item(m.GetTotalSize());
-    uint8_t* end = m.Save(item.data());
-    EXPECT_EQ(end, item.data() + item.size());
-    size_t header = 8 + m.Name().size();
-    return Bytes(item.begin() + header, item.end());
-}
-
-std::unique_ptr<NamedBlob> BlobOf(const Bytes& payload) {
-    Bytes item(8 + payload.size());
-    PutU32At(item, 0, 0);
-    PutU32At(item, 4, uint32_t(payload.size()));
-    std::memcpy(item.data() + 8, payload.data(), payload.size());
-    auto blob = std::make_unique<NamedBlob>();
-    blob->Load(item.data());
-    return blob;
-}
-
 uint32_t FloatBits(float f) {
     uint32_t u;
     std::memcpy(&u, &f, 4);
@@ -39,7 +20,7 @@ TEST(AVGZEMManager, EmptyPayloadIs556Bytes) {
     AVGZEMManager m;
     m.SetName("AVGZEMManager");
     EXPECT_EQ(m.GetSavedSize(), 556u);
-    Bytes p = Payload(m);
+    Bytes p = PayloadOf(m);
     ASSERT_EQ(p.size(), 556u);
     EXPECT_EQ(U32At(p, 124 + 384), 0xFFFFFFFFu) << "no background picture: id -1";
 }
@@ -107,7 +88,7 @@ TEST(AVGZEMManager, EveryStateFieldAtItsOffset) {
         SCOPED_TRACE(c.name);
         AVGZEMManager m;
         c.set(m);
-        Bytes p = Payload(m);
+        Bytes p = PayloadOf(m);
         ASSERT_EQ(p.size(), 556u);
         EXPECT_EQ(U32At(p, 124 + c.offset), c.want);
     }
@@ -120,7 +101,7 @@ TEST(AVGZEMManager, SpriteSlotsAtTheirOffsets) {
     m.SetSpriteFade(1, 255, -65536);
     m.SetSpritePriority(1, 1048576);
     m.ShowSprite(4);  // no such slot
-    Bytes p = Payload(m);
+    Bytes p = PayloadOf(m);
     const uint32_t want[7] = {1, 320, 479, 0, 255u << 16, 0xFFFF0000u, 1048576};
     for (int w = 0; w < 7; ++w) EXPECT_EQ(U32At(p, 12 + 28 + 4 * w), want[w]) << w;
     for (int w = 0; w < 7; ++w) EXPECT_EQ(U32At(p, 12 + 4 * w), 0u) << "slot 0 untouched";
@@ -150,7 +131,7 @@ TEST(AVGZEMManager, SizeFormulaAndRoundTrip) {
     EXPECT_EQ(m.RecordedLoads()[0].entries[0].name, "chara_c.png");
     // 12 + group 1 (8 + 8 + 11 + 8 + 11) + group 3 (8 + 8 + 9) + 2 log (24) + 544 + 2 choices (96).
     EXPECT_EQ(m.GetSavedSize(), 12u + 46 + 25 + 24 + 544 + 96);
-    Bytes p = Payload(m);
+    Bytes p = PayloadOf(m);
     EXPECT_EQ(U32At(p, 0), 2u);
     EXPECT_EQ(U32At(p, 4), 2u);
     EXPECT_EQ(U32At(p, 8), 2u);
@@ -158,7 +139,7 @@ TEST(AVGZEMManager, SizeFormulaAndRoundTrip) {
     AVGZEMManager back;
     back.AddLogEntry(1, 1, 1);
     ASSERT_EQ(back.Restore(*BlobOf(p)), 0);
-    EXPECT_EQ(Payload(back), p);
+    EXPECT_EQ(PayloadOf(back), p);
     EXPECT_EQ(back.GetLogCount(), 2);
     EXPECT_EQ(back.GetChoiceType(1), 1);
     int32_t dx = 0, dy = 0;
@@ -171,12 +152,12 @@ TEST(AVGZEMManager, SizeFormulaAndRoundTrip) {
 TEST(AVGZEMManager, MalformedPayloadsChangeNothing) {
     AVGZEMManager src;
     Fill(src);
-    const Bytes good = Payload(src);
+    const Bytes good = PayloadOf(src);
 
     AVGZEMManager m;
     m.AddLogEntry(1, 2, 3);
     m.SetVoiceBase(77);
-    const Bytes before = Payload(m);
+    const Bytes before = PayloadOf(m);
     for (size_t n = 1; n < good.size(); ++n) {
         Bytes cut(good.begin(), good.begin() + n);
         EXPECT_NE(m.Restore(*BlobOf(cut)), 0) << "cut at " << n;
@@ -194,7 +175,7 @@ TEST(AVGZEMManager, MalformedPayloadsChangeNothing) {
     }
     NamedBlob empty;
     EXPECT_EQ(m.Restore(empty), 0) << "a blob without data restores nothing";
-    EXPECT_EQ(Payload(m), before);
+    EXPECT_EQ(PayloadOf(m), before);
 }
 
 TEST(AVGZEMManager, LookupsOutsideTheLists) {
@@ -218,7 +199,7 @@ TEST(AVGZEMManager, LookupsOutsideTheLists) {
     m.SetButtonSlide(-1, 9, 9, 9, 9);
     m.GetButtonSlide(16, x1, y1, x2, y2);
     EXPECT_EQ(x1 + y1 + x2 + y2, 10);
-    EXPECT_EQ(Payload(m).size(), 556u + 96);
+    EXPECT_EQ(PayloadOf(m).size(), 556u + 96);
 
     m.SetRightMenuOn(1);
     EXPECT_EQ(m.IsRightMenuOn(), 1);

@@ -3,8 +3,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,23 @@ inline Bytes KeyRecord(const std::string& key) {
 
 inline uint32_t U32At(const Bytes& b, size_t at) { return ReadLe32(b.data() + at); }
 inline void PutU32At(Bytes& b, size_t at, uint32_t v) { WriteLe32(b.data() + at, v); }
+
+// The payload that a component's Save writes after its item header.
+inline Bytes PayloadOf(const NamedSavable& c) {
+    Bytes item(c.GetTotalSize());
+    EXPECT_EQ(c.Save(item.data()), item.data() + item.size());
+    return Bytes(item.begin() + 8 + c.Name().size(), item.end());
+}
+
+// A blob holding a payload, as a read image hands it to a component.
+inline std::unique_ptr<NamedBlob> BlobOf(const Bytes& payload) {
+    Bytes item(8 + payload.size(), 0);
+    WriteLe32(item.data() + 4, uint32_t(payload.size()));
+    if (!payload.empty()) std::memcpy(item.data() + 8, payload.data(), payload.size());
+    auto blob = std::make_unique<NamedBlob>();
+    blob->Load(item.data());
+    return blob;
+}
 
 // A component whose payload is a plain byte string; it can be told to refuse payloads.
 class ByteComponent : public NamedSavable {

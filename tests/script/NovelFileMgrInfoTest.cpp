@@ -9,6 +9,7 @@
 
 #include "core/EngineConstants.h"
 #include "gamestate/AVGZEMManager.h"
+#include "gamestate/SaveTestUtil.h"
 #include "gamestate/SaveSet.h"
 #include "gamestate/Settings.h"
 #include "support/TempDir.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using Words = std::vector<uint32_t>;
 
 constexpr uint32_t kImm = 34;
@@ -76,21 +76,6 @@ protected:
         std::vector<std::string> names;
         for (size_t i = 0; i < info.FileCount(); ++i) names.push_back(info.GetFile(i)->FileName());
         return names;
-    }
-
-    static Bytes Payload(const NovelFileMgrInfo& info) {
-        Bytes item(info.GetTotalSize());
-        EXPECT_EQ(info.Save(item.data()), item.data() + item.size());
-        return Bytes(item.begin() + 8 + info.Name().size(), item.end());
-    }
-
-    static std::unique_ptr<NamedBlob> BlobOf(const Bytes& payload) {
-        Bytes item(8 + payload.size(), 0);
-        WriteLe32(item.data() + 4, uint32_t(payload.size()));
-        if (!payload.empty()) std::memcpy(item.data() + 8, payload.data(), payload.size());
-        auto blob = std::make_unique<NamedBlob>();
-        blob->Load(item.data());
-        return blob;
     }
 
     static NovelFileMgrInfo& Started(NovelFileMgrInfo& info, const char* name) {
@@ -165,6 +150,23 @@ TEST_F(NovelFileTest, PopVariantsTakeTheNameFromTheStack) {
     EXPECT_EQ(info.GetTopFile()->GetMachine().Main().exprCount, 0u);
 }
 
+TEST_F(NovelFileTest, TheResultCopyChangesOnlyWithCoreOpcodes) {
+    WriteScript("e.bin", Code({SetResult(7), {FILE_CALL, 0}, {0}}), {"f.bin"});
+    WriteScript("f.bin", Code({{FILE_RETURN}}), {});
+    NovelFileMgrInfo info;
+    Started(info, "e.bin");
+    EXPECT_EQ(info.Step(info.FetchWord()), 1);
+    ASSERT_EQ(info.GetResult(), 7);
+    EXPECT_EQ(info.Step(info.FetchWord()), 1);
+    ASSERT_EQ(info.FileCount(), 2u);
+    EXPECT_EQ(info.GetResult(), 7) << "after a file call";
+    EXPECT_EQ(info.Step(57), 0) << "a story opcode is left to the window";
+    EXPECT_EQ(info.GetResult(), 7);
+    EXPECT_EQ(info.Step(info.FetchWord()), 1);
+    ASSERT_EQ(info.FileCount(), 1u);
+    EXPECT_EQ(info.GetResult(), 7) << "after a file return";
+}
+
 TEST_F(NovelFileTest, AThreeFileStackRestoresByteEqual) {
     WriteChain();
     NovelFileMgrInfo info;
@@ -172,14 +174,14 @@ TEST_F(NovelFileTest, AThreeFileStackRestoresByteEqual) {
     info.GetVars()[3] = -5;
     RunOnce(info);
     ASSERT_EQ(info.FileCount(), 3u);
-    const Bytes saved = Payload(info);
+    const Bytes saved = PayloadOf(info);
     // 8 + 4 x 512 + (1140 + 5 + 8) + (1140 + 5 + 4) + (1140 + 5 + 4)
     EXPECT_EQ(saved.size(), 8u + 2048 + 1153 + 1149 + 1149);
 
     NovelFileMgrInfo back;
     back.AllocVars();
     ASSERT_EQ(back.Restore(*BlobOf(saved)), 0);
-    EXPECT_EQ(Payload(back), saved);
+    EXPECT_EQ(PayloadOf(back), saved);
     EXPECT_EQ(Names(back), Names(info));
     EXPECT_EQ(back.GetVars()[3], -5);
     EXPECT_EQ(back.GetFile(0)->GetMachine().DataWords(), 2u);
@@ -195,7 +197,7 @@ TEST_F(NovelFileTest, OlderSavesWithDByteDataAreasAreRead) {
     int32_t* data = info.GetTopFile()->GetMachine().Data();
     data[0] = 0x44332211;
     data[1] = 0x0A0A;
-    Bytes saved = Payload(info);
+    Bytes saved = PayloadOf(info);
     saved.resize(saved.size() - 6);  // the old form kept D = 2 bytes of the area
 
     NovelFileMgrInfo back;
@@ -227,7 +229,7 @@ TEST_F(NovelFileTest, MalformedPayloadsAreRefusedWithoutChange) {
     WriteScript("c.bin", Code({{0}}), {});
     NovelFileMgrInfo source;
     Started(source, "a.bin");
-    const Bytes good = Payload(source);
+    const Bytes good = PayloadOf(source);
     const size_t r = 8 + 4 * 512;  // the first record
 
     struct Case {
@@ -251,19 +253,19 @@ TEST_F(NovelFileTest, MalformedPayloadsAreRefusedWithoutChange) {
     NovelFileMgrInfo info;
     Started(info, "c.bin");
     info.GetVars()[3] = 77;
-    const Bytes before = Payload(info);
+    const Bytes before = PayloadOf(info);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes bad = good;
         if (c.at != SIZE_MAX) WriteLe32(bad.data() + c.at, c.value);
         bad.resize(size_t(long(bad.size()) + c.resize), 0);
         EXPECT_NE(info.Restore(*BlobOf(bad)), 0);
-        EXPECT_EQ(Payload(info), before);
+        EXPECT_EQ(PayloadOf(info), before);
         EXPECT_EQ(Names(info), std::vector<std::string>{"c.bin"});
     }
     NamedBlob empty;
     EXPECT_EQ(info.Restore(empty), 0);
-    EXPECT_EQ(Payload(info), before) << "a blob without data restores nothing";
+    EXPECT_EQ(PayloadOf(info), before) << "a blob without data restores nothing";
 }
 
 }  // namespace
