@@ -126,7 +126,12 @@ protected:
             };
         }
         GameApplication app(host, systems);
-        app.SetTimerFunctions([] { return 0u; }, [this](uint32_t) { host.log.push_back("sleep"); });
+        // Frames take no time: the clock moves only while the timer sleeps.
+        app.SetTimerFunctions([this] { return now; },
+                              [this](uint32_t ms) {
+                                  host.log.push_back("sleep");
+                                  now += ms;
+                              });
         app.Run();
         return app.ExitCode();
     }
@@ -144,13 +149,14 @@ protected:
 
     FakeHost host;
     FakeSystems systems;
+    uint32_t now = 0;
     int acquiresBefore = 0;
     int acquiresAfterActivation = 0;
     int acquiresDuringBox = -1;
 };
 
 TEST_F(GameApplicationTest, StartUpRunsEveryStepInOrderAndFramesInOrder) {
-    EXPECT_EQ(RunApp(2), 0);
+    EXPECT_EQ(RunApp(3), 0);
     const std::vector<std::string> startUp = {"graphics", "sound",        "key",    "cursor off",
                                               "archives", "ortho",        "lighting off", "camera",
                                               "3d",       "draw manager 32768", "channels",
@@ -168,7 +174,9 @@ TEST_F(GameApplicationTest, StartUpRunsEveryStepInOrderAndFramesInOrder) {
     ASSERT_NE(first, host.log.end());
     std::vector<std::string> firstFrame(first, first + frame.size());
     EXPECT_EQ(firstFrame, frame);
-    EXPECT_EQ(Count("tasks"), 2);
+    EXPECT_EQ(Count("tasks"), 3);
+    // Three frames at 60 per second.
+    EXPECT_NEAR(now, 50u, 1u);
 }
 
 TEST_F(GameApplicationTest, QuitRequestFinishesTheFrameThenClosesInOrder) {
