@@ -23,8 +23,7 @@ constexpr uint32_t Op(ScriptOpcode op) { return static_cast<uint32_t>(op); }
 
 // Loads code words through the machine's normal file path.
 bool LoadProgram(ScriptMachine& machine, const std::vector<uint32_t>& code) {
-    const char magic[] = "QZ_ZEM_CODE_FILE";
-    std::vector<uint8_t> bytes(magic, magic + 16);
+    std::vector<uint8_t> bytes(kCodeFileMagic, kCodeFileMagic + sizeof kCodeFileMagic);
     auto put = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };

@@ -12,8 +12,6 @@ namespace {
 int32_t* g_hostVars = nullptr;
 uint32_t g_hostVarBytes = 0;
 
-constexpr char kMagic[16] = {'Q', 'Z', '_', 'Z', 'E', 'M', '_', 'C', 'O', 'D', 'E', '_', 'F', 'I', 'L', 'E'};
-
 uint32_t ReadLe32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
@@ -27,6 +25,20 @@ inline uint32_t ExprCount(const ScriptContext& ctx) {
 inline int32_t Signed(uint32_t v) { return static_cast<int32_t>(v); }
 
 }  // namespace
+
+int ReadCodeFileHeader(const uint8_t* bytes, size_t size, CodeFileHeader& header) {
+    if (!bytes || size < kCodeFileHeaderSize || std::memcmp(bytes, kCodeFileMagic, sizeof kCodeFileMagic) != 0)
+        return CODEFILE_NOT_CODE;
+    CodeFileHeader h;
+    h.codeBytes = ReadLe32(bytes + 16);
+    h.stringBytes = ReadLe32(bytes + 20);
+    h.dataWords = ReadLe32(bytes + 24);
+    if (h.codeBytes % 4 != 0) return CODEFILE_BAD_CODE_SIZE;
+    if (uint64_t{kCodeFileHeaderSize} + h.codeBytes + h.stringBytes > size) return CODEFILE_PAST_END;
+    if (h.dataWords > kMaxScriptDataWords) return CODEFILE_DATA_TOO_LARGE;
+    header = h;
+    return CODEFILE_OK;
+}
 
 void SetScriptVarTable(int32_t* table, uint32_t byteSize) {
     g_hostVars = table;
@@ -69,13 +81,11 @@ int ScriptMachine::Load(const std::string& name) {
 }
 
 int ScriptMachine::LoadImage(const uint8_t* bytes, size_t size) {
-    if (size < kCodeFileHeaderSize || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return 0;
-    const uint32_t codeBytes = ReadLe32(bytes + 16);
-    const uint32_t stringBytes = ReadLe32(bytes + 20);
-    const uint32_t dataWords = ReadLe32(bytes + 24);
-    if (codeBytes % 4 != 0) return 0;
-    if (uint64_t{kCodeFileHeaderSize} + codeBytes + stringBytes > size) return 0;
-    if (dataWords > kMaxScriptDataWords) return 0;
+    CodeFileHeader header;
+    if (ReadCodeFileHeader(bytes, size, header) != CODEFILE_OK) return 0;
+    const uint32_t codeBytes = header.codeBytes;
+    const uint32_t stringBytes = header.stringBytes;
+    const uint32_t dataWords = header.dataWords;
 
     // Everything that can fail comes first, so a failed load leaves the machine empty.
     const uint32_t words = codeBytes / 4;

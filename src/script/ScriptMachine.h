@@ -27,6 +27,26 @@ inline constexpr uint32_t kOperandLo = 38;
 inline constexpr uint32_t kMaxScriptDataWords = 16u * 1024 * 1024;
 // Size of the code file header.
 inline constexpr size_t kCodeFileHeaderSize = 28;
+// The 16 bytes that start every code file (no terminator).
+inline constexpr char kCodeFileMagic[16] = {'Q', 'Z', '_', 'Z', 'E', 'M', '_', 'C', 'O', 'D', 'E', '_', 'F', 'I', 'L', 'E'};
+
+// The sizes that a code file's header gives.
+struct CodeFileHeader {
+    uint32_t codeBytes = 0;    // a multiple of 4
+    uint32_t stringBytes = 0;
+    uint32_t dataWords = 0;
+};
+// Results of ReadCodeFileHeader.
+enum CodeFileCheck : int {
+    CODEFILE_OK = 0,
+    CODEFILE_NOT_CODE = 1,        // shorter than the header, or a wrong magic
+    CODEFILE_BAD_CODE_SIZE = 2,   // a code size that is not a multiple of 4
+    CODEFILE_PAST_END = 3,        // code and strings run past the end of the file
+    CODEFILE_DATA_TOO_LARGE = 4,  // a data area over kMaxScriptDataWords
+};
+// Reads and checks the header of a code file of `size` bytes. Returns a CodeFileCheck;
+// `header` is filled only for CODEFILE_OK.
+int ReadCodeFileHeader(const uint8_t* bytes, size_t size, CodeFileHeader& header);
 
 // One loaded code file with its main context. Executes the core opcodes; hosts run their
 // own fetch loop, offer each word to ExecOp and execute what it declines.

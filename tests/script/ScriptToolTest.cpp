@@ -177,6 +177,8 @@ TEST(ScriptToolCommands, FailuresExitWithAMessage) {
     TempDir dir;
     dir.Write("bad.zasm", "end\nmov r0\n");
     dir.Write("bad.bin", "QZ_ZEM_CODE_FILE\x06");
+    // A header of no code and no texts with a data area of 16M + 1 words.
+    dir.Write("huge.bin", std::string("QZ_ZEM_CODE_FILE") + std::string(8, '\0') + std::string("\x01\x00\x00\x01", 4));
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -193,6 +195,9 @@ TEST(ScriptToolCommands, FailuresExitWithAMessage) {
         {"run of a cut-off file", {dir.HostPath() + "bad.bin"}, RunCommand, 1, "run: "},
         {"run with a bad count", {dir.HostPath() + "bad.bin", "--vars", "-1"}, RunCommand, 2, "run: --vars"},
         {"disasm of a cut-off file", {dir.HostPath() + "bad.bin"}, DisasmCommand, 1, "disasm: "},
+        {"run of a data area too large", {dir.HostPath() + "huge.bin"}, RunCommand, 1, "run: "},
+        {"disasm of a data area too large", {dir.HostPath() + "huge.bin"}, DisasmCommand, 1,
+         "disasm: " + dir.HostPath() + "huge.bin: the data area is larger than 16777216 words"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

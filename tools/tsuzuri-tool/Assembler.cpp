@@ -438,14 +438,13 @@ private:
 }  // namespace
 
 std::vector<uint8_t> WriteCodeFile(const CodeImage& image) {
-    static const char kMagic[] = "QZ_ZEM_CODE_FILE";
     const uint8_t key = GetScriptStringKey();
     std::vector<uint8_t> strings;
     for (const std::string& text : image.strings) {
         for (char c : text) strings.push_back(static_cast<uint8_t>(static_cast<uint8_t>(c) + key));
         strings.push_back(key);
     }
-    std::vector<uint8_t> out(kMagic, kMagic + 16);
+    std::vector<uint8_t> out(kCodeFileMagic, kCodeFileMagic + sizeof kCodeFileMagic);
     PutLe32(out, static_cast<uint32_t>(image.code.size() * 4));
     PutLe32(out, static_cast<uint32_t>(strings.size()));
     PutLe32(out, image.dataWords);

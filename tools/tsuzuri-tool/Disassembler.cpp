@@ -1,6 +1,5 @@
 #include "tsuzuri-tool/Disassembler.h"
 
-#include <cstring>
 #include <vector>
 
 #include "core/Paths.h"
@@ -103,21 +102,19 @@ std::string QuoteText(const std::string& sjis) {
 }  // namespace
 
 bool DisassembleCodeFile(const uint8_t* bytes, size_t size, std::string& listing, std::string& error) {
-    if (size < kCodeFileHeaderSize || std::memcmp(bytes, "QZ_ZEM_CODE_FILE", 16) != 0) {
-        error = "not a code file (no QZ_ZEM_CODE_FILE header)";
-        return false;
+    CodeFileHeader header;
+    switch (ReadCodeFileHeader(bytes, size, header)) {
+        case CODEFILE_OK: break;
+        case CODEFILE_NOT_CODE: error = "not a code file (no QZ_ZEM_CODE_FILE header)"; return false;
+        case CODEFILE_BAD_CODE_SIZE: error = "the code size is not a multiple of 4"; return false;
+        case CODEFILE_PAST_END: error = "code and string sizes run past the end of the file"; return false;
+        default:
+            error = "the data area is larger than " + std::to_string(kMaxScriptDataWords) + " words";
+            return false;
     }
-    const uint32_t codeBytes = ReadLe32(bytes + 16);
-    const uint32_t stringBytes = ReadLe32(bytes + 20);
-    const uint32_t dataWords = ReadLe32(bytes + 24);
-    if (codeBytes % 4 != 0) {
-        error = "code size " + std::to_string(codeBytes) + " is not a multiple of 4";
-        return false;
-    }
-    if (uint64_t{kCodeFileHeaderSize} + codeBytes + stringBytes > size) {
-        error = "code and string sizes run past the end of the file";
-        return false;
-    }
+    const uint32_t codeBytes = header.codeBytes;
+    const uint32_t stringBytes = header.stringBytes;
+    const uint32_t dataWords = header.dataWords;
     const uint32_t n = codeBytes / 4;
     std::vector<uint32_t> code(n);
     for (uint32_t i = 0; i < n; ++i) code[i] = ReadLe32(bytes + kCodeFileHeaderSize + 4 * i);
