@@ -9,9 +9,6 @@
 
 namespace {
 
-// See the matching bound in the directory reader.
-constexpr uint64_t kMaxUnpackRatio = 9;
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
@@ -58,7 +55,7 @@ uint8_t* ArchiveFile::Load(const std::string& name) {
     const ArchiveMgr& mgr = GetArchiveMgr();
     const ArchiveEntry& entry = mgr.Entries()[index];
     if (entry.storedSize == 0) return nullptr;
-    if (entry.unpackedSize > kMaxUnpackRatio * entry.storedSize) return nullptr;
+    if (entry.unpackedSize > LzssCodec::kMaxExpansion * entry.storedSize) return nullptr;
     if (entry.archiveIndex < 0 || static_cast<size_t>(entry.archiveIndex) >= mgr.Paths().size())
         return nullptr;
 

@@ -18,9 +18,6 @@ constexpr char kMagic[16] = {'Q', 'U', 'O', 'R', 'V', 'E', 'L', '_',
                              'A', 'R', 'C', '_', 'F', 'I', 'L', 'E'};
 constexpr uint32_t kHeaderSize = 32;
 constexpr uint32_t kRecordSize = 16;
-// No LZSS stream unpacks to more than 9 times its size (a full group of 17 bytes gives
-// at most 144), so a larger claim marks a damaged table.
-constexpr uint64_t kMaxUnpackRatio = 9;
 
 uint32_t ReadU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -135,7 +132,7 @@ int OpenArchive(const std::string& path, const std::string& identity) {
     uint32_t tableSize = storedSize;
     std::unique_ptr<uint8_t[]> unpacked;
     if (unpackedSize != 0) {
-        if (unpackedSize > kMaxUnpackRatio * storedSize) return 7;
+        if (unpackedSize > LzssCodec::kMaxExpansion * storedSize) return 7;
         unpacked.reset(new (std::nothrow) uint8_t[unpackedSize + 1ull]);
         if (!unpacked) return 7;
         uint8_t* out = unpacked.get();

@@ -28,6 +28,14 @@ inline uint32_t CopyReference(uint8_t* out, uint32_t pos, uint32_t distance, uin
     return length;
 }
 
+// Reads the reference {b0, b1} at `at` for output position o: its length, and how far
+// back in the output its ring position lies (1 to 4096; 4096 for o's own ring slot).
+inline void ReadReference(const uint8_t* at, uint32_t o, uint32_t& distance, uint32_t& length) {
+    const uint32_t p = at[0] | ((at[1] & 0xF0u) << 4);
+    length = (at[1] & 0x0Fu) + LzssCodec::kThreshold + 1;
+    distance = ((LzssCodec::kStartPos + o - p - 1) & kRingMask) + 1;
+}
+
 }  // namespace
 
 LzssCodec::LzssCodec() {
@@ -52,7 +60,8 @@ int LzssCodec::Decode(const uint8_t* in, uint32_t inSize, uint8_t** out, uint32_
     // ((4078 + o - p) mod 4096) bytes back, a full 4096 when that is 0.
     uint32_t o = 0;
     uint32_t i = 0;
-    const uint32_t start = kStartPos;
+    uint32_t distance;
+    uint32_t len;
     while (o < length) {
         // Fast path: a whole group of eight items fits in both buffers without checks.
         if (inSize - i >= 17 && length - o >= 8 * kMaxMatch + kMaxMatch) {
@@ -61,12 +70,8 @@ int LzssCodec::Decode(const uint8_t* in, uint32_t inSize, uint8_t** out, uint32_
                 if (flags & 1) {
                     dst[o++] = in[i++];
                 } else {
-                    uint32_t b0 = in[i];
-                    uint32_t b1 = in[i + 1];
+                    ReadReference(in + i, o, distance, len);
                     i += 2;
-                    uint32_t p = b0 | ((b1 & 0xF0) << 4);
-                    uint32_t len = (b1 & 0x0F) + 3;
-                    uint32_t distance = ((start + o - p - 1) & kRingMask) + 1;
                     if (distance <= o && distance >= kMaxMatch) {
                         // No overlap: a fixed-size copy, the surplus is overwritten later.
                         std::memcpy(dst + o, dst + o - distance, kMaxMatch);
@@ -87,12 +92,8 @@ int LzssCodec::Decode(const uint8_t* in, uint32_t inSize, uint8_t** out, uint32_
                 dst[o++] = in[i++];
             } else {
                 if (inSize - i < 2) return 2;
-                uint32_t b0 = in[i];
-                uint32_t b1 = in[i + 1];
+                ReadReference(in + i, o, distance, len);
                 i += 2;
-                uint32_t p = b0 | ((b1 & 0xF0) << 4);
-                uint32_t len = (b1 & 0x0F) + 3;
-                uint32_t distance = ((start + o - p - 1) & kRingMask) + 1;
                 o += CopyReference(dst, o, distance, len, length - o);
             }
         }

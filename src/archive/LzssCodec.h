@@ -49,6 +49,9 @@ public:
     static constexpr int kThreshold = 2;
     static constexpr int kNil = kRingSize;
     static constexpr int kStartPos = kRingSize - kMaxMatch;
+    // No packed stream unpacks to more than this many times its size (a full group of 17
+    // bytes gives at most 144), so a container that claims more is damaged.
+    static constexpr uint64_t kMaxExpansion = 9;
 
 private:
     uint8_t ring_[kRingSize + kMaxMatch - 1];

@@ -61,16 +61,24 @@ TEST(ArchiveFile, MembersComeBeforeLooseFiles) {
 TEST(ArchiveFile, PackedMemberGivesItsUnpackedBytes) {
     TempDir dir;
     const std::string text = Repeated("a line of story text, ", 40);
-    Bytes archive = WriteArchive(dir, "packed.adf", {TextMember("story.txt", text)}, {false, true, ""});
+    // Zeros pack about as tightly as the format allows (8.5 to 1), close to the bound
+    // beyond which a member counts as damaged.
+    const std::string zeros(65536, '\0');
+    Bytes archive = WriteArchive(dir, "packed.adf",
+                                 {TextMember("story.txt", text), TextMember("zeros", zeros)},
+                                 {false, true, ""});
     ScopedArchives archives(dir);
     ASSERT_EQ(archives.Result(), 0);
     const ArchiveEntry& e = GetArchiveMgr().Entries().at(0);
     ASSERT_EQ(e.unpackedSize, text.size());
     ASSERT_LT(e.storedSize, text.size());
+    const ArchiveEntry& z = GetArchiveMgr().Entries().at(1);
+    ASSERT_GT(z.unpackedSize, 8 * z.storedSize);
 
     ArchiveFile file;
     EXPECT_EQ(Loaded(file, "story.txt"), text);
     EXPECT_EQ(file.GetSize(), text.size());
+    EXPECT_EQ(Loaded(file, "zeros"), zeros);
 }
 
 TEST(ArchiveFile, DamagedMembersLoadAsNull) {
@@ -116,7 +124,8 @@ TEST(ArchiveFile, FailuresStillReleaseThePreviousData) {
     };
     const Case cases[] = {
         {"load of a missing name", [](ArchiveFile& f) { return f.Load("missing") == nullptr; }},
-        {"stream of a missing file", [](ArchiveFile& f) { return f.OpenStream("missing.ogg", "rb") == 1; }},
+        {"stream of a missing file",
+         [](ArchiveFile& f) { return f.OpenStream("missing.ogg", "rb") == 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +134,8 @@ TEST(ArchiveFile, FailuresStillReleaseThePreviousData) {
         const int64_t held = HeapInUse();
         EXPECT_TRUE(c.fail(file));
         EXPECT_EQ(file.GetStream(), nullptr);
-        EXPECT_GT(held - HeapInUse(), static_cast<int64_t>(big / 2));  // small allocations come and go
+        // Small allocations come and go; the member's buffer must be among the freed.
+        EXPECT_GT(held - HeapInUse(), static_cast<int64_t>(big / 2));
     }
 }
 
