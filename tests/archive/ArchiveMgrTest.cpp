@@ -271,10 +271,6 @@ TEST(ArchiveMgr, ScanStopsAtTheFirstFailureAndEmptyArchivesCount) {
     EXPECT_EQ(GetArchiveMgr().Entries()[0].archiveIndex, 1);  // the empty archive counts
 }
 
-}  // namespace
-
-namespace {
-
 // Every truncation of a packed archive opens with a failure code or loads members that
 // are whole or null, never anything in between.
 TEST(ArchiveMgr, TruncatedArchivesFailCleanly) {

@@ -59,6 +59,11 @@ Bytes Digits40() {
     return in;
 }
 
+// The packed form of Digits40: eight literals, two literals, a reference to position 4078
+// of length 18, a reference to position 0 of length 12.
+const Bytes kDigitsPacked = {0xFF, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36,
+                             0x37, 0x03, 0x38, 0x39, 0xEE, 0xFF, 0x00, 0x09};
+
 TEST(LzssCodec, KnownVectorsPackAndUnpack) {
     struct Case {
         const char* name;
@@ -68,10 +73,7 @@ TEST(LzssCodec, KnownVectorsPackAndUnpack) {
     const Case cases[] = {
         {"17 zeros: one reference of 17", Bytes(17, 0), {0x00, 0xDC, 0xFE}},
         {"20 zeros: reference of 18, two literals", Bytes(20, 0), {0x06, 0xDC, 0xFF, 0x00, 0x00}},
-        {"40 digits",
-         Digits40(),
-         {0xFF, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x03, 0x38, 0x39, 0xEE, 0xFF, 0x00,
-          0x09}},
+        {"40 digits", Digits40(), kDigitsPacked},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,12 +177,10 @@ TEST(LzssCodec, DecodeStopsAtTheUnpackedLength) {
         uint32_t length;
         Bytes want;
     };
-    Bytes digitsPacked = {0xFF, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37,
-                          0x03, 0x38, 0x39, 0xEE, 0xFF, 0x00, 0x09};
     const Bytes digits = Digits40();
     const Case cases[] = {
         {"inside a zero reference", {0x00, 0xDC, 0xFF}, 5, Bytes(5, 0)},
-        {"inside a copying reference", digitsPacked, 25, Bytes(digits.begin(), digits.begin() + 25)},
+        {"inside a copying reference", kDigitsPacked, 25, Bytes(digits.begin(), digits.begin() + 25)},
         {"later input ignored", {0xFF, 'A', 'B', 0xFF, 0xFF}, 2, {'A', 'B'}},
         {"overlapping run", {0x01, 'A', 0xEE, 0xF0}, 4, {'A', 'A', 'A', 'A'}},
         {"ring not yet reached reads zero", {0x02, 0x10, 0x00, 'Z'}, 4, {0, 0, 0, 'Z'}},
@@ -205,9 +205,7 @@ TEST(LzssCodec, DecodeFailsOnZeroLengthAndTruncatedInput) {
         Bytes packed;
         uint32_t length;
     };
-    Bytes digitsPacked = {0xFF, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37,
-                          0x03, 0x38, 0x39, 0xEE, 0xFF, 0x00, 0x09};
-    Bytes shortDigits(digitsPacked.begin(), digitsPacked.end() - 1);
+    Bytes shortDigits(kDigitsPacked.begin(), kDigitsPacked.end() - 1);
     Bytes bigShort(400, 0xFF);  // literal groups only, long enough for the fast path
     const Case cases[] = {
         {"empty input", {}, 1},
