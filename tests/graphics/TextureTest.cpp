@@ -167,7 +167,13 @@ TEST_F(TextureTest, PixelWritesStayInsideASmallerSurface) {
         t.FillRect(0, 0, 6, 1, 255, 255, 255, 255);  // reaches past the surface
         EXPECT_EQ(Surface(t), Bytes(Surface(t).size(), 0));
         t.SetColorKey(1, 2, 3);
+        // Clear covers the whole surface here (4 of the 6 columns requested), in each
+        // format's own pixel width.
+        bits = t.Lock(pitch);
+        std::memset(bits, 0xEE, Surface(t).size());
+        t.Unlock();
         t.Clear();
+        EXPECT_EQ(Surface(t), Bytes(Surface(t).size(), 0));
         DeleteTexture(h);
     }
 }
