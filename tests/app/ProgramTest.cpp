@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -128,7 +129,7 @@ protected:
     }
 };
 
-TEST_F(ProgramTest, StartUpFailureShowsItsErrorExitsZeroAndWritesNothing) {
+TEST_F(ProgramTest, StartUpFailureShowsItsErrorExitsZeroAndLeavesTheSettingsAlone) {
     struct Case {
         const char* name;
         const char* videoDriver;
@@ -142,6 +143,8 @@ TEST_F(ProgramTest, StartUpFailureShowsItsErrorExitsZeroAndWritesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Program program;
+        // Settings from an earlier run must survive a start that failed.
+        std::ofstream(program.game.HostPath() + "cfg.cfg", std::ios::binary) << "earlier settings";
         pid_t pid = program.Start("err.txt", c.videoDriver);
         ASSERT_GT(pid, 0);
         int code = WaitFor(pid, 30000);
@@ -151,7 +154,9 @@ TEST_F(ProgramTest, StartUpFailureShowsItsErrorExitsZeroAndWritesNothing) {
         std::vector<std::string> files;
         for (const auto& entry : fs::directory_iterator(program.game.HostPath()))
             files.push_back(entry.path().filename());
-        EXPECT_EQ(files, std::vector<std::string>{"tsuzuri"});
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"cfg.cfg", "tsuzuri"}));
+        EXPECT_EQ(ReadText(program.game.HostPath() + "cfg.cfg"), "earlier settings");
     }
 }
 
