@@ -220,34 +220,28 @@ TEST(ScriptMachinePrograms, ConditionsTestTheFlags) {
 TEST(ScriptMachinePrograms, StackOperators) {
     struct Case {
         const char* op;
-        int32_t second, top, want;
+        std::vector<int32_t> pushed;  // second, then top; only top for the unary operators
+        int32_t want;
     };
-    const Case binary[] = {
-        {"eadd", 2147483647, 1, INT32_MIN}, {"esub", 5, 7, -2},  {"emul", 65536, 65537, 65536},
-        {"ediv", -1, 2, 2147483647},        {"emod", -1, 10, 5}, {"eand", 12, 10, 8},
-        {"eor", 12, 10, 14},                {"exor", 12, 10, 6}, {"eeq", 3, 3, 1},
-        {"eeq", 3, 4, 0},                   {"ene", 3, 4, 1},    {"egt", -1, 1, 0},
-        {"egt", 2, 1, 1},                   {"ege", 2, 2, 1},    {"ele", -1, 1, 1},
-        {"ele", 2, 1, 0},                   {"elt", -1, 1, 1},   {"elt", 1, 1, 0},
+    const Case cases[] = {
+        {"eadd", {2147483647, 1}, INT32_MIN}, {"esub", {5, 7}, -2},   {"emul", {65536, 65537}, 65536},
+        {"ediv", {-1, 2}, 2147483647},        {"emod", {-1, 10}, 5},  {"eand", {12, 10}, 8},
+        {"eor", {12, 10}, 14},                {"exor", {12, 10}, 6},  {"eeq", {3, 3}, 1},
+        {"eeq", {3, 4}, 0},                   {"ene", {3, 4}, 1},     {"egt", {-1, 1}, 0},
+        {"egt", {2, 1}, 1},                   {"ege", {2, 2}, 1},     {"ele", {-1, 1}, 1},
+        {"ele", {2, 1}, 0},                   {"elt", {-1, 1}, 1},    {"elt", {1, 1}, 0},
+        {"eneg", {5}, -5},                    {"eneg", {INT32_MIN}, INT32_MIN},
+        {"enot", {0}, -1},                    {"elnot", {0}, 1},      {"elnot", {-7}, 0},
     };
-    for (const Case& c : binary) {
-        SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.second) + " " + std::to_string(c.top));
-        LoadedScript s("push " + std::to_string(c.second) + "\npush " + std::to_string(c.top) + "\n" + c.op +
-                       "\npop r0\nend");
+    for (const Case& c : cases) {
+        std::string source;
+        for (int32_t v : c.pushed) source += "push " + std::to_string(v) + "\n";
+        source += std::string(c.op) + "\npop r0\nend";
+        SCOPED_TRACE(source);
+        LoadedScript s(source);
         s.HostRun();
         EXPECT_EQ(s.machine.Main().regs[0], c.want);
         EXPECT_EQ(s.machine.Main().exprCount, 0u);
-        EXPECT_EQ(s.machine.Main().status, SCRIPT_OK);
-    }
-    const Case unary[] = {
-        {"eneg", 0, 5, -5}, {"eneg", 0, INT32_MIN, INT32_MIN}, {"enot", 0, 0, -1},
-        {"elnot", 0, 0, 1}, {"elnot", 0, -7, 0},
-    };
-    for (const Case& c : unary) {
-        SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.top));
-        LoadedScript s("push " + std::to_string(c.top) + "\n" + c.op + "\npop r0\nend");
-        s.HostRun();
-        EXPECT_EQ(s.machine.Main().regs[0], c.want);
         EXPECT_EQ(s.machine.Main().status, SCRIPT_OK);
     }
 }
