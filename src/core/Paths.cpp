@@ -46,19 +46,29 @@ FolderState& Folder() {
 
 uint32_t g_lastReadSize = 0;
 
-// True when the last character of the path is a '\' that is not a trail byte.
-bool EndsWithSeparator(const std::string& path) {
-    bool sep = false;
-    for (size_t i = 0; i < path.size(); ++i) {
-        uint8_t c = static_cast<uint8_t>(path[i]);
-        sep = false;
-        if (IsSjisLead(c)) {
+// Calls fn(i) with the index of each single-byte character from `start` on, stepping over
+// every lead byte with its trail; fn returns false to stop the scan.
+template <class Fn>
+void ForEachSingleByte(const std::string& text, size_t start, Fn fn) {
+    for (size_t i = start; i < text.size(); ++i) {
+        if (IsSjisLead(static_cast<uint8_t>(text[i]))) {
             ++i;
-        } else if (c == '\\') {
-            sep = true;
+        } else if (!fn(i)) {
+            return;
         }
     }
-    return sep;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// True when the last character of the path is a '\' that is not a trail byte.
+bool EndsWithSeparator(const std::string& path) {
+    size_t last = std::string::npos;
+    ForEachSingleByte(path, 0, [&](size_t i) {
+        last = i;
+        return true;
+    });
+    return last != std::string::npos && last + 1 == path.size() && path[last] == '\\';
 }
 
 }  // namespace
@@ -76,27 +86,19 @@ void SetProgramFolder(const std::string& folder) {
 
 std::string NormalizeSlashes(const std::string& path) {
     std::string out = path;
-    for (size_t i = 0; i < out.size(); ++i) {
-        uint8_t c = static_cast<uint8_t>(out[i]);
-        if (IsSjisLead(c)) {
-            ++i;
-        } else if (c == '/') {
-            out[i] = '\\';
-        }
-    }
+    ForEachSingleByte(out, 0, [&](size_t i) {
+        if (out[i] == '/') out[i] = '\\';
+        return true;
+    });
     return out;
 }
 
 std::string FolderPart(const std::string& path) {
     size_t lastSep = std::string::npos;
-    for (size_t i = 0; i < path.size(); ++i) {
-        uint8_t c = static_cast<uint8_t>(path[i]);
-        if (IsSjisLead(c)) {
-            ++i;
-        } else if (c == '\\' && i > 0) {
-            lastSep = i;
-        }
-    }
+    ForEachSingleByte(path, 0, [&](size_t i) {
+        if (path[i] == '\\' && i > 0) lastSep = i;
+        return true;
+    });
     return lastSep == std::string::npos ? path : path.substr(0, lastSep + 1);
 }
 
@@ -105,31 +107,24 @@ int RemoveLastComponent(std::string& path) {
     size_t start = 0;
     if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
         // Skip the server name: the scan starts after the separator that follows it.
-        size_t i = 2;
-        bool found = false;
-        for (; i < path.size(); ++i) {
-            uint8_t c = static_cast<uint8_t>(path[i]);
-            if (IsSjisLead(c)) {
-                ++i;
-            } else if (c == '\\' || c == '/') {
-                found = true;
-                break;
-            }
-        }
-        if (!found) return 1;
-        start = i + 1;
+        size_t serverEnd = std::string::npos;
+        ForEachSingleByte(path, 2, [&](size_t i) {
+            if (!IsSeparator(path[i])) return true;
+            serverEnd = i;
+            return false;
+        });
+        if (serverEnd == std::string::npos) return 1;
+        start = serverEnd + 1;
     }
     size_t last = std::string::npos;
     size_t secondLast = std::string::npos;
-    for (size_t i = start; i < path.size(); ++i) {
-        uint8_t c = static_cast<uint8_t>(path[i]);
-        if (IsSjisLead(c)) {
-            ++i;
-        } else if (c == '\\' || c == '/') {
+    ForEachSingleByte(path, start, [&](size_t i) {
+        if (IsSeparator(path[i])) {
             secondLast = last;
             last = i;
         }
-    }
+        return true;
+    });
     if (secondLast == std::string::npos) return 1;
     path.resize(secondLast + 1);
     return 0;

@@ -79,6 +79,7 @@ TEST(Paths, SmallTextHelpers) {
         {"folder part without a separator", FolderPart, "b.txt", "b.txt"},
         {"folder part: a leading separator alone does not count", FolderPart, "\\b.txt", "\\b.txt"},
         {"folder part: trail byte", FolderPart, "ab\x95\x5C", "ab\x95\x5C"},
+        {"folder part: trail byte of the first character", FolderPart, "\x95\x5C" "b", "\x95\x5C" "b"},
         {"normalize", NormalizeSlashes, "a/b\\c/", "a\\b\\c\\"},
         {"normalize: a lead byte takes the next byte", NormalizeSlashes, "\x81/x/", "\x81/x\\"},
     };
