@@ -372,16 +372,10 @@ private:
                 pos += step * static_cast<uint64_t>(n);
                 i += n;
             } else {
-                // The last frame leans on the first one when looping, on itself otherwise.
-                uint32_t next = looping_ ? 0 : frame;
-                int32_t frac = static_cast<int32_t>((pos >> 17) & 0x7FFF);
-                int32_t l0 = Sample<Channels, Bits>(src, frame, 0), l1 = Sample<Channels, Bits>(src, next, 0);
-                int32_t l = l0 + (((l1 - l0) * frac) >> 15);
-                int32_t r = l;
-                if (Channels == 2) {
-                    int32_t r0 = Sample<Channels, Bits>(src, frame, 1), r1 = Sample<Channels, Bits>(src, next, 1);
-                    r = r0 + (((r1 - r0) * frac) >> 15);
-                }
+                // The last frame holds, also when looping: frame 0 lies behind the play
+                // cursor here, where a stream's worker may be writing the ring anew.
+                int32_t l = Sample<Channels, Bits>(src, frame, 0);
+                int32_t r = Channels == 2 ? Sample<Channels, Bits>(src, frame, 1) : l;
                 acc[2 * i] += (l * gain) >> 15;
                 acc[2 * i + 1] += (r * gain) >> 15;
                 pos += step;

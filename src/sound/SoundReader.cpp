@@ -351,7 +351,7 @@ uint32_t OggReader::Decode(uint8_t* dst, uint32_t count) {
     int holes = 0;
     while (done < count) {
         // Whole frames only: a request under one frame decodes nothing.
-        uint32_t want = std::min<uint32_t>(count - done, 1u << 16);
+        uint32_t want = std::min<uint32_t>(count - done, (1u << 16) - (1u << 16) % block);
         int bitstream = 0;
         long got = ov_read(&decoder_->vf, reinterpret_cast<char*>(dst + done), static_cast<int>(want), 0, 2, 1,
                            &bitstream);

@@ -216,6 +216,26 @@ TEST(AudioMixer, ResamplesToTheOutputRate) {
     EXPECT_EQ(out[8], 0);     // then the buffer has stopped
 }
 
+// The mixer reads nothing behind the play cursor, also at the last frame of a looping
+// buffer, where interpolation would reach round to frame 0: a stream's worker writes
+// there while the mixer plays on.
+TEST(AudioMixer, ReadsNothingBehindThePlayCursor) {
+    auto mixer = AudioMixer::CreateManual(22050, 2);
+    WaveFormat f = Pcm(1, 11025, 16);
+    auto b = Make(*mixer, f, 8);
+    Fill(*b, {100, 200, 300, 400});
+    b->Play(0, 0, DSBPLAY_LOOPING);
+    Render(*mixer, 6);
+    uint32_t play;
+    b->GetCurrentPosition(&play, nullptr);
+    ASSERT_EQ(play, 6u);  // at the last frame
+    Fill(*b, {9000, 9000, 9000});
+    std::vector<int16_t> out = Render(*mixer, 3);
+    EXPECT_EQ(out[0], 400);
+    EXPECT_EQ(out[2], 400);   // halfway to the frame after, which is behind the cursor
+    EXPECT_EQ(out[4], 9000);  // round the wrap, the new data
+}
+
 // Any rate, mono or stereo, at any volume: each output frame lies on the straight line
 // between its two source frames, scaled by the volume.
 TEST(AudioMixer, InterpolatesEveryLayoutAndVolume) {
