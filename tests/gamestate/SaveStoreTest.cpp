@@ -32,6 +32,18 @@ void PutBlob(SaveStore& store, const char* name, const Bytes& data) {
     if (p) std::memcpy(p, data.data(), data.size());
 }
 
+// The image of a store with the blob "blob", the component "Comp" and a header blob.
+Bytes ImageWith(size_t blobSize, size_t payloadSize, uint32_t headerSize) {
+    SaveStore writer;
+    Key(writer);
+    ByteComponent wc;
+    PutBlob(writer, "blob", Bytes(blobSize, 'x'));
+    writer.Register(&wc, "Comp");
+    wc.payload = Bytes(payloadSize, 'y');
+    if (uint8_t* h = writer.AllocHeaderBlob(headerSize)) h[0] = 5;
+    return Image(writer);
+}
+
 // Bytes that do not pack.
 Bytes Noise(size_t n) {
     Bytes noise(n);
@@ -132,14 +144,7 @@ TEST(SaveStore, BodyIsScrambledWithTheKey) {
 }
 
 TEST(SaveStore, RefusedImagesChangeNothing) {
-    SaveStore writer;
-    Key(writer);
-    ByteComponent wc;
-    PutBlob(writer, "blob", Bytes(64, 'x'));
-    writer.Register(&wc, "Comp");
-    wc.payload = Bytes(200, 'y');
-    writer.AllocHeaderBlob(4)[0] = 5;
-    const Bytes good = Image(writer);
+    const Bytes good = ImageWith(64, 200, 4);
     ASSERT_NE(U32At(good, 28), 0u) << "the fixture must pack";
     const size_t bodyAt = 40 + 4 + kKey.size();
 
@@ -192,14 +197,7 @@ TEST(SaveStore, RefusedImagesChangeNothing) {
 }
 
 TEST(SaveStore, ImageCutAnywhereIsRefused) {
-    SaveStore writer;
-    Key(writer);
-    ByteComponent wc;
-    PutBlob(writer, "blob", Bytes(40, 'x'));
-    writer.Register(&wc, "Comp");
-    wc.payload = Bytes(100, 'y');
-    writer.AllocHeaderBlob(8);
-    const Bytes good = Image(writer);
+    const Bytes good = ImageWith(40, 100, 8);
 
     SaveStore reader;
     Key(reader);
