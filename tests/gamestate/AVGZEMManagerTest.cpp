@@ -162,16 +162,30 @@ TEST(AVGZEMManager, MalformedPayloadsChangeNothing) {
         Bytes cut(good.begin(), good.begin() + n);
         EXPECT_NE(m.Restore(*BlobOf(cut)), 0) << "cut at " << n;
     }
-    Bytes longer = good;
-    longer.push_back(0);
-    Bytes manyGroups = good;
-    PutU32At(manyGroups, 0, 0x7FFFFFFF);
-    Bytes manyEntries = good;
-    PutU32At(manyEntries, 16, 0x40000000);
-    Bytes longName = good;
-    PutU32At(longName, 24, 0xFFFFFFF0u);
-    for (const Bytes* bad : {&longer, &manyGroups, &manyEntries, &longName}) {
-        EXPECT_NE(m.Restore(*BlobOf(*bad)), 0);
+    struct Case {
+        const char* name;
+        size_t at;  // the word to overwrite, or SIZE_MAX for one byte more
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"a stray byte at the end", SIZE_MAX, 0},
+        {"groups past the end", 0, 0x7FFFFFFF},
+        {"one log entry more", 4, 3},
+        {"one log entry less", 4, 1},
+        {"choices past the end", 8, 0x7FFFFFFF},
+        {"entries past the end", 16, 0x40000000},
+        {"a name past the end", 24, 0xFFFFFFF0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bad = good;
+        if (c.at == SIZE_MAX) {
+            bad.push_back(0);
+        } else {
+            PutU32At(bad, c.at, c.value);
+        }
+        EXPECT_NE(m.Restore(*BlobOf(bad)), 0);
+        EXPECT_EQ(PayloadOf(m), before);
     }
     NamedBlob empty;
     EXPECT_EQ(m.Restore(empty), 0) << "a blob without data restores nothing";
