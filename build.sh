@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs Tsuzuri.
 #   ./build.sh test [--sanitize]   build everything and run every test headless
-#   ./build.sh run                 build the program and the demo game, then play it
+#   ./build.sh run                 build the program and start it in build/demo/
 #   ./build.sh build               only build
 set -euo pipefail
 cd "$(dirname "$0")"
