@@ -99,14 +99,19 @@ uint8_t SoundReader::OpenStream(const std::string&) {
     return 0;
 }
 
-uint8_t SoundReader::CreateStaticBuffer() {
-    if (!target_) return 2;
+bool SoundReader::CreateTargetBuffer() {
+    if (!target_) return false;
     target_->reset();
     desc_.format = &format_;
     if (SoundDevice::CreateBuffer(desc_, target_) < 0 || !*target_) {
         target_->reset();
-        return 2;
+        return false;
     }
+    return true;
+}
+
+uint8_t SoundReader::CreateStaticBuffer() {
+    if (!CreateTargetBuffer()) return 2;
     AudioBuffer& buffer = **target_;
     void* part1 = nullptr;
     void* part2 = nullptr;
@@ -128,13 +133,7 @@ uint8_t SoundReader::CreateStaticBuffer() {
 }
 
 uint8_t SoundReader::CreateStreamBuffer() {
-    if (!target_) return 2;
-    target_->reset();
-    desc_.format = &format_;
-    if (SoundDevice::CreateBuffer(desc_, target_) < 0 || !*target_) {
-        target_->reset();
-        return 2;
-    }
+    if (!CreateTargetBuffer()) return 2;
     stream_ = 1;
     return 0;
 }
@@ -164,6 +163,18 @@ int32_t SoundReader::MsToBytes(int32_t ms) const {
 
 uint32_t SoundReader::WholeFrames(uint32_t bytes) const {
     return format_.blockAlign ? bytes - bytes % format_.blockAlign : bytes;
+}
+
+uint8_t SoundReader::LimitToEnd(uint32_t& count) const {
+    if (position_ >= endPoint_) {
+        count = 0;
+        return 1;
+    }
+    if (static_cast<uint64_t>(position_) + count >= endPoint_) {
+        count = endPoint_ - position_;
+        return 1;
+    }
+    return 0;
 }
 
 // --- WaveReader ---
@@ -232,15 +243,8 @@ uint8_t WaveReader::OpenStream(const std::string& name) {
 uint8_t WaveReader::Read(void* dst, uint32_t& count) {
     if (!stream_) return 2;
     FILE* stream = file_.GetStream();
-    uint8_t result = 0;
     uint32_t n = count;
-    if (position_ >= endPoint_) {
-        n = 0;
-        result = 1;
-    } else if (static_cast<uint64_t>(position_) + n >= endPoint_) {
-        n = endPoint_ - position_;
-        result = 1;
-    }
+    uint8_t result = LimitToEnd(n);
     if (n != 0) {
         size_t got = 0;
         if (stream && std::fseek(stream, static_cast<long>(dataOffset_) + static_cast<long>(position_), SEEK_SET) == 0)
@@ -455,15 +459,8 @@ uint8_t OggReader::OpenStream(const std::string& name) {
 
 uint8_t OggReader::Read(void* dst, uint32_t& count) {
     if (!stream_ || !decoder_) return 2;
-    uint8_t result = 0;
     uint32_t n = WholeFrames(count);
-    if (position_ >= endPoint_) {
-        n = 0;
-        result = 1;
-    } else if (static_cast<uint64_t>(position_) + n >= endPoint_) {
-        n = endPoint_ - position_;
-        result = 1;
-    }
+    uint8_t result = LimitToEnd(n);
     uint32_t got = n ? Decode(static_cast<uint8_t*>(dst), n) : 0;
     if (got < n) {
         // The Vorbis data ended before the end point.

@@ -60,6 +60,11 @@ public:
 protected:
     // Whole frames in `bytes`, never less than 0.
     uint32_t WholeFrames(uint32_t bytes) const;
+    // Creates the buffer of the description into the target; false (target empty) on failure.
+    bool CreateTargetBuffer();
+    // Cuts a read of `count` bytes from the position at the end point: 1 when it reaches
+    // the end point (`count` is then what is left, possibly 0), else 0.
+    uint8_t LimitToEnd(uint32_t& count) const;
 
     SoundBufferTarget* target_ = nullptr;
     platform::BufferDesc desc_;

@@ -210,6 +210,17 @@ uint8_t StreamSound::Refill() {
     return result;
 }
 
+void StreamSound::StopFromWorker(ScopedLock& guard) {
+    guard.UnlockOnce();
+    StopAndRewind();
+}
+
+bool StreamSound::PlayCursor(ScopedLock& guard, uint32_t& play) {
+    if (ring_.GetCurrentPosition(&play, nullptr) >= 0) return true;
+    StopFromWorker(guard);
+    return false;
+}
+
 void StreamSound::Run() {
     if (!reader_) {
         StopAndRewind();
@@ -219,11 +230,7 @@ void StreamSound::Run() {
         {
             ScopedLock guard(lock_);
             uint32_t play = 0;
-            if (ring_.GetCurrentPosition(&play, nullptr) < 0) {
-                guard.UnlockOnce();
-                StopAndRewind();
-                return;
-            }
+            if (!PlayCursor(guard, play)) return;
             lastPlayCursor_ = play;
         }
         uint8_t r = Refill();
@@ -263,11 +270,7 @@ void StreamSound::RunEnd() {
     {
         ScopedLock guard(lock_);
         uint32_t p = 0;
-        if (ring_.GetCurrentPosition(&p, nullptr) < 0) {
-            guard.UnlockOnce();
-            StopAndRewind();
-            return;
-        }
+        if (!PlayCursor(guard, p)) return;
         w = writeOffset_;
         bool ok;
         if (p >= w) {
@@ -279,27 +282,15 @@ void StreamSound::RunEnd() {
             // The data is [p, w); all else is silence, also what already played.
             ok = clear(w, ringSize_) && clear(0, p);
         }
-        if (!ok) {
-            guard.UnlockOnce();
-            StopAndRewind();
-            return;
-        }
+        if (!ok) return StopFromWorker(guard);
         lastPlayCursor_ = p;
     }
     while (worker_.ShouldRun()) {
         ScopedLock guard(lock_);
         uint32_t p = 0;
-        if (ring_.GetCurrentPosition(&p, nullptr) < 0) {
-            guard.UnlockOnce();
-            StopAndRewind();
-            return;
-        }
+        if (!PlayCursor(guard, p)) return;
         bool wrapped = p < lastPlayCursor_;
-        if (!awaitWrap && (p >= w || wrapped)) {
-            guard.UnlockOnce();
-            StopAndRewind();
-            return;
-        }
+        if (!awaitWrap && (p >= w || wrapped)) return StopFromWorker(guard);
         if (p == lastPlayCursor_) {
             guard.UnlockOnce();
             if (worker_.WaitStop(20) == 1) return;
@@ -309,11 +300,7 @@ void StreamSound::RunEnd() {
             // What has played behind the cursor becomes silence, so that the bytes after
             // w are silent once the cursor comes round to them.
             bool ok = wrapped ? clear(cleared, ringSize_) : clear(cleared, p);
-            if (!ok) {
-                guard.UnlockOnce();
-                StopAndRewind();
-                return;
-            }
+            if (!ok) return StopFromWorker(guard);
             cleared = p;
             if (wrapped) awaitWrap = false;
         }

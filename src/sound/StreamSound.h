@@ -66,6 +66,11 @@ private:
     };
 
     void Run();
+    // The end of the worker's play: releases `guard` and stops and rewinds the sound.
+    void StopFromWorker(ScopedLock& guard);
+    // The ring's play cursor, under `guard`; false when the ring cannot tell, and the
+    // sound has then been stopped and rewound.
+    bool PlayCursor(ScopedLock& guard, uint32_t& play);
     // The end of a sound played once: silence after the data, then stop when it has played.
     void RunEnd();
     void StartPlay(StreamPlayMode mode, int32_t startMs);
