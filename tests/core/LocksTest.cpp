@@ -172,10 +172,11 @@ TEST(WorkerThread, CallsFromTheWorkerItself) {
         const char* name;
         TestWorker::Body body;
         int wantSelfResult;
+        bool wantSawStop;  // the body saw its own stop request
     };
     const Case cases[] = {
-        {"stop on the worker requests and returns 2", TestWorker::Body::StopItself, 2},
-        {"start on the worker is refused", TestWorker::Body::StartItself, -1},
+        {"stop on the worker requests and returns 2", TestWorker::Body::StopItself, 2, true},
+        {"start on the worker is refused", TestWorker::Body::StartItself, -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,13 +184,10 @@ TEST(WorkerThread, CallsFromTheWorkerItself) {
         ASSERT_EQ(worker.Start(), 0);
         WaitFor([&] { return worker.bodies.load() == 1; });
         EXPECT_EQ(worker.selfResult.load(), c.wantSelfResult);
+        EXPECT_EQ(worker.sawStop.load(), c.wantSawStop);
         EXPECT_EQ(worker.Stop(), 0) << "the finished thread is joined at once";
         EXPECT_EQ(worker.maxActive.load(), 1);
     }
-    TestWorker worker(TestWorker::Body::StopItself);
-    ASSERT_EQ(worker.Start(), 0);
-    WaitFor([&] { return worker.bodies.load() == 1; });
-    EXPECT_TRUE(worker.sawStop.load());
 }
 
 TEST(WorkerThread, WorkerStoppingItselfWhileStartJoinsIt) {
