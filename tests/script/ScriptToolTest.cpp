@@ -156,6 +156,7 @@ std::string ReadBack(FILE* f) {
 
 TEST(ScriptToolCommands, AsmThenRunPrintsTheMachineState) {
     TempDir dir;
+    ScopedProgramFolder restore(dir);  // run points the program folder at the file's folder
     dir.Write("prog.zasm",
               "mov r0, 7\nmov r1, -3\nmul r0, r1\ncmp r1, 0\nmov var[2], -9\nmov var[3], 1\nmov var[5], 1\n"
               "setresult 4\n.word 99\nend\nmov r2, 1\nend");
@@ -175,6 +176,7 @@ TEST(ScriptToolCommands, AsmThenRunPrintsTheMachineState) {
 
 TEST(ScriptToolCommands, FailuresExitWithAMessage) {
     TempDir dir;
+    ScopedProgramFolder restore(dir);
     dir.Write("bad.zasm", "end\nmov r0\n");
     dir.Write("bad.bin", "QZ_ZEM_CODE_FILE\x06");
     // A header of no code and no texts with a data area of 16M + 1 words.
