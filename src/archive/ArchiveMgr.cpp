@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr char kMagic[16] = {'Q', 'U', 'O', 'R', 'V', 'E', 'L', '_',
-                             'A', 'R', 'C', '_', 'F', 'I', 'L', 'E'};
 constexpr uint32_t kHeaderSize = 32;
 constexpr uint32_t kRecordSize = 16;
 
@@ -117,7 +115,7 @@ int OpenArchive(const std::string& path, const std::string& identity) {
 
     uint8_t header[kHeaderSize];
     if (!ReadExact(file.get(), header, sizeof header)) return 3;
-    if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return 4;
+    if (std::memcmp(header, kArchiveMagic, kArchiveMagicSize) != 0) return 4;
     const uint32_t storedSize = ReadU32(header + 16);
     const uint32_t unpackedSize = ReadU32(header + 20);
     const uint32_t count = ReadU32(header + 24);

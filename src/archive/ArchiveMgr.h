@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+// The 16 bytes every archive file starts with (the terminator is not part of them).
+inline constexpr char kArchiveMagic[17] = "QUORVEL_ARC_FILE";
+inline constexpr size_t kArchiveMagicSize = 16;
 
 // One member of an opened archive, as its record gives it.
 struct ArchiveEntry {

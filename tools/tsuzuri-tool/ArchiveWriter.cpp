@@ -70,7 +70,7 @@ std::vector<uint8_t> BuildArchive(const std::vector<ArchiveMember>& members,
     }
 
     std::vector<uint8_t> out(32, 0);
-    std::memcpy(out.data(), "QUORVEL_ARC_FILE", 16);
+    std::memcpy(out.data(), kArchiveMagic, kArchiveMagicSize);
     PutU32(out, 16, static_cast<uint32_t>(table.size()));
     PutU32(out, 20, unpackedTableSize);
     PutU32(out, 24, static_cast<uint32_t>(members.size()));
