@@ -13,6 +13,7 @@
 #include "platform/GlShader.h"
 #include "platform/GpuTexture.h"
 #include "platform/Math.h"
+#include "platform/PresentFit.h"
 
 namespace platform {
 namespace {
@@ -255,11 +256,11 @@ public:
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        if (drawableW > 0 && drawableH > 0) {
-            // Scaled to fit, the aspect kept, centred between black bars.
-            double scale = std::min(static_cast<double>(drawableW) / width_, static_cast<double>(drawableH) / height_);
-            int w = static_cast<int>(width_ * scale + 0.5), h = static_cast<int>(height_ * scale + 0.5);
-            int x = (drawableW - w) / 2, y = (drawableH - h) / 2;
+        PresentFit fit;
+        if (FitPicture(drawableW, drawableH, width_, height_, fit)) {
+            // Scaled to fit, the aspect kept, centred between black bars; the same placement
+            // maps the mouse back, so the bar above is the one measured (GL counts from below).
+            int w = fit.width, h = fit.height, x = fit.x, y = drawableH - fit.y - fit.height;
             glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
             glBlitFramebuffer(0, 0, width_, height_, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
                               (w == width_ && h == height_) ? GL_NEAREST : GL_LINEAR);

@@ -26,8 +26,11 @@ std::vector<std::string> ListRegularFiles(const std::string& engineFolder) {
     std::vector<std::string> names;
     std::string host;
     if (!ToHostPath(engineFolder, host)) return names;
-    if (host.empty()) host = ".";
-    if (host.back() != '/') host += '/';
+    if (host.empty()) {
+        host = "./";
+    } else if (host.back() != '/') {
+        host.push_back('/');
+    }
     DIR* dir = opendir(host.c_str());
     if (!dir) return names;
     while (dirent* entry = readdir(dir)) {

@@ -5,6 +5,7 @@
 
 #include "platform/InputDriver.h"
 #include "platform/InputMapping.h"
+#include "platform/PresentFit.h"
 #include "platform/SdlInternal.h"
 
 namespace platform {
@@ -57,22 +58,11 @@ const KeyPair kKeys[] = {
     {SDL_SCANCODE_APPLICATION, 0xDD},
 };
 
-// Where the 640 x 480 picture is presented in the client area: scaled to fit with its
-// aspect kept, the size rounded and centred, as the device presents it.
-struct Fit {
-    int x, y, width, height;
-};
+// Where the 640 x 480 picture is presented in the client area, as the device presents it.
+using Fit = PresentFit;
 
 bool FitOf(int clientWidth, int clientHeight, Fit& fit) {
-    if (clientWidth <= 0 || clientHeight <= 0) return false;
-    double scale = std::min(static_cast<double>(clientWidth) / kVirtualWidth,
-                            static_cast<double>(clientHeight) / kVirtualHeight);
-    fit.width = static_cast<int>(kVirtualWidth * scale + 0.5);
-    fit.height = static_cast<int>(kVirtualHeight * scale + 0.5);
-    if (fit.width <= 0 || fit.height <= 0) return false;
-    fit.x = (clientWidth - fit.width) / 2;
-    fit.y = (clientHeight - fit.height) / 2;
-    return true;
+    return FitPicture(clientWidth, clientHeight, kVirtualWidth, kVirtualHeight, fit);
 }
 
 // Division rounding toward minus infinity, so points left of or above the picture map
