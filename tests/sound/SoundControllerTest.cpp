@@ -13,7 +13,7 @@ namespace {
 
 void Set(const char* name, int32_t value) { *GetSettingInt(name, 0) = value; }
 
-// The log entries of one buffer that start with `op` ("SetVolume", "Play").
+// The log entries of one buffer that start with `op` ("SetVolume", "Play"; "" for all).
 std::vector<std::string> Calls(const std::string& who, const std::string& op) {
     std::vector<std::string> out;
     for (const std::string& line : FakeAudio::Get().log)
@@ -66,9 +66,7 @@ TEST(SoundController, BgmStartsAtItsLevelAndFadesOutOverFourFrames) {
     FakeAudio::Get().log.clear();
     c.PlayBGM();
     // The level comes before the first frame plays.
-    std::vector<std::string> calls;
-    for (const std::string& line : FakeAudio::Get().log)
-        if (line.rfind("#1 ", 0) == 0) calls.push_back(line.substr(3));
+    std::vector<std::string> calls = Calls("#1", "");
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0], "SetVolume -602");
     EXPECT_EQ(calls[1], "Play 1");

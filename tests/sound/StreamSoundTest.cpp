@@ -65,6 +65,18 @@ Music MakeMusic(const TempDir& dir, bool ogg, size_t frames) {
     return {"m.ogg", DecodeOggReference(file)};
 }
 
+// A stream and its music in a program folder of their own, on the fake device.
+struct StreamScope {
+    TempDir dir;
+    ScopedProgramFolder folder{dir};
+    DeviceScope device;
+    Music music;
+    StreamSound stream;
+    StreamScope(bool ogg, size_t frames, int chunkFrames = 256)
+        : device(kRate, chunkFrames), music(MakeMusic(dir, ogg, frames)) {}
+    int Load() { return stream.Load(music.name, 1); }
+};
+
 }  // namespace
 
 // Looped three times, every frame of the music comes out once per lap, in order, across
@@ -75,20 +87,16 @@ TEST(StreamSound, LoopsWithoutAMissingOrRepeatedFrame) {
     for (bool ogg : {false, true}) {
         for (size_t frames : lengths) {
             SCOPED_TRACE(testing::Message() << (ogg ? "ogg " : "wav ") << frames << " frames");
-            TempDir dir;
-            ScopedProgramFolder folder(dir);
-            DeviceScope device(kRate, 256);
-            ASSERT_EQ(device.Ok(), 1);
-            Music music = MakeMusic(dir, ogg, frames);
-            ASSERT_EQ(music.pcm.size(), frames * 2);
-            StreamSound stream;
-            ASSERT_EQ(stream.Load(music.name, 1), 0);
-            stream.PlayLoop();
-            EXPECT_EQ(stream.IsPlaying(), 1);
-            std::vector<int16_t> out = Collect(device, frames * 3);
-            EXPECT_EQ(FirstDifference(out, Repeat(music.pcm, 3)), -1);
-            stream.Stop();
-            EXPECT_EQ(stream.WorkerRunning(), 0);
+            StreamScope s(ogg, frames);
+            ASSERT_EQ(s.device.Ok(), 1);
+            ASSERT_EQ(s.music.pcm.size(), frames * 2);
+            ASSERT_EQ(s.Load(), 0);
+            s.stream.PlayLoop();
+            EXPECT_EQ(s.stream.IsPlaying(), 1);
+            std::vector<int16_t> out = Collect(s.device, frames * 3);
+            EXPECT_EQ(FirstDifference(out, Repeat(s.music.pcm, 3)), -1);
+            s.stream.Stop();
+            EXPECT_EQ(s.stream.WorkerRunning(), 0);
         }
     }
 }
@@ -98,19 +106,16 @@ TEST(StreamSound, LoopsWithoutAMissingOrRepeatedFrame) {
 TEST(StreamSound, PlayedOnceEndsByItself) {
     for (size_t frames : {size_t{4410}, size_t{66150}}) {
         SCOPED_TRACE(frames);
-        TempDir dir;
-        ScopedProgramFolder folder(dir);
-        DeviceScope device(kRate, 256);
-        Music music = MakeMusic(dir, false, frames);
-        StreamSound stream;
-        ASSERT_EQ(stream.Load(music.name, 1), 0);
+        StreamScope s(false, frames);
+        StreamSound& stream = s.stream;
+        ASSERT_EQ(s.Load(), 0);
         stream.Play();
-        std::vector<int16_t> out = Collect(device, frames);
-        EXPECT_EQ(FirstDifference(out, music.pcm), -1);
+        std::vector<int16_t> out = Collect(s.device, frames);
+        EXPECT_EQ(FirstDifference(out, s.music.pcm), -1);
         // Within a second and a half the worker has seen the end and stopped the ring.
         bool stopped = false;
         for (int i = 0; i < 75 && !stopped; ++i) {
-            std::vector<int16_t> piece = Collect(device, kChunk);
+            std::vector<int16_t> piece = Collect(s.device, kChunk);
             EXPECT_EQ(piece, std::vector<int16_t>(piece.size(), 0));
             stopped = stream.IsPlaying() == 0;
         }
@@ -121,11 +126,10 @@ TEST(StreamSound, PlayedOnceEndsByItself) {
 }
 
 TEST(StreamSound, StopJoinsTheWorkerAndPlayRestarts) {
-    TempDir dir;
-    ScopedProgramFolder folder(dir);
-    DeviceScope device(kRate, 256);
-    Music music = MakeMusic(dir, false, 66150);
-    StreamSound stream;
+    StreamScope s(false, 66150);
+    DeviceScope& device = s.device;
+    const Music& music = s.music;
+    StreamSound& stream = s.stream;
     EXPECT_EQ(stream.IsValid(), 1);  // valid with nothing loaded
     EXPECT_EQ(stream.IsPlaying(), 0);
     stream.PlayLoop();  // nothing loaded: the prefill refuses, nothing plays
@@ -157,11 +161,10 @@ TEST(StreamSound, StopJoinsTheWorkerAndPlayRestarts) {
 
 // A range play reads its first ring already bounded by the loop end.
 TEST(StreamSound, RangePlayLoopsInsideTheRange) {
-    TempDir dir;
-    ScopedProgramFolder folder(dir);
-    DeviceScope device(kRate, 256);
-    Music music = MakeMusic(dir, false, 66150);
-    StreamSound stream;
+    StreamScope s(false, 66150);
+    DeviceScope& device = s.device;
+    const Music& music = s.music;
+    StreamSound& stream = s.stream;
     ASSERT_EQ(stream.Load(music.name, 1), 0);
     stream.PlayRange(100, 1000, 0);  // frames 2205 to 22050
     std::vector<int16_t> out = Collect(device, 22050 + 19845);
@@ -177,11 +180,10 @@ TEST(StreamSound, RangePlayLoopsInsideTheRange) {
 // ring's end, and with the write cursor 4410 frames ahead of the play cursor the refill
 // is asked for more than the ring's end and the frames played since its start hold.
 TEST(StreamSound, RefillThatWrapsStopsAtThePlayCursor) {
-    TempDir dir;
-    ScopedProgramFolder folder(dir);
-    DeviceScope device(kRate, 4410);
-    Music music = MakeMusic(dir, false, 66150);
-    StreamSound stream;
+    StreamScope s(false, 66150, 4410);
+    DeviceScope& device = s.device;
+    const Music& music = s.music;
+    StreamSound& stream = s.stream;
     ASSERT_EQ(stream.Load(music.name, 1), 0);
     platform::AudioBuffer* ring = FakeAudio::Get().lastSecondary;
     ASSERT_NE(ring, nullptr);
