@@ -122,9 +122,11 @@ int ScriptMachine::InitFromMain(ScriptContext& dst) { return InitFrom(dst, main_
 
 int ScriptMachine::ExecOp(ScriptContext& ctx, uint32_t opcode) { return Exec(ctx, opcode); }
 
+// Forced inline: out of line, every operand travels through memory, which costs more than
+// the decoding itself in the dispatch loop.
 template <OpcodeForm Form>
-inline bool ScriptMachine::Decode(ScriptContext& ctx, uint32_t& pc, uint32_t*& a, uint32_t& av, uint32_t*& b,
-                                  uint32_t& bv) {
+[[gnu::always_inline]] inline bool ScriptMachine::Decode(ScriptContext& ctx, uint32_t& pc, uint32_t*& a, uint32_t& av,
+                                                         uint32_t*& b, uint32_t& bv) {
     static_assert(Form == OpcodeForm::kOne || Form == OpcodeForm::kTwo);
     const uint32_t descriptor = FetchAt(pc);
     a = OperandAt(ctx, descriptor, pc);
