@@ -328,34 +328,33 @@ MeshItem* DrawMgr::Mesh(int i) { return i >= 0 && i < kDrawPoolSizes[3] ? &meshe
 ModelItem* DrawMgr::Model(int i) { return i >= 0 && i < kDrawPoolSizes[4] ? &models_[i] : nullptr; }
 CutSpriteItem* DrawMgr::CutSprite(int i) { return i >= 0 && i < kDrawPoolSizes[5] ? &cutSprites_[i] : nullptr; }
 
-void DrawMgr::BindSheet(int sheet) {
-    // Sheet -1, a sheet outside 0-15 and a sheet without a text texture all draw untextured.
-    const Sheet* s = SheetAt(sheet);
-    if (!s) {
+bool DrawMgr::BindSheet(int sheet) {
+    if (sheet == -1) {
         ClearTextureStage(0);
-        return;
+        return true;
     }
-    SetTextureByHandle(s->textTexture, 0);
+    // A number from a script that names no sheet must not turn into an untextured box.
+    const Sheet* s = SheetAt(sheet);
+    if (!s) return false;
+    SetTextureByHandle(s->textTexture, 0);  // a sheet without a text texture binds none
+    return true;
 }
 
 void DrawMgr::ExecuteItem(int kind, int poolIndex) {
     switch (kind) {
     case ITEM_BILLBOARD:
         if (BillboardItem* item = Billboard(poolIndex)) {
-            BindSheet(item->sheet);
-            item->Draw();
+            if (BindSheet(item->sheet)) item->Draw();
         }
         break;
     case ITEM_QUAD:
         if (QuadItem* item = Quad(poolIndex)) {
-            BindSheet(item->sheet);
-            item->Draw();
+            if (BindSheet(item->sheet)) item->Draw();
         }
         break;
     case ITEM_MESH:
         if (MeshItem* item = Mesh(poolIndex)) {
-            BindSheet(item->sheet);
-            item->Draw();
+            if (BindSheet(item->sheet)) item->Draw();
         }
         break;
     case ITEM_CUT_SPRITE:
@@ -381,7 +380,7 @@ void DrawMgr::DrawSkinModel(SkinModelItem& item) {
     float diffuse[4] = {1, 1, 1, 1};
     float direction[3] = {0, 1, 0};
     s.CurrentLight(ambient, diffuse, direction);
-    BindSheet(item.sheet);
+    if (!BindSheet(item.sheet)) return;
     if (item.animation == -1) {
         s.SetupObject3D(h);
         s.ApplyWorld();
@@ -415,7 +414,7 @@ void DrawMgr::DrawModel(ModelItem& item) {
     s.BuildWorld();
     const int h = modelHandle_;
     if (!item.noCull && (h != 0 || !s.IsSphereVisible(s.World(), GetViewMatrix(), GetClipPlanes()))) return;
-    BindSheet(item.sheet);
+    if (!BindSheet(item.sheet)) return;
     s.SetupObject3DSkin(h);
     s.ApplyWorld();
     item.Draw();

@@ -106,7 +106,8 @@ public:
     int SubmitQuad(int list, int index, float key);
     int SubmitCutSprite(int list, int index, float key);
     int InsertItem(int list, int kind, int poolIndex, float key);
-    // Draws one entry's item by its kind.
+    // Draws one entry's item by its kind; an item whose sheet is outside -1 to 15 draws
+    // nothing.
     void ExecuteItem(int kind, int poolIndex);
 
     // The list, or null.
@@ -128,7 +129,9 @@ private:
     Sheet* SheetAt(int sheet);
     const Sheet* SheetAt(int sheet) const;
     const Cut* CutAt(int sheet, uint32_t index) const;
-    void BindSheet(int sheet);
+    // Binds the sheet's text texture, or none for sheet -1. False for a number outside
+    // -1 to 15: the item draws nothing.
+    bool BindSheet(int sheet);
     void DrawSkinModel(SkinModelItem& item);
     void DrawModel(ModelItem& item);
 

@@ -323,14 +323,16 @@ TEST_F(DrawMgrTest, QuadBindsItsSheetsTextTextureOrNone) {
     struct Case {
         const char* name;
         int sheet;
+        bool drawn;
         bool textured;
     };
+    // A number that names no sheet draws nothing rather than an untextured box.
     const Case cases[] = {
-        {"sheet with a text texture", 2, true},
-        {"sheet -1", -1, false},
-        {"sheet without a text texture", 5, false},
-        {"sheet past 15", 16, false},
-        {"large negative sheet", -100, false},
+        {"sheet with a text texture", 2, true, true},
+        {"sheet -1", -1, true, false},
+        {"sheet without a text texture", 5, true, false},
+        {"sheet past 15", 16, false, false},
+        {"large negative sheet", -100, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,7 +346,8 @@ TEST_F(DrawMgrTest, QuadBindsItsSheetsTextTextureOrNone) {
         q->blendMode = BLEND_ALPHA;
         mgr_->SubmitQuad(0, index, 0.5f);
         mgr_->Draw();
-        ASSERT_EQ(device_.Draws().size(), 1u);
+        ASSERT_EQ(device_.Draws().size(), c.drawn ? 1u : 0u);
+        if (!c.drawn) continue;
         EXPECT_EQ(device_.Draws()[0].texture, c.textured ? GetTextureSurface(mgr_->SheetTexture(2)) : nullptr);
         EXPECT_EQ(device_.Draws()[0].vertexShader, kScreenVertexFvf);
     }
@@ -554,19 +557,22 @@ TEST_F(DrawMgr3DTest, ModelItemIsCulledUnlessItsFlagSaysNot) {
         const char* name;
         int noCull;
         bool visible;
+        int sheet;
         std::vector<std::string> want;
     };
     const std::vector<std::string> drawn = {"SetupSkin 0", "ApplyWorld", "LightOff", "Draw 0"};
     const Case cases[] = {
-        {"visible", 0, true, {"Cull", "SetupSkin 0", "ApplyWorld", "LightOff", "Draw 0"}},
-        {"culled", 0, false, {"Cull"}},
-        {"not culled", 1, false, drawn},
+        {"visible", 0, true, -1, {"Cull", "SetupSkin 0", "ApplyWorld", "LightOff", "Draw 0"}},
+        {"culled", 0, false, -1, {"Cull"}},
+        {"not culled", 1, false, -1, drawn},
+        {"a sheet that does not exist", 1, true, 16, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         logged_.calls.clear();
         logged_.visible = c.visible;
         item->noCull = c.noCull;
+        item->sheet = c.sheet;
         mgr_->InsertItem(DRAWLIST_OPAQUE, ITEM_MODEL, 0, 0.5f);
         mgr_->Draw();
         ASSERT_GE(logged_.calls.size(), 2u);
@@ -575,6 +581,7 @@ TEST_F(DrawMgr3DTest, ModelItemIsCulledUnlessItsFlagSaysNot) {
         EXPECT_EQ(from, c.want);
     }
     // Without a model the slot draws nothing.
+    item->sheet = -1;
     mgr_->SetModelHandle(-1);
     logged_.calls.clear();
     item->noCull = 0;

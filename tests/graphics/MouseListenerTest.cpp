@@ -118,6 +118,29 @@ TEST(MouseListener, IdsReuseTheLastFreedAndDoubleRegistrationMoves) {
     EXPECT_EQ(RegisteredMouseListenerCount(), before + 3);
 }
 
+TEST(MouseListener, RegisteringAgainMovesTheListenerToItsNewPriority) {
+    BoxListener below(1, 0, 0, 640, 480);
+    BoxListener above(2, 0, 0, 640, 480);
+    RegisterMouseListener(below);
+    RegisterMouseListener(above);
+    EXPECT_EQ(DispatchMouse(10, 10), 1);
+    EXPECT_EQ(above.hovered, 1);
+    EXPECT_EQ(below.tests, 0);
+
+    below.priority = 3;
+    RegisterMouseListener(below);
+    EXPECT_EQ(DispatchMouse(10, 10), 1);
+    EXPECT_EQ(below.hovered, 1);
+    EXPECT_EQ(above.hovered, 0);
+    EXPECT_EQ(above.tests, 1);  // only the first dispatch reached it
+
+    // One entry each: once both are gone nothing is left to capture.
+    UnregisterMouseListener(below);
+    EXPECT_EQ(DispatchMouse(10, 10), 1);
+    UnregisterMouseListener(above);
+    EXPECT_EQ(DispatchMouse(10, 10), 0);
+}
+
 TEST(MouseListener, DestructorUnregisters) {
     int before = RegisteredMouseListenerCount();
     {
