@@ -46,7 +46,10 @@ void ApplyShader(int32_t mode, int32_t shader, const VertexShaderConstantRecord*
     }
 }
 
-void ApplyLight(int32_t light) {
+// CULLMODE CCW for cull flag 1, else NONE; then lighting off for light -1, else on with
+// that light as device light 0.
+void ApplyCullAndLight(int32_t cull, int32_t light) {
+    SetCullMode(cull == 1 ? D3DCULL_CCW : D3DCULL_NONE);
     Draw3DServices& s = GetDraw3DServices();
     if (light == -1) {
         s.DisableLighting();
@@ -141,16 +144,23 @@ void BillboardItem::Draw() {
 
 void BillboardItem::ComputeKey() { SetKeyFromViewZ(); }
 
-void MeshItem::Draw() {
+void ShadedItem::ApplyShaderCullAndLight() const {
     ApplyShader(shaderMode, shader, constants);
-    SetCullMode(cull == 1 ? D3DCULL_CCW : D3DCULL_NONE);
-    ApplyLight(light);
+    ApplyCullAndLight(cull, light);
+}
+
+void ShadedItem::ApplyStateTables() const {
+    SetRenderStates(renderStates, renderStateCount);
+    SetTextureStageStates(0, stageStates, stageStateCount);
+}
+
+void MeshItem::Draw() {
+    ApplyShaderCullAndLight();
     Draw3DServices& s = GetDraw3DServices();
     BuildWorld();
     s.BuildWorld();
     s.ApplyWorld();
-    SetRenderStates(renderStates, renderStateCount);
-    SetTextureStageStates(0, stageStates, stageStateCount);
+    ApplyStateTables();
     if (!vertexData || !indexData || vertexCount <= 0 || indexCount < 3 || vertexStride <= 0) return;
     if (platform::Device3D* device = GetDevice3D())
         device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<uint32_t>(vertexCount),
@@ -163,8 +173,7 @@ void MeshItem::ComputeKey() { SetKeyFromViewZ(); }
 void SkinModelItem::Draw() {
     SetRenderStates(OpaqueStates, TableCount(OpaqueStates));
     SetTextureStageStates(0, LinearTextureAlphaStage, TableCount(LinearTextureAlphaStage));
-    SetCullMode(cull == 1 ? D3DCULL_CCW : D3DCULL_NONE);
-    ApplyLight(light);
+    ApplyCullAndLight(cull, light);
     BuildWorld();
     if (worldMode == 0) {
         GetDraw3DServices().BuildWorld();
@@ -176,11 +185,8 @@ void SkinModelItem::Draw() {
 void SkinModelItem::ComputeKey() { SetKeyFromViewZ(); }
 
 void ModelItem::Draw() {
-    ApplyShader(shaderMode, shader, constants);
-    SetCullMode(cull == 1 ? D3DCULL_CCW : D3DCULL_NONE);
-    ApplyLight(light);
-    SetRenderStates(renderStates, renderStateCount);
-    SetTextureStageStates(0, stageStates, stageStateCount);
+    ApplyShaderCullAndLight();
+    ApplyStateTables();
 }
 
 void ModelItem::ComputeKey() { SetKeyFromViewZ(); }

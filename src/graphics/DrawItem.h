@@ -113,16 +113,9 @@ public:
 // Shader mode values of the mesh and model items.
 enum ItemShaderMode : int32_t { SHADER_HANDLE = 0, SHADER_FVF = 1 };
 
-class MeshItem : public TransformItem {
+// The shader, sheet, light and state tables that a mesh and a model item set when drawn.
+class ShadedItem : public TransformItem {
 public:
-    void Draw() override;
-    void ComputeKey() override;
-
-    const void* vertexData = nullptr;
-    const uint16_t* indexData = nullptr;
-    int32_t vertexCount = 0;
-    int32_t indexCount = 0;
-    int32_t vertexStride = 0;
     int32_t shader = 0;
     int32_t shaderMode = SHADER_HANDLE;
     int32_t sheet = -1;
@@ -133,6 +126,24 @@ public:
     int32_t renderStateCount = 0;
     const TextureStagePair* stageStates = nullptr;
     int32_t stageStateCount = 0;
+
+protected:
+    // The shader by its mode (neither for another mode), the cull mode and the light.
+    void ApplyShaderCullAndLight() const;
+    // The item's render-state and stage-0 state tables.
+    void ApplyStateTables() const;
+};
+
+class MeshItem : public ShadedItem {
+public:
+    void Draw() override;
+    void ComputeKey() override;
+
+    const void* vertexData = nullptr;
+    const uint16_t* indexData = nullptr;
+    int32_t vertexCount = 0;
+    int32_t indexCount = 0;
+    int32_t vertexStride = 0;
 };
 
 // Sets the states of a skinned model; the draw manager draws the object.
@@ -158,23 +169,13 @@ public:
 };
 
 // Sets the states of a model; the draw manager draws the object.
-class ModelItem : public TransformItem {
+class ModelItem : public ShadedItem {
 public:
     void Draw() override;
     void ComputeKey() override;
 
     int32_t modelSlot = 0;
     int32_t noCull = 0;
-    int32_t shader = 0;
-    int32_t shaderMode = SHADER_HANDLE;
-    int32_t sheet = -1;
-    int32_t light = -1;
-    int32_t cull = 0;
-    const VertexShaderConstantRecord* constants = nullptr;
-    const RenderStatePair* renderStates = nullptr;
-    int32_t renderStateCount = 0;
-    const TextureStagePair* stageStates = nullptr;
-    int32_t stageStateCount = 0;
 };
 
 // A region of a sheet's picture drawn at its source size.

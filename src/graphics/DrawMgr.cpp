@@ -83,29 +83,22 @@ void DrawMgr::Draw() {
     SetRenderStates(FrameStates, TableCount(FrameStates));
     SetTextureStageStates(0, FrameStage, TableCount(FrameStage));
     // Each entry is unlinked before its item runs, so every list ends empty.
+    auto drain = [this](DrawList& list, bool fromSmallest) {
+        while (list.Count() > 0) {
+            const int at = fromSmallest ? list.Last() : list.First();
+            const DrawList::Entry e = list.At(at);
+            list.Unlink(at);
+            ExecuteItem(e.kind, e.poolIndex);
+        }
+    };
     SetRenderState(D3DRS_ZWRITEENABLE, 0);
     SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-    for (DrawList& list = lists_[DRAWLIST_2D]; list.Count() > 0;) {
-        const int at = list.First();
-        const DrawList::Entry e = list.At(at);
-        list.Unlink(at);
-        ExecuteItem(e.kind, e.poolIndex);
-    }
+    drain(lists_[DRAWLIST_2D], false);
     SetRenderState(D3DRS_ZWRITEENABLE, 1);
     SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-    for (DrawList& list = lists_[DRAWLIST_OPAQUE]; list.Count() > 0;) {
-        const int at = list.Last();
-        const DrawList::Entry e = list.At(at);
-        list.Unlink(at);
-        ExecuteItem(e.kind, e.poolIndex);
-    }
+    drain(lists_[DRAWLIST_OPAQUE], true);
     SetRenderState(D3DRS_ZWRITEENABLE, 0);  // the depth test stays on
-    for (DrawList& list = lists_[DRAWLIST_BLEND]; list.Count() > 0;) {
-        const int at = list.First();
-        const DrawList::Entry e = list.At(at);
-        list.Unlink(at);
-        ExecuteItem(e.kind, e.poolIndex);
-    }
+    drain(lists_[DRAWLIST_BLEND], false);
 }
 
 Sheet* DrawMgr::SheetAt(int sheet) { return sheet >= 0 && sheet < kSheetCount ? &sheets_[sheet] : nullptr; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "graphics/DrawMgr.h"
 #include "graphics/SpriteDrawer.h"
 
 const int32_t kDimmerPriorities[2] = {0xF0000, 0xC000};
@@ -57,23 +56,8 @@ int OverlayEntry::IsTop() const {
 
 void OverlayEntry::DrawDimmer(int level, int r, int g, int b, int a) {
     if (level < 0 || level > 1 || !IsTop()) return;
-    DrawMgr& mgr = GetDrawMgr();
-    int index = 0;
-    QuadItem* quad = mgr.AllocQuad(index);
-    if (!quad) return;
     const float key = PriorityToDepth(kDimmerPriorities[level]);
-    quad->SetBlendMode(BLEND_ALPHA);
-    quad->sheet = -1;
-    quad->SetPosition(320, 240, key);
-    quad->SetRotation(0, 0, 0);
-    quad->SetScale(1, 1, 1);
-    quad->BuildWorld();
-    const uint32_t color = (static_cast<uint32_t>(a & 0xFF) << 24) | (static_cast<uint32_t>(r & 0xFF) << 16) |
-                           (static_cast<uint32_t>(g & 0xFF) << 8) | static_cast<uint32_t>(b & 0xFF);
-    const float xs[4] = {0, 640, 0, 640};
-    const float ys[4] = {0, 0, 480, 480};
-    for (int i = 0; i < 4; ++i) quad->vertices[i] = {xs[i], ys[i], key, 1.0f, color, 0.0f, 0.0f};
-    mgr.SubmitQuad(DRAWLIST_2D, index, key);
+    QueueColourQuad(0, 0, 640, 480, key, r, g, b, a, 320, 240, key, key);
 }
 
 void ResetOverlayStack() {

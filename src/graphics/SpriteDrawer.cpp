@@ -112,13 +112,20 @@ void SpriteDrawer::DrawScreen(ScreenFill fill) {
         mgr.SubmitCutSprite(DRAWLIST_2D, index, 1.0f);
         return;
     }
+    QueueColourQuad(fill.x, fill.y, fill.x + kScreenWidth, fill.y + kScreenHeight, fill.z, fill.r, fill.g, fill.b,
+                    fill.a, 0, 0, 0, 1.0f);
+}
+
+void QueueColourQuad(float x0, float y0, float x1, float y1, float z, int r, int g, int b, int a, float tx,
+                     float ty, float tz, float key) {
+    DrawMgr& mgr = GetDrawMgr();
+    int index = 0;
     QuadItem* quad = mgr.AllocQuad(index);
     if (!quad) return;
     quad->SetBlendMode(BLEND_ALPHA);
     quad->sheet = -1;
-    PlaceQuad(*quad, 0, 0, 0);
+    PlaceQuad(*quad, tx, ty, tz);
     for (ScreenVertex& v : quad->vertices) v.u = v.v = 0.0f;
-    SetQuadCorners(*quad, fill.x, fill.y, fill.x + kScreenWidth, fill.y + kScreenHeight, fill.z,
-                   Argb(fill.a, fill.r, fill.g, fill.b));
-    mgr.SubmitQuad(DRAWLIST_2D, index, 1.0f);
+    SetQuadCorners(*quad, x0, y0, x1, y1, z, Argb(a, r, g, b));
+    mgr.SubmitQuad(DRAWLIST_2D, index, key);
 }

@@ -20,6 +20,12 @@ struct ScreenFill {
     float x = 0, y = 0;              // top-left corner
 };
 
+// Queues an untextured quad (sheet -1, alpha blending) over (x0, y0)-(x1, y1) with vertex
+// depth z and colour ARGB (a, r, g, b) from the low bytes, its transform at (tx, ty, tz),
+// into list 0 with `key`. Nothing once the frame's quads are used up.
+void QueueColourQuad(float x0, float y0, float x1, float y1, float z, int r, int g, int b, int a, float tx,
+                     float ty, float tz, float key);
+
 class SpriteDrawer {
 public:
     virtual ~SpriteDrawer() = default;

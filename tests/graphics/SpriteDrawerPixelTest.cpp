@@ -10,6 +10,7 @@
 #include "graphics/GlyphText.h"
 #include "graphics/OverlayStack.h"
 #include "graphics/SpriteDrawer.h"
+#include "graphics/SpriteDrawerFixture.h"
 #include "graphics/Texture.h"
 #include "graphics/TiledPictureFixture.h"
 #include "platform/Window.h"
@@ -31,34 +32,7 @@ uint32_t Checker(int x, int y) {
     return (x + y) % 2 == 0 ? kRed : 0x00FFFFFFu;
 }
 
-// Every character a solid 4-pixel-wide block of the font height.
-class BlockGlyphs final : public platform::GlyphSource {
-public:
-    std::unique_ptr<platform::GlyphFontHandle> CreateFont(const platform::GlyphFontSpec& spec) override {
-        return std::make_unique<Font>(spec.height);
-    }
-
-private:
-    class Font final : public platform::GlyphFontHandle {
-    public:
-        explicit Font(int height) : height_(height) {}
-        platform::GlyphTextMetrics Metrics() const override { return {height_, height_, 0}; }
-        long GetGray8(unsigned, const platform::GlyphMatrix&, platform::GlyphOutlineMetrics& m, uint8_t* buffer,
-                      size_t size) override {
-            m = {};
-            m.blackBoxX = 4;
-            m.blackBoxY = height_;
-            m.originY = height_;
-            m.cellIncX = height_ / 2;
-            const size_t bytes = static_cast<size_t>(4) * height_;
-            if (buffer && size >= bytes) std::memset(buffer, 64, bytes);
-            return static_cast<long>(bytes);
-        }
-
-    private:
-        int height_;
-    };
-};
+using draw_fixture::BlockGlyphs;
 
 // The program's draw manager on the OpenGL device of a hidden window; each test draws one
 // frame and reads the back buffer.

@@ -7,47 +7,14 @@
 #include <vector>
 
 #include "graphics/GlyphText.h"
+#include "graphics/SpriteDrawerFixture.h"
 #include "graphics/TextLabel.h"
 #include "graphics/Texture.h"
 #include "support/RecordingDevice.h"
 
 namespace {
 
-// Every character but a space is a solid 4-pixel-wide block of the font height, advancing
-// half the height; the faces asked for are kept.
-class BlockGlyphs final : public platform::GlyphSource {
-public:
-    std::vector<std::string> faces;
-
-    std::unique_ptr<platform::GlyphFontHandle> CreateFont(const platform::GlyphFontSpec& spec) override {
-        faces.push_back(spec.face);
-        return std::make_unique<Font>(spec.height);
-    }
-
-private:
-    class Font final : public platform::GlyphFontHandle {
-    public:
-        explicit Font(int height) : height_(height) {}
-        platform::GlyphTextMetrics Metrics() const override { return {height_, height_, 0}; }
-        long GetGray8(unsigned, const platform::GlyphMatrix&, platform::GlyphOutlineMetrics& m, uint8_t* buffer,
-                      size_t size) override {
-            m = {};
-            m.blackBoxX = 4;
-            m.blackBoxY = height_;
-            m.originY = height_;
-            m.cellIncX = height_ / 2;
-            const size_t bytes = static_cast<size_t>(4) * height_;
-            if (buffer) {
-                if (size < bytes) return -1;
-                std::memset(buffer, 64, bytes);
-            }
-            return static_cast<long>(bytes);
-        }
-
-    private:
-        int height_;
-    };
-};
+using draw_fixture::BlockGlyphs;
 
 class TextLabelTest : public ::testing::Test {
 protected:
