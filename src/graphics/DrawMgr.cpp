@@ -259,7 +259,11 @@ int DrawMgr::AddLabel(int set, int32_t x, int32_t y, int32_t w, int32_t h, int32
     if (index < 0) return index;
     // The cut keeps the box as asked for, unclipped; halves are truncated before the sign
     // is changed.
-    SetCut(set, static_cast<uint32_t>(index), x, y, w, h, -(w / 2), -(h / 2));
+    if (!SetCut(set, static_cast<uint32_t>(index), x, y, w, h, -(w / 2), -(h / 2))) {
+        // A box the sheet refuses still takes its cut index, as an empty cut: otherwise every
+        // later label would be drawn through the cut of the label after it.
+        SetCut(set, static_cast<uint32_t>(index), 0, 0, 0, 0, 0, 0);
+    }
     return index;
 }
 

@@ -86,7 +86,8 @@ public:
     int SheetTexture(int sheet) const;
 
     // Text labels of set 0 or 1 (another set does nothing; AddLabel gives -1).
-    // Adds the label and the cut of the same index, centred on its draw point.
+    // Adds the label and the cut of the same index, centred on its draw point; a box that the
+    // sheet refuses as a cut gets an empty cut, so cut and label indices stay equal.
     int AddLabel(int set, int32_t x, int32_t y, int32_t w, int32_t h, int32_t fontHeight, const char* face);
     void SetLabelFont(int set, const char* face);
     void RedrawLabels(int set);

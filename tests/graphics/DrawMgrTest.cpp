@@ -266,6 +266,16 @@ TEST_F(DrawMgrTest, LabelsGetACentredCutOfTheUnclippedBox) {
     mgr_->ClearLabels(0);
     EXPECT_EQ(mgr_->CutCount(0), 0);
     EXPECT_EQ(mgr_->AddLabel(0, 0, 0, 10, 10, 24, "face"), 0);
+
+    // A box past the sheet gets an empty cut, so the next label keeps cut index = label index.
+    EXPECT_EQ(mgr_->AddLabel(0, 600, 0, 40, 20, 24, "face"), 1);
+    EXPECT_EQ(mgr_->AddLabel(0, 30, 40, 50, 60, 24, "face"), 2);
+    const std::vector<Cut> after = Cuts(0);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[1].w, 0);
+    EXPECT_EQ(after[1].h, 0);
+    EXPECT_EQ(after[2].x, 30);
+    EXPECT_EQ(after[2].y, 40);
 }
 
 TEST_F(DrawMgrTest, RemadeTextTextureIsBoundToItsLabelSet) {
