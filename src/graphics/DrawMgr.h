@@ -103,7 +103,8 @@ public:
     // handed out (512 quads, 256 cut sprites).
     QuadItem* AllocQuad(int& index);
     CutSpriteItem* AllocCutSprite(int& index);
-    // Sorted inserts; a bad list, kind or index, or a NaN key, is dropped. The entry, or -1.
+    // Sorted inserts; a bad list or a NaN key is dropped (an unknown kind or pool index is
+    // linked and draws nothing). The entry, or -1.
     int SubmitQuad(int list, int index, float key);
     int SubmitCutSprite(int list, int index, float key);
     int InsertItem(int list, int kind, int poolIndex, float key);
