@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs Tsuzuri.
 #   ./build.sh test [--sanitize]   build everything and run every test headless
+#   ./build.sh test --tsan         the threaded tests (sound and platform) under ThreadSanitizer
 #   ./build.sh run                 build the program and start it in build/demo/
 #   ./build.sh build               only build
 set -euo pipefail
@@ -39,12 +40,22 @@ case "$cmd" in
         install_packages
         dir=build
         args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+        export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+        if [ "${1:-}" = "--tsan" ]; then
+            # Only the programs whose tests run threads: the stream worker and the mixer.
+            dir=build-tsan
+            cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTSUZURI_TSAN=ON >/dev/null
+            cmake --build "$dir" --parallel "$(nproc)" --target tests_sound tests_platform
+            export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+            "$dir/tests/tests_sound" --gtest_brief=1
+            "$dir/tests/tests_platform" --gtest_brief=1
+            exit 0
+        fi
         if [ "${1:-}" = "--sanitize" ]; then
             dir=build-sanitize
             args=(-DCMAKE_BUILD_TYPE=Debug -DTSUZURI_SANITIZE=ON)
         fi
         configure_and_build "$dir" "${args[@]}"
-        export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
         export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
         export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
         export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/deps/lsan.supp:print_suppressions=0}
@@ -61,7 +72,7 @@ case "$cmd" in
         configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
         ;;
     *)
-        echo "usage: $0 test [--sanitize] | run | build" >&2
+        echo "usage: $0 test [--sanitize | --tsan] | run | build" >&2
         exit 2
         ;;
 esac
