@@ -21,11 +21,9 @@
 
 namespace {
 
-void DispatchMouseHits(int32_t x, int32_t y) { DispatchMouse(x, y); }
-
 class EngineSystems final : public GameSystems {
 public:
-    EngineSystems() { SetMouseDispatch(&DispatchMouseHits); }
+    EngineSystems() { SetMouseDispatch(&DispatchMouse); }
     ~EngineSystems() override { SetMouseDispatch(nullptr); }
 
     int Create(WindowHandle window, unsigned mode, int width, int height, D3DFORMAT backBufferFormat,

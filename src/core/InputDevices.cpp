@@ -21,7 +21,7 @@ struct InputState {
     int controllerCount = 0;
     int controllerAcquired[kControllerSlots] = {};
     std::string errorText;
-    void (*dispatch)(int32_t, int32_t) = nullptr;
+    int (*dispatch)(int32_t, int32_t) = nullptr;
     // The per-frame state.
     int32_t mouseX = 0, mouseY = 0;
     uint8_t mousePushed = 0;
@@ -221,7 +221,7 @@ MouseDevice& InputSystem::Mouse() { return State().mouse; }
 platform::InputDriver* InputSystem::Driver() { return State().driver; }
 int InputSystem::ControllerCount() { return State().controllerCount; }
 
-void PollInput() {
+int PollInput() {
     InputState& s = State();
     InputSystem::Update();
     s.mouseX = s.mouse.X();
@@ -233,7 +233,7 @@ void PollInput() {
     }
     s.pushedKeys = held & ~s.heldKeys;
     s.heldKeys = held;
-    if (s.dispatch) s.dispatch(s.mouseX, s.mouseY);
+    return s.dispatch ? s.dispatch(s.mouseX, s.mouseY) : 0;
 }
 
 void GetMousePos(int32_t& x, int32_t& y) {
@@ -254,4 +254,4 @@ void SetMousePos(int32_t x, int32_t y) { State().mouse.SetCursor(x, y); }
 
 void ClearHeldKeys() { State().heldKeys = 0; }
 
-void SetMouseDispatch(void (*dispatch)(int32_t, int32_t)) { State().dispatch = dispatch; }
+void SetMouseDispatch(int (*dispatch)(int32_t, int32_t)) { State().dispatch = dispatch; }

@@ -115,8 +115,9 @@ public:
     static int ControllerCount();
 };
 
-// Reads the devices and forms this frame's input state; first step of every frame.
-void PollInput();
+// Reads the devices and forms this frame's input state, then hands the position to the
+// mouse dispatch; first step of every frame. Returns 1 when a listener captured the mouse, else 0.
+int PollInput();
 // This frame's mouse position in screen pixels, 0..639 and 0..479.
 void GetMousePos(int32_t& x, int32_t& y);
 // Mouse buttons that went down this frame (bit 0 left, 1 right, 2 middle, 3 fourth).
@@ -129,5 +130,6 @@ uint32_t GetHeldKeys();
 void SetMousePos(int32_t x, int32_t y);
 // Clears the held-keys mask (the application does this once, at construction).
 void ClearHeldKeys();
-// The hit test PollInput hands this frame's position to (null: none).
-void SetMouseDispatch(void (*dispatch)(int32_t x, int32_t y));
+// The hit test PollInput hands this frame's position to (null: none); it returns 1 when
+// a listener captured the mouse.
+void SetMouseDispatch(int (*dispatch)(int32_t x, int32_t y));

@@ -59,7 +59,10 @@ public:
 
 // The position the mouse listeners were last handed.
 int32_t gHitX = -1, gHitY = -1;
-void RecordHit(int32_t x, int32_t y) { gHitX = x, gHitY = y; }
+int RecordHit(int32_t x, int32_t y) {
+    gHitX = x, gHitY = y;
+    return x == 320 && y == 240 ? 1 : 0;  // a listener in the middle of the screen
+}
 
 class InputDevicesTest : public ::testing::Test {
 protected:
@@ -138,7 +141,8 @@ TEST_F(InputDevicesTest, MousePositionIsClampedToTheScreenAndButtonsMapToBits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         driver.cx = c.x, driver.cy = c.y;
-        PollInput();
+        // The dispatch's capture is PollInput's result.
+        EXPECT_EQ(PollInput(), c.wantX == 320 && c.wantY == 240 ? 1 : 0);
         int32_t x = -1, y = -1;
         GetMousePos(x, y);
         EXPECT_EQ(x, c.wantX);
