@@ -10,6 +10,7 @@
 #include "graphics/RenderStates.h"
 #include "platform/Window.h"
 #include "support/FakeDevice.h"
+#include "support/HiddenWindow.h"
 
 namespace {
 
@@ -18,15 +19,6 @@ int CreateDefault(unsigned mode = DISPLAY_WINDOW, D3DFORMAT depth = D3DFMT_D16) 
 }
 
 std::string ResText(int id) { return LoadResText(id); }
-
-// A hidden window for the tests on the OpenGL device.
-std::unique_ptr<platform::Window> HiddenWindow() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    platform::WindowDesc desc;
-    desc.titleUtf8 = "device test";
-    desc.hidden = true;
-    return platform::CreateAppWindow(desc);
-}
 
 // Counts the texture broadcasts the device makes.
 struct TextureHookCounts {
@@ -366,7 +358,7 @@ TEST_F(DeviceTest, MaxTextureSizeHook) {
 // The same life on the OpenGL device: a simulated loss, the reset through the resource
 // tables (the device refuses a reset while default-pool buffers live), and the clear.
 TEST_F(DeviceTest, OpenGlDeviceSurvivesASimulatedLoss) {
-    std::unique_ptr<platform::Window> window = HiddenWindow();
+    std::unique_ptr<platform::Window> window = MakeHiddenWindow("device test");
     ASSERT_TRUE(window);
     ASSERT_EQ(CreateGraphicsDevice(window.get(), DISPLAY_WINDOW, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16), 0);
     int defaultBuffer = CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT);
@@ -390,7 +382,7 @@ TEST_F(DeviceTest, OpenGlDeviceSurvivesASimulatedLoss) {
 }
 
 TEST_F(DeviceTest, OpenGlWindowKeepsItsSizeAcrossAFullScreenRoundTrip) {
-    std::unique_ptr<platform::Window> window = HiddenWindow();
+    std::unique_ptr<platform::Window> window = MakeHiddenWindow("device test");
     ASSERT_TRUE(window);
     ASSERT_EQ(CreateGraphicsDevice(window.get(), DISPLAY_WINDOW, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16), 0);
     int w = 0, h = 0;

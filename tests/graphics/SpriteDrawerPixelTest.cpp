@@ -15,6 +15,7 @@
 #include "graphics/TiledPictureFixture.h"
 #include "platform/Window.h"
 #include "support/TempDir.h"
+#include "support/HiddenWindow.h"
 
 namespace {
 
@@ -39,11 +40,7 @@ using draw_fixture::BlockGlyphs;
 class SpriteDrawerPixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        platform::WindowDesc desc;
-        desc.titleUtf8 = "draw test";
-        desc.hidden = true;
-        window_ = platform::CreateAppWindow(desc);
+        window_ = MakeHiddenWindow("draw test");
         ASSERT_TRUE(window_);
     }
     void TearDown() override {

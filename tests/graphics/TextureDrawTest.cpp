@@ -8,6 +8,7 @@
 #include "graphics/RenderStates.h"
 #include "graphics/Texture.h"
 #include "platform/Window.h"
+#include "support/HiddenWindow.h"
 
 namespace {
 
@@ -50,11 +51,7 @@ std::vector<uint32_t> Screen() {
 // On the real OpenGL device, each format's texels come out on the screen exactly; texels
 // of alpha 0 leave the background; a lock's change is uploaded before the next draw.
 TEST(TextureDraw, TexelsReachTheScreenExactly) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    platform::WindowDesc desc;
-    desc.titleUtf8 = "texture draw test";
-    desc.hidden = true;
-    std::unique_ptr<platform::Window> window = platform::CreateAppWindow(desc);
+    std::unique_ptr<platform::Window> window = MakeHiddenWindow("texture draw test");
     ASSERT_TRUE(window);
     ASSERT_EQ(CreateGraphicsDevice(window.get(), DISPLAY_WINDOW, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16), 0);
 

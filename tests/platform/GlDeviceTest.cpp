@@ -9,6 +9,7 @@
 #include "platform/GpuTexture.h"
 #include "platform/Math.h"
 #include "platform/Window.h"
+#include "support/HiddenWindow.h"
 
 namespace {
 
@@ -31,11 +32,7 @@ const uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
 class GlDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        platform::WindowDesc desc;
-        desc.titleUtf8 = "device test";
-        desc.hidden = true;
-        window_ = platform::CreateAppWindow(desc);
+        window_ = MakeHiddenWindow("device test");
         ASSERT_TRUE(window_);
         adapter_ = platform::CreateGlDirect3D();
         ASSERT_TRUE(adapter_);
