@@ -196,9 +196,19 @@ public:
         return D3D_OK;
     }
     HRESULT GetVertexShaderConstant(DWORD, void*, DWORD) override { return D3DERR_INVALIDCALL; }
-    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE, uint32_t, uint32_t, uint32_t, const void*, D3DFORMAT,
-                                   const void*, uint32_t) override {
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE, uint32_t, uint32_t vertexCount, uint32_t primitiveCount,
+                                   const void*, D3DFORMAT, const void* vertices, uint32_t stride) override {
         log_->calls.push_back("DrawIndexedPrimitiveUP");
+        RecordedDraw d;
+        const auto* bytes = static_cast<const uint8_t*>(vertices);
+        d.vertices.assign(bytes, bytes + static_cast<size_t>(vertexCount) * stride);
+        d.stride = stride;
+        d.vertexCount = vertexCount;
+        d.primitiveCount = primitiveCount;
+        d.texture = textures_[0];
+        d.vertexShader = log_->vertexShader;
+        d.renderStates = log_->renderStates;
+        log_->draws.push_back(std::move(d));
         return D3D_OK;
     }
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, uint32_t, uint32_t, uint32_t, uint32_t) override {

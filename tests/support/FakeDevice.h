@@ -4,6 +4,7 @@
 // loss, reset and buffer creation, and a log of what the engine asked for. Install it with
 // FakeDevice::Install (the graphics module then makes its adapter from it).
 
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -26,6 +27,30 @@ struct FakeDeviceScript {
     HRESULT clearResult = D3D_OK;
 };
 
+// One user-pointer draw: its vertices, the texture bound on stage 0 and the render states at
+// that moment, for tests of what the draw side submits.
+struct RecordedDraw {
+    std::vector<uint8_t> vertices;  // vertexCount x stride bytes
+    uint32_t stride = 0;
+    uint32_t vertexCount = 0;
+    uint32_t primitiveCount = 0;
+    platform::GpuTexture* texture = nullptr;  // stage 0
+    DWORD vertexShader = 0;
+    std::map<DWORD, DWORD> renderStates;
+
+    // Vertex i read as a T (the caller's vertex layout).
+    template <class T>
+    T Vertex(int i) const {
+        T v;
+        std::memcpy(&v, vertices.data() + static_cast<size_t>(i) * stride, sizeof v);
+        return v;
+    }
+    DWORD State(DWORD type) const {
+        auto it = renderStates.find(type);
+        return it == renderStates.end() ? 0xFFFFFFFFu : it->second;
+    }
+};
+
 // What the fake saw, shared by the adapter and its device.
 struct FakeDeviceLog {
     std::vector<std::string> calls;  // "CreateDevice HAL 68", "Reset", "Clear 3 ff000000", "BeginScene" ...
@@ -43,6 +68,7 @@ struct FakeDeviceLog {
     DWORD vertexShader = 0;
     std::vector<float> constants = std::vector<float>(kVertexShaderConstantCount * 4, 0.0f);
     int liveShaders = 0;
+    std::vector<RecordedDraw> draws;  // every DrawIndexedPrimitiveUP
 
     // Number of calls whose text starts with `prefix`.
     int Count(const std::string& prefix) const;
