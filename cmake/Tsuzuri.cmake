@@ -1,28 +1,45 @@
 # tsuzuri_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...])
 # Builds src/NAME/*.cpp into tsuzuri_NAME. Headers are included as "NAME/Foo.h".
+#
+# Each library sees its own headers and those of the libraries it names in DEPS (and
+# theirs), nothing else: its include folder holds one link, NAME -> src/NAME, so an include
+# of a library above it does not compile.
 function(tsuzuri_library name)
     cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
     set(target tsuzuri_${name})
+    set(include_root ${CMAKE_BINARY_DIR}/include/${name})
+    file(MAKE_DIRECTORY ${include_root})
+    if(NOT EXISTS ${include_root}/${name})
+        file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${name} ${include_root}/${name} SYMBOLIC)
+    endif()
     if(sources)
         add_library(${target} STATIC ${sources})
-        target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+        target_include_directories(${target} PUBLIC ${include_root})
         target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     else()
         add_library(${target} INTERFACE)
-        target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_include_directories(${target} INTERFACE ${include_root})
         target_link_libraries(${target} INTERFACE ${ARG_DEPS})
     endif()
 endfunction()
 
-# tsuzuri_test_dir(NAME): tests/NAME/*.cpp become the test program tests_NAME.
+# tsuzuri_test_dir(NAME LIBS lib...): tests/NAME/*.cpp become the test program tests_NAME,
+# linked with only the libraries it names (the subsystems under test and their fakes).
 function(tsuzuri_test_dir name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
     if(NOT sources)
         return()
     endif()
     add_executable(tests_${name} ${sources})
-    target_link_libraries(tests_${name} PRIVATE tsuzuri_test_support GTest::gmock GTest::gtest_main)
+    target_include_directories(tests_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(tests_${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
     gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # Every test program also runs whole, shuffled and twice in one process: isolation may
+    # not rest on a process per test.
+    add_test(NAME tests_${name}.shuffled_twice
+        COMMAND tests_${name} --gtest_shuffle --gtest_repeat=2 --gtest_brief=1
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

@@ -8,7 +8,7 @@
 
 #include "core/AppWindow.h"
 #include "core/FrameTimer.h"
-#include "platform/GlDeviceTypes.h"
+#include "platform/D3DTypes.h"
 #include "platform/Messages.h"
 
 namespace platform {

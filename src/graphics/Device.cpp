@@ -10,6 +10,8 @@
 #include "graphics/VertexBuffer.h"
 #include "graphics/VertexShader.h"
 #include "platform/Math.h"
+#include "platform/DeviceTesting.h"
+#include "platform/GlDevice.h"
 
 const uint16_t QuadIndexTable[6] = {0, 1, 2, 2, 1, 3};
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/GlDevice.h"
+#include "platform/Device3D.h"
 
 enum DisplayMode : uint8_t {
     DISPLAY_FULLSCREEN = 0,

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "graphics/VertexShader.h"
-#include "platform/GlDeviceTypes.h"
+#include "platform/D3DTypes.h"
 
 struct RenderStatePair;
 struct TextureStagePair;

@@ -5,7 +5,7 @@
 // layer sits above graphics, so it installs an implementation here; until it does, every
 // call does nothing and the model slot is never visible. Main thread only.
 
-#include "platform/GlDeviceTypes.h"
+#include "platform/D3DTypes.h"
 
 class Draw3DServices {
 public:

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "graphics/HandleTable.h"
-#include "platform/GlDevice.h"
+#include "platform/Device3D.h"
 
 class IndexBuffer {
 public:

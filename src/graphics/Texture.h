@@ -8,7 +8,7 @@
 #include <string>
 
 #include "graphics/HandleTable.h"
-#include "platform/GlDeviceTypes.h"
+#include "platform/D3DTypes.h"
 #include "platform/GpuTexture.h"
 
 enum TextureType {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "graphics/HandleTable.h"
-#include "platform/GlDevice.h"
+#include "platform/Device3D.h"
 
 class VertexBuffer {
 public:

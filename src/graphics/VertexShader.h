@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "graphics/HandleTable.h"
-#include "platform/GlDevice.h"
+#include "platform/Device3D.h"
 
 class VertexShader {
 public:

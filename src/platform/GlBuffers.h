@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/GlDevice.h"
+#include "platform/Device3D.h"
 
 namespace platform {
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/DeviceTesting.h"
 #include "platform/GlDeviceInternal.h"
 #include "platform/GpuTexture.h"
 #include "platform/SdlInternal.h"

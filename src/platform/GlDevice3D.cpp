@@ -9,6 +9,7 @@
 #include <map>
 #include <new>
 
+#include "platform/DeviceTesting.h"
 #include "platform/GlBuffers.h"
 #include "platform/GlShader.h"
 #include "platform/GpuTexture.h"
@@ -131,7 +132,7 @@ struct ShaderRecord {
     std::vector<DWORD> function;
 };
 
-class GlDevice3D final : public Device3D {
+class GlDevice3D final : public Device3D, public DeviceLossSimulation {
 public:
     GlDevice3D(SDL_Window* window, SDL_GLContext context)
         : window_(window), windowId_(SDL_GetWindowID(window)), context_(context) {}

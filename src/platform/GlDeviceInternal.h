@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/GlDevice.h"
+#include "platform/Device3D.h"
 
 struct SDL_Window;
 

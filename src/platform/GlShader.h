@@ -7,7 +7,7 @@
 
 #include <epoxy/gl.h>
 
-#include "platform/GlDeviceTypes.h"
+#include "platform/D3DTypes.h"
 
 namespace platform {
 

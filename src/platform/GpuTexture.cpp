@@ -1,5 +1,7 @@
 #include "platform/GpuTexture.h"
 
+#include "platform/DeviceTesting.h"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>

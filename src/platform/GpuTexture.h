@@ -44,9 +44,6 @@ struct GpuRect {
     int bottom = 0;
 };
 
-// When on, new textures are rounded up to powers of two in each dimension, as on a
-// device that cannot use other sizes. Off by default.
-void SetPow2TextureSizes(bool on);
 
 // The largest side a texture may have (16384).
 constexpr int kMaxGpuTextureSide = 16384;

@@ -3,7 +3,7 @@
 // Matrix and vector math in the device's conventions: row vectors (a point is multiplied on
 // the left, so A x B applies A first), left-handed coordinates, angles in radians.
 
-#include "platform/GlDeviceTypes.h"
+#include "platform/D3DTypes.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 // Cameras kept by handle, and the view they give the device.
 
 #include "graphics/HandleTable.h"
-#include "platform/GlDeviceTypes.h"
+#include "platform/D3DTypes.h"
 
 class Camera {
 public:

@@ -3,7 +3,7 @@
 // Lights kept by handle, the current light and the lighting switch.
 
 #include "graphics/HandleTable.h"
-#include "platform/GlDeviceTypes.h"
+#include "platform/D3DTypes.h"
 
 class Light {
 public:

@@ -3,7 +3,7 @@
 // The 3D start-up and shutdown, the bone shaders and the table of 3D objects.
 
 #include "graphics/HandleTable.h"
-#include "platform/GlDeviceTypes.h"
+#include "platform/D3DTypes.h"
 
 // A drawable 3D object as its users see it.
 class Object3D {

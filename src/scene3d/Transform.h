@@ -3,7 +3,7 @@
 // An object's position, scale and rotation, and the world matrix built from them
 // (scale, then rotation, then translation).
 
-#include "platform/GlDeviceTypes.h"
+#include "platform/D3DTypes.h"
 
 class Transform {
 public:

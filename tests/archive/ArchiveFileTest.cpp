@@ -10,6 +10,7 @@
 #include "archive/ArchiveMgr.h"
 #include "core/Paths.h"
 #include "support/ArchiveFixture.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "archive/ArchiveFile.h"
 #include "support/ArchiveFixture.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "core/Locks.h"
 #include "core/LogFile.h"
 #include "core/Paths.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/Paths.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "gamestate/SaveSet.h"
 #include "gamestate/Settings.h"
 #include "script/NovelFileMgrInfo.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "SaveTestUtil.h"
 

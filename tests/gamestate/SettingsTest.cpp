@@ -4,6 +4,7 @@
 
 #include "core/Helpers.h"
 #include "gamestate/SaveStore.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "SaveTestUtil.h"
 

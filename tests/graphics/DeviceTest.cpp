@@ -11,6 +11,7 @@
 #include "platform/Window.h"
 #include "support/FakeDevice.h"
 #include "support/HiddenWindow.h"
+#include "platform/DeviceTesting.h"
 
 namespace {
 
@@ -366,7 +367,7 @@ TEST_F(DeviceTest, OpenGlDeviceSurvivesASimulatedLoss) {
     ASSERT_EQ(BeginFrame(0, 0, 0), 0);
     EndFrame();
 
-    GetDevice3D()->SimulateLoss(1);
+    dynamic_cast<platform::DeviceLossSimulation&>(*GetDevice3D()).SimulateLoss(1);
     EXPECT_EQ(BeginFrame(0, 0, 0), D3DERR_DEVICELOST);
     EXPECT_EQ(BeginFrame(40, 80, 120), 0);
     EXPECT_EQ(g_hooks.lose, 1);

@@ -14,6 +14,7 @@
 #include "graphics/Texture.h"
 #include "graphics/TiledPictureFixture.h"
 #include "platform/Window.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "support/HiddenWindow.h"
 

@@ -10,6 +10,7 @@
 #include "graphics/Texture.h"
 #include "graphics/TiledPictureFixture.h"
 #include "support/RecordingDevice.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 namespace {

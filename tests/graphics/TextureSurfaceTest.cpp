@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/GpuTexture.h"
+#include "platform/DeviceTesting.h"
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include "graphics/Device.h"
 #include "graphics/Texture.h"
 #include "support/FakeDevice.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
+#include "platform/DeviceTesting.h"
 
 namespace {
 

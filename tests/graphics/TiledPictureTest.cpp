@@ -10,7 +10,9 @@
 #include "graphics/TiledPictureFixture.h"
 #include "platform/GpuTexture.h"
 #include "support/RecordingDevice.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
+#include "platform/DeviceTesting.h"
 
 namespace {
 

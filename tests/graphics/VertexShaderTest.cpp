@@ -5,6 +5,7 @@
 #include "graphics/Device.h"
 #include "graphics/VertexShader.h"
 #include "support/FakeDevice.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 namespace {

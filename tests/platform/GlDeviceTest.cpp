@@ -5,11 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/GlDevice.h"
+#include "platform/Device3D.h"
 #include "platform/GpuTexture.h"
 #include "platform/Math.h"
 #include "platform/Window.h"
 #include "support/HiddenWindow.h"
+#include "platform/DeviceTesting.h"
+#include "platform/GlDevice.h"
 
 namespace {
 
@@ -348,7 +350,7 @@ TEST_F(GlDeviceTest, BuffersDrawAndDefaultPoolBuffersBlockAReset) {
 
 TEST_F(GlDeviceTest, SimulatedLossReportsLostThenNotResetUntilReset) {
     EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
-    device_->SimulateLoss(2);
+    dynamic_cast<platform::DeviceLossSimulation&>(*device_).SimulateLoss(2);
     EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICELOST);
     EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICELOST);
     EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);

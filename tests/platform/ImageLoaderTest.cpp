@@ -7,6 +7,7 @@
 
 #include "platform/GpuTexture.h"
 #include "platform/ImageLoader.h"
+#include "platform/DeviceTesting.h"
 
 namespace {
 

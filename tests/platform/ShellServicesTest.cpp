@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Helpers.h"
 #include "platform/Host.h"
+#include "platform/HostPath.h"
 #include "platform/MessageBox.h"
 #include "platform/Signals.h"
 #include "platform/SingleInstance.h"
@@ -68,9 +68,15 @@ TEST(CloseSignals, EachSignalIsTakenOnce) {
     }
 }
 
+std::string Cp932(const std::string& utf8) {
+    std::string out;
+    platform::Utf8ToCp932(utf8, out);
+    return out;
+}
+
 TEST(ErrorBox, TextGoesToStderrInUtf8) {
     testing::internal::CaptureStderr();
-    platform::ShowErrorBox(SjisText("アーカイブファイルの初期化に失敗しました\n\nError Code [-1]"), SjisText("エラー"));
+    platform::ShowErrorBox(Cp932("アーカイブファイルの初期化に失敗しました\n\nError Code [-1]"), Cp932("エラー"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "エラー: アーカイブファイルの初期化に失敗しました\n\nError Code [-1]\n");
 }

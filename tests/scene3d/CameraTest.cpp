@@ -7,6 +7,7 @@
 #include "scene3d/Camera.h"
 #include "scene3d/Scene3D.h"
 #include "support/FakeDevice.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "script/ScriptMachine.h"
 #include "script/Opcodes.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "ScriptTestUtil.h"
 

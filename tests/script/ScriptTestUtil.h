@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/ScriptMachine.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/Assembler.h"
 

@@ -6,6 +6,7 @@
 
 #include "core/EngineConstants.h"
 #include "script/Opcodes.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/Assembler.h"
 #include "tsuzuri-tool/Disassembler.h"

@@ -5,6 +5,7 @@
 #include "gamestate/Settings.h"
 #include "sound/SoundController.h"
 #include "sound/SoundTestSupport.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 using namespace soundtest;

@@ -4,6 +4,7 @@
 #include "sound/SoundDevice.h"
 #include "sound/SoundTable.h"
 #include "sound/SoundTestSupport.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 using namespace soundtest;

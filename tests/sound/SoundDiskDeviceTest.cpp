@@ -13,6 +13,7 @@
 #include "sound/SoundDevice.h"
 #include "sound/SoundTable.h"
 #include "sound/SoundTestSupport.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 using namespace soundtest;

@@ -8,6 +8,7 @@
 #include "sound/SoundReader.h"
 #include "sound/SoundTestSupport.h"
 #include "support/OggFixture.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 using namespace soundtest;

@@ -2,6 +2,7 @@
 
 #include "sound/SoundObject.h"
 #include "sound/SoundTestSupport.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 using namespace soundtest;

@@ -6,6 +6,7 @@
 #include "sound/StreamSound.h"
 #include "sound/SoundTestSupport.h"
 #include "support/OggFixture.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 using namespace soundtest;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/ArchiveWriter.h"
 

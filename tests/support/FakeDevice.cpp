@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/Device.h"
+#include "platform/DeviceTesting.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ private:
     Log log_;
 };
 
-class FakeDevice3D final : public platform::Device3D {
+class FakeDevice3D final : public platform::Device3D, public platform::DeviceLossSimulation {
 public:
     FakeDevice3D(Script script, Log log) : script_(script), log_(log) {}
     ~FakeDevice3D() override { log_->calls.push_back("DeviceReleased"); }

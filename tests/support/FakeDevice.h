@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/GlDevice.h"
+#include "platform/Device3D.h"
 
 struct FakeDeviceScript {
     D3DFORMAT desktopFormat = D3DFMT_X8R8G8B8;

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "core/Paths.h"
 #include "platform/HostPath.h"
 
 TempDir::TempDir() {
@@ -46,9 +45,3 @@ std::vector<uint8_t> TempDir::Read(const std::string& name) const {
 }
 
 bool TempDir::Exists(const std::string& name) const { return std::filesystem::exists(host_ + name); }
-
-ScopedProgramFolder::ScopedProgramFolder(const TempDir& dir) : saved_(ProgramFolder()) {
-    SetProgramFolder(dir.EnginePath());
-}
-
-ScopedProgramFolder::~ScopedProgramFolder() { SetProgramFolder(saved_); }

@@ -26,13 +26,3 @@ public:
 private:
     std::string host_;
 };
-
-// Points ProgramFolder at a folder for the life of the object, then back.
-class ScopedProgramFolder {
-public:
-    explicit ScopedProgramFolder(const TempDir& dir);
-    ~ScopedProgramFolder();
-
-private:
-    std::string saved_;
-};

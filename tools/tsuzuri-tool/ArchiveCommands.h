@@ -24,5 +24,4 @@ bool HostToEnginePath(const std::string& host, std::string& engine);
 bool ReadAll(FILE* in, std::vector<uint8_t>& bytes);
 // Writes all bytes; false on a write error.
 bool WriteAll(FILE* out, const uint8_t* bytes, size_t size);
-std::vector<std::string> Args(int argc, char** argv);
 }  // namespace toolio

@@ -2,16 +2,7 @@
 #include <cstring>
 
 #include "tsuzuri-tool/Assembler.h"
-#include "tsuzuri-tool/Command.h"
 #include "tsuzuri-tool/ScriptCommands.h"
-
-namespace {
-
-int RunAsm(int argc, char** argv) { return AsmCommand(std::vector<std::string>(argv, argv + argc), stderr); }
-
-ToolCommandRegistrar reg({"asm", "asm IN.zasm OUT.bin", RunAsm});
-
-}  // namespace
 
 bool scripttool::ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();

@@ -3,15 +3,6 @@
 #include "core/Paths.h"
 #include "platform/HostPath.h"
 #include "tsuzuri-tool/ArchiveCommands.h"
-#include "tsuzuri-tool/Command.h"
-
-namespace {
-
-int RunCat(int argc, char** argv) { return CatCommand(toolio::Args(argc, argv), stdout, stderr); }
-
-ToolCommandRegistrar reg({"cat", "cat DIR NAME", RunCat});
-
-}  // namespace
 
 int CatCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
     if (args.size() != 2) {

@@ -1,19 +1,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tsuzuri-tool/Command.h"
 #include "tsuzuri-tool/Disassembler.h"
 #include "tsuzuri-tool/ScriptCommands.h"
-
-namespace {
-
-int RunDisasm(int argc, char** argv) {
-    return DisasmCommand(std::vector<std::string>(argv, argv + argc), stdout, stderr);
-}
-
-ToolCommandRegistrar reg({"disasm", "disasm IN.bin", RunDisasm});
-
-}  // namespace
 
 int DisasmCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
     if (args.size() != 1) {

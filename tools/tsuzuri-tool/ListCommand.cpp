@@ -4,15 +4,6 @@
 #include "core/Paths.h"
 #include "platform/HostPath.h"
 #include "tsuzuri-tool/ArchiveCommands.h"
-#include "tsuzuri-tool/Command.h"
-
-namespace {
-
-int RunList(int argc, char** argv) { return ListCommand(toolio::Args(argc, argv), stdout, stderr); }
-
-ToolCommandRegistrar reg({"list", "list PATH (an .adf file or a folder)", RunList});
-
-}  // namespace
 
 int ListCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
     if (args.size() != 1) {

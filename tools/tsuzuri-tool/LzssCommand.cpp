@@ -3,17 +3,12 @@
 
 #include "archive/LzssCodec.h"
 #include "tsuzuri-tool/ArchiveCommands.h"
-#include "tsuzuri-tool/Command.h"
 
 namespace {
 
 constexpr const char* kLzssUsage = "lzss encode < IN > OUT | lzss decode LENGTH < IN > OUT";
 
-int RunLzss(int argc, char** argv) {
-    return LzssCommand(toolio::Args(argc, argv), stdin, stdout, stderr);
-}
 
-ToolCommandRegistrar reg({"lzss", kLzssUsage, RunLzss});
 
 // A decimal unsigned 32-bit length; false for anything else.
 bool ParseLength(const std::string& text, uint32_t& length) {

@@ -4,7 +4,6 @@
 #include "platform/HostPath.h"
 #include "tsuzuri-tool/ArchiveCommands.h"
 #include "tsuzuri-tool/ArchiveWriter.h"
-#include "tsuzuri-tool/Command.h"
 
 namespace toolio {
 
@@ -30,8 +29,6 @@ bool WriteAll(FILE* out, const uint8_t* bytes, size_t size) {
     return std::fflush(out) == 0;
 }
 
-std::vector<std::string> Args(int argc, char** argv) { return {argv, argv + argc}; }
-
 }  // namespace toolio
 
 namespace {
@@ -45,10 +42,6 @@ bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
     std::fclose(f);
     return ok;
 }
-
-int RunPack(int argc, char** argv) { return PackCommand(toolio::Args(argc, argv), stderr); }
-
-ToolCommandRegistrar reg({"pack", kPackUsage, RunPack});
 
 }  // namespace
 

@@ -6,14 +6,9 @@
 #include "core/Paths.h"
 #include "platform/HostPath.h"
 #include "script/ScriptMachine.h"
-#include "tsuzuri-tool/Command.h"
 #include "tsuzuri-tool/ScriptCommands.h"
 
 namespace {
-
-int RunRun(int argc, char** argv) { return RunCommand(std::vector<std::string>(argv, argv + argc), stdout, stderr); }
-
-ToolCommandRegistrar reg({"run", "run IN.bin [--vars N]", RunRun});
 
 constexpr uint32_t kDefaultVars = 512;
 constexpr uint32_t kMaxVars = 1u << 24;

@@ -7,15 +7,8 @@
 #include "gamestate/SaveStore.h"
 #include "gamestate/Settings.h"
 #include "platform/HostPath.h"
-#include "tsuzuri-tool/Command.h"
 
 namespace {
-
-int RunSaveDump(int argc, char** argv) {
-    return SaveDumpCommand(std::vector<std::string>(argv, argv + argc), stdout, stderr);
-}
-
-ToolCommandRegistrar reg({"save-dump", "save-dump FILE (a save file or cfg.cfg)", RunSaveDump});
 
 std::string Printable(const std::string& sjis) {
     std::string utf8;

@@ -7,6 +7,7 @@
 #include "gamestate/Settings.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/VarRef.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 namespace {

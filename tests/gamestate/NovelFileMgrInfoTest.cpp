@@ -12,6 +12,7 @@
 #include "gamestate/SaveTestUtil.h"
 #include "gamestate/SaveSet.h"
 #include "gamestate/Settings.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/Assembler.h"
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "support/TempDir.h"
+
+// Points ProgramFolder at a folder for the life of the object, then back.
+class ScopedProgramFolder {
+public:
+    explicit ScopedProgramFolder(const TempDir& dir);
+    ~ScopedProgramFolder();
+
+private:
+    std::string saved_;
+};
