@@ -34,7 +34,13 @@ function(tsuzuri_test_dir name)
     endif()
     add_executable(tests_${name} ${sources})
     target_include_directories(tests_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(tests_${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+    # A program with a Main.cpp makes the engine each of its tests runs on.
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/Main.cpp)
+        set(gtest_lib GTest::gtest)
+    else()
+        set(gtest_lib GTest::gtest_main)
+    endif()
+    target_link_libraries(tests_${name} PRIVATE ${ARG_LIBS} GTest::gmock ${gtest_lib})
     gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     # Every test program also runs whole, shuffled and twice in one process: isolation may

@@ -41,6 +41,3 @@ public:
     virtual void TermSaveData() = 0;
     virtual void ClearScriptTables() = 0;
 };
-
-// The real subsystems.
-std::unique_ptr<GameSystems> CreateEngineSystems();

@@ -1,5 +1,7 @@
 #include "archive/ArchiveMgr.h"
 
+#include "archive/ArchiveState.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -73,10 +75,7 @@ void ArchiveMgr::Clear() {
     paths_.clear();
 }
 
-ArchiveMgr& GetArchiveMgr() {
-    static ArchiveMgr mgr;
-    return mgr;
-}
+ArchiveMgr& GetArchiveMgr() { return Archives().directory; }
 
 std::string ArchiveIdentityText() {
     const uint8_t* record = kArchiveIdentityRecord;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/AppServices.h"
+#include "core/CoreState.h"
 #include "core/Helpers.h"
 #include "core/InputDevices.h"
 #include "core/LogFile.h"
@@ -10,37 +11,35 @@
 #include "platform/HostPath.h"
 #include "platform/SystemCalls.h"
 
-namespace {
-
-unsigned gComUsers = 0;
-
-// The one holder of the program's COM use: released only when its start succeeded.
-struct ComInitializer {
-    int result = 0;
-    bool initialised = false;
-    void Init() {
-        result = CoInitializeCounted();
-        initialised = result >= 0;
-    }
-    void Release() {
-        if (initialised) CoUninitializeCounted();
-        initialised = false;
-    }
-};
-
-ComInitializer gCom;
-
-}  // namespace
 
 int CoInitializeCounted() {
-    if (gComUsers == 0 && platform::CoInitialize() < 0) return -1;
-    return static_cast<int>(gComUsers++);
+    unsigned& users = Core().services.comUsers;
+    if (users == 0 && platform::CoInitialize() < 0) return -1;
+    return static_cast<int>(users++);
 }
 
 void CoUninitializeCounted() {
-    if (gComUsers == 0) return;
-    if (--gComUsers == 0) platform::CoUninitialize();
+    unsigned& users = Core().services.comUsers;
+    if (users == 0) return;
+    if (--users == 0) platform::CoUninitialize();
 }
+
+namespace {
+
+// The program's COM use: released only when its start succeeded.
+void InitCom() {
+    AppServiceState& s = Core().services;
+    s.comResult = CoInitializeCounted();
+    s.comInitialised = s.comResult >= 0;
+}
+
+void ReleaseCom() {
+    AppServiceState& s = Core().services;
+    if (s.comInitialised) CoUninitializeCounted();
+    s.comInitialised = false;
+}
+
+}  // namespace
 
 int InitFrameGlobals(const std::string& windowNameCp932, const std::string&) {
     // The single-instance lock takes its name from the window name; the two are one text.
@@ -155,7 +154,7 @@ void AppFrame::RequestClose() {
 }
 
 void AppFrame::ShutdownDevices() {
-    gCom.Release();
+    ReleaseCom();
     InputSystem::Shutdown();
     if (devices_) {
         devices_->ShutdownSound();
@@ -176,7 +175,7 @@ int AppFrame::CreateDevices(unsigned mode, int width, int height, D3DFORMAT back
         FatalError(InputSystem::ErrorText(), 0);
         return 0;
     }
-    gCom.Init();
+    InitCom();
     return 1;
 }
 

@@ -3,24 +3,12 @@
 #include <cstring>
 
 #include "core/AppFrame.h"
+#include "core/CoreState.h"
 #include "core/Helpers.h"
 
 namespace {
 
-struct ServiceState {
-    AppFrame* app = nullptr;
-    std::string windowName;
-    std::string errorText;
-    int errorFlag = 0;
-    int32_t errorCode = 0;
-    int windowed = 1;
-    char textBuffer[1024] = {};
-};
-
-ServiceState& State() {
-    static ServiceState state;
-    return state;
-}
+AppServiceState& State() { return Core().services; }
 
 struct ResText {
     int id;
@@ -52,7 +40,7 @@ const std::string& GetWindowName() { return State().windowName; }
 void SetWindowName(const std::string& name) { State().windowName = name; }
 
 void FatalError(const std::string& text, int32_t code) {
-    ServiceState& s = State();
+    AppServiceState& s = State();
     s.errorText = text;
     s.errorCode = code;
     s.errorFlag = 1;
@@ -74,7 +62,7 @@ void RequestDisplayMode(uint8_t mode) {
 }
 
 void ToggleScreenMode() {
-    ServiceState& s = State();
+    AppServiceState& s = State();
     s.windowed = 1 - s.windowed;
     RequestDisplayMode(s.windowed == 1 ? 3 : 1);
 }
@@ -84,7 +72,7 @@ int IsWindowedFlag() { return State().windowed; }
 void SetWindowedFlag(int windowed) { State().windowed = windowed; }
 
 const char* LoadResText(int id) {
-    ServiceState& s = State();
+    AppServiceState& s = State();
     s.textBuffer[0] = '\0';
     for (const ResText& t : kResTexts) {
         if (t.id == id) {
@@ -97,9 +85,3 @@ const char* LoadResText(int id) {
     return s.textBuffer;
 }
 
-void ResetAppServices() {
-    ServiceState& s = State();
-    AppFrame* app = s.app;
-    s = ServiceState();
-    s.app = app;
-}

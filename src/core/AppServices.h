@@ -37,6 +37,3 @@ void SetWindowedFlag(int windowed);
 // The string-table text of `id` (CP932) in a shared buffer that the next call overwrites;
 // "" for an id the table lacks.
 const char* LoadResText(int id);
-
-// Clears every record of this file back to its start state (tests).
-void ResetAppServices();

@@ -1,16 +1,15 @@
 #include "core/Helpers.h"
 
+#include "core/CoreState.h"
 #include "platform/Clock.h"
 #include "platform/HostPath.h"
 
 namespace {
 
-bool g_randomSeeded = false;
-uint32_t g_randomState = 0;
-
 int32_t NextRandom15() {
-    g_randomState = g_randomState * 214013u + 2531011u;
-    return static_cast<int32_t>((g_randomState >> 16) & 0x7FFF);
+    uint32_t& x = Core().random.state;
+    x = x * 214013u + 2531011u;
+    return static_cast<int32_t>((x >> 16) & 0x7FFF);
 }
 
 }  // namespace
@@ -79,8 +78,8 @@ std::string IntToText(int32_t value) {
 }
 
 void SeedRandomInt(uint32_t seed) {
-    g_randomState = seed;
-    g_randomSeeded = true;
+    Core().random.state = seed;
+    Core().random.seeded = true;
 }
 
 int32_t ScaleRandom(int32_t r, int32_t n) {
@@ -95,7 +94,7 @@ int32_t ScaleRandom(int32_t r, int32_t n) {
 }
 
 int32_t RandomInt(int32_t n) {
-    if (!g_randomSeeded) SeedRandomInt(platform::TimeGetTime());
+    if (!Core().random.seeded) SeedRandomInt(platform::TimeGetTime());
     if (n <= 0) return 0;
     return ScaleRandom(NextRandom15(), n);
 }

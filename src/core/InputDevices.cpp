@@ -5,34 +5,14 @@
 
 #include "core/AppFrame.h"
 #include "core/AppServices.h"
+#include "core/CoreState.h"
 #include "platform/InputDriver.h"
 
 const uint8_t kGameKeyCodes[kGameKeyCount] = {0x2A, 0x36, 0x1D, 0x9D, 0x39, 0x1C, 0x9C, 0xC8, 0xCD, 0xD0, 0xCB};
 
 namespace {
 
-constexpr int kControllerSlots = 2;
-
-struct InputState {
-    platform::InputDriver* driver = nullptr;
-    KeyboardDevice keyboard;
-    MouseDevice mouse;
-    std::vector<InputDevice*> devices;
-    int controllerCount = 0;
-    int controllerAcquired[kControllerSlots] = {};
-    std::string errorText;
-    int (*dispatch)(int32_t, int32_t) = nullptr;
-    // The per-frame state.
-    int32_t mouseX = 0, mouseY = 0;
-    uint8_t mousePushed = 0;
-    uint32_t heldKeys = 0;
-    uint32_t pushedKeys = 0;
-};
-
-InputState& State() {
-    static InputState state;
-    return state;
-}
+InputState& State() { return Core().input; }
 
 void JoinDeviceList(InputDevice* device) { State().devices.push_back(device); }
 
@@ -233,7 +213,7 @@ int PollInput() {
     }
     s.pushedKeys = held & ~s.heldKeys;
     s.heldKeys = held;
-    return s.dispatch ? s.dispatch(s.mouseX, s.mouseY) : 0;
+    return s.dispatch ? s.dispatch->Dispatch(s.mouseX, s.mouseY) : 0;
 }
 
 void GetMousePos(int32_t& x, int32_t& y) {
@@ -254,4 +234,4 @@ void SetMousePos(int32_t x, int32_t y) { State().mouse.SetCursor(x, y); }
 
 void ClearHeldKeys() { State().heldKeys = 0; }
 
-void SetMouseDispatch(int (*dispatch)(int32_t, int32_t)) { State().dispatch = dispatch; }
+void SetMouseDispatch(MouseDispatch* dispatch) { State().dispatch = dispatch; }

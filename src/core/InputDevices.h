@@ -130,6 +130,7 @@ uint32_t GetHeldKeys();
 void SetMousePos(int32_t x, int32_t y);
 // Clears the held-keys mask (the application does this once, at construction).
 void ClearHeldKeys();
-// The hit test PollInput hands this frame's position to (null: none); it returns 1 when
-// a listener captured the mouse.
-void SetMouseDispatch(int (*dispatch)(int32_t x, int32_t y));
+class MouseDispatch;
+// The hit test PollInput hands this frame's position to (null: none); the engine connects
+// the mouse listeners of the graphics layer here.
+void SetMouseDispatch(MouseDispatch* dispatch);

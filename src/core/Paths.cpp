@@ -5,17 +5,14 @@
 #include <cstdio>
 #include <new>
 
+#include "core/CoreState.h"
 #include "platform/HostPath.h"
 
 namespace {
 
-struct FolderState {
-    std::string folder;
-    std::string error;
-};
-
-FolderState ComputeProgramFolder() {
-    FolderState state;
+// The executable's folder never changes while the program runs: it is found once.
+ProgramFolderState ComputeProgramFolder() {
+    ProgramFolderState state;
     std::string host = platform::ExecutableFolder();
     if (host.empty()) {
         state.error = "cannot determine the program folder from /proc/self/exe";
@@ -39,12 +36,7 @@ FolderState ComputeProgramFolder() {
     return state;
 }
 
-FolderState& Folder() {
-    static FolderState state = ComputeProgramFolder();
-    return state;
-}
-
-uint32_t g_lastReadSize = 0;
+ProgramFolderState& Folder() { return Core().folder; }
 
 // Calls fn(i) with the index of each single-byte character from `start` on, stepping over
 // every lead byte with its trail; fn returns false to stop the scan.
@@ -73,12 +65,17 @@ bool EndsWithSeparator(const std::string& path) {
 
 }  // namespace
 
+const ProgramFolderState& ExecutableProgramFolder() {
+    static const ProgramFolderState state = ComputeProgramFolder();
+    return state;
+}
+
 const std::string& ProgramFolder() { return Folder().folder; }
 
 const std::string& ProgramFolderError() { return Folder().error; }
 
 void SetProgramFolder(const std::string& folder) {
-    FolderState& state = Folder();
+    ProgramFolderState& state = Folder();
     state.folder = folder;
     state.error.clear();
     if (!state.folder.empty() && !EndsWithSeparator(state.folder)) state.folder += '\\';
@@ -170,7 +167,7 @@ std::unique_ptr<uint8_t[]> ReadWholeFile(const std::string& path) {
         return nullptr;
     }
     uint32_t size = static_cast<uint32_t>(st.st_size);
-    g_lastReadSize = size;
+    Folder().lastReadSize = size;
     // An empty file is a valid empty buffer, so even 0 bytes get an allocation.
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
     if (!buffer) {
@@ -183,7 +180,7 @@ std::unique_ptr<uint8_t[]> ReadWholeFile(const std::string& path) {
     return buffer;
 }
 
-uint32_t LastReadSize() { return g_lastReadSize; }
+uint32_t LastReadSize() { return Folder().lastReadSize; }
 
 std::string Extension(const std::string& name) {
     if (name.size() < 2) return "";

@@ -15,6 +15,9 @@ inline bool IsSjisLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE
 const std::string& ProgramFolder();
 // Why ProgramFolder is empty, as a message for the user; "" when it is set.
 const std::string& ProgramFolderError();
+struct ProgramFolderState;
+// The executable's folder as the program folder starts ({folder, error, 0}); found once.
+const ProgramFolderState& ExecutableProgramFolder();
 // Points ProgramFolder at another folder (tests, tools). A missing trailing '\' is added.
 void SetProgramFolder(const std::string& folder);
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/CoreState.h"
+
 TaskList::~TaskList() { KillAll(); }
 
 void TaskList::Join(Task* task, TaskNode where) {
@@ -42,7 +44,4 @@ void TaskList::KillAll() {
     for (Task* task : tasks) delete task;
 }
 
-TaskList& GetTaskList() {
-    static TaskList list;
-    return list;
-}
+TaskList& GetTaskList() { return Core().tasks; }

@@ -3,40 +3,23 @@
 #include <cstddef>
 #include <vector>
 
-namespace {
+#include "gamestate/SaveDataState.h"
 
-struct Entry {
-    int id;
-    int count;
-    const void* buffer;
-};
-
-struct Registry {
-    std::vector<Entry> entries;
-    int nextId = 1;
-};
-
-Registry& TheRegistry() {
-    static Registry registry;
-    return registry;
-}
-
-}  // namespace
 
 int BufferRegistry::Register(const void* buffer) {
-    Registry& r = TheRegistry();
-    for (Entry& e : r.entries) {
+    SaveDataState& r = SaveData();
+    for (BufferCountEntry& e : r.buffers) {
         if (e.buffer == buffer) {
             ++e.count;
             return e.id;
         }
     }
-    r.entries.push_back(Entry{r.nextId, 1, buffer});
-    return r.nextId++;
+    r.buffers.push_back(BufferCountEntry{r.nextBufferId, 1, buffer});
+    return r.nextBufferId++;
 }
 
 int BufferRegistry::Release(int id) {
-    std::vector<Entry>& entries = TheRegistry().entries;
+    std::vector<BufferCountEntry>& entries = SaveData().buffers;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].id != id) continue;
         if (--entries[i].count > 0) return 0;

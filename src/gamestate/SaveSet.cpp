@@ -6,29 +6,16 @@
 #include "core/Helpers.h"
 #include "core/Paths.h"
 #include "gamestate/AVGZEMManager.h"
+#include "gamestate/SaveDataState.h"
 #include "gamestate/Settings.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/VarRef.h"
 
 namespace {
 
-struct GameContexts {
-    NovelFileMgrInfo scripts[2];
-    AVGZEMManager presentations[2];
-    // Declared after the components so the stores go first at exit.
-    SaveSet sets[2];
-    int current = 0;
-};
+SaveDataState& Contexts() { return SaveData(); }
 
-GameContexts& Contexts() {
-    static GameContexts contexts;
-    return contexts;
-}
-
-std::string& SaveNameText() {
-    static std::string text;
-    return text;
-}
+std::string& SaveNameText() { return SaveData().saveNameText; }
 
 }  // namespace
 

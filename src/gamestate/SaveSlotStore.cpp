@@ -1,4 +1,5 @@
 #include "gamestate/SaveSlotStore.h"
+#include "gamestate/SaveDataState.h"
 
 #include <new>
 
@@ -25,9 +26,6 @@ const uint8_t* SaveSlotStore::GetData(int slot) const {
 
 uint32_t SaveSlotStore::GetSize(int slot) const { return Valid(slot) ? slots_[slot].size : 0; }
 
-SaveSlotStore& GetSaveSlotStore() {
-    static SaveSlotStore store;
-    return store;
-}
+SaveSlotStore& GetSaveSlotStore() { return SaveData().slots; }
 
 void InitSaveSlots(int n) { GetSaveSlotStore().Init(n); }

@@ -4,6 +4,7 @@
 #include "core/Helpers.h"
 #include "core/Paths.h"
 #include "gamestate/AVGZEMManager.h"
+#include "gamestate/SaveDataState.h"
 #include "gamestate/SaveSet.h"
 #include "gamestate/SaveStore.h"
 #include "script/NovelFileMgrInfo.h"
@@ -12,38 +13,7 @@ namespace {
 
 constexpr const char* kSystemFileName = "cfg.cfg";
 
-struct FlagSet {
-    const char* name;
-    uint32_t bits;
-    uint32_t bytes;
-};
-FlagSet g_readed{kReadedFlagsName, 0, 0};
-FlagSet g_cgShow{kCGShowFlagsName, 0, 0};
-
-std::vector<VarRef>& Picks() {
-    static std::vector<VarRef> picks;
-    return picks;
-}
-
-int32_t* CurrentVars(uint32_t* count) {
-    NovelFileMgrInfo* info = GetCurNovelFileMgrInfo();
-    *count = info->GetVarsCount();
-    return info->GetVars();
-}
-
-void ClearCurrentLogAndChoices() { GetCurAVGZEMManager()->ClearLogAndChoices(); }
-
-void LinkScriptLayer() {
-    GameStateLinks links;
-    links.settingInt = GetSettingInt;
-    links.currentVars = CurrentVars;
-    links.clearLogAndChoices = ClearCurrentLogAndChoices;
-    SetGameStateLinks(links);
-}
-
-// The script layer reaches settings and variables from its first use on, also in
-// programs that never call InitSaveData (tools, tests).
-[[maybe_unused]] const bool g_linked = (LinkScriptLayer(), true);
+std::vector<VarRef>& Picks() { return SaveData().picks; }
 
 NamedBlob* FlagBlob(const FlagSet& set) {
     SaveStore& store = GetSystemStore();
@@ -89,10 +59,7 @@ uint32_t BitCount(int32_t bits) {
 
 }  // namespace
 
-SaveStore& GetSystemStore() {
-    static SaveStore store;
-    return store;
-}
+SaveStore& GetSystemStore() { return SaveData().systemStore; }
 
 int32_t* GetSettingInt(const char* name, int32_t defaultValue) {
     if (!name) return nullptr;
@@ -116,23 +83,23 @@ const char* GetFontFaceName(int32_t style) {
 }
 
 void SetFlagSetSizes(int32_t readBits, int32_t shownBits) {
-    g_readed.bits = BitCount(readBits);
-    g_readed.bytes = (uint64_t(g_readed.bits) + 7) / 8;
-    g_cgShow.bits = BitCount(shownBits);
-    g_cgShow.bytes = (uint64_t(g_cgShow.bits) + 7) / 8;
+    SaveData().readed.bits = BitCount(readBits);
+    SaveData().readed.bytes = (uint64_t(SaveData().readed.bits) + 7) / 8;
+    SaveData().cgShow.bits = BitCount(shownBits);
+    SaveData().cgShow.bytes = (uint64_t(SaveData().cgShow.bits) + 7) / 8;
 }
 
-uint8_t* GetReadedFlags(uint32_t* size) { return FlagBytes(g_readed, size); }
+uint8_t* GetReadedFlags(uint32_t* size) { return FlagBytes(SaveData().readed, size); }
 
-uint8_t* GetCGShowFlags(uint32_t* size) { return FlagBytes(g_cgShow, size); }
+uint8_t* GetCGShowFlags(uint32_t* size) { return FlagBytes(SaveData().cgShow, size); }
 
-void SetReaded(int32_t n, int32_t on) { SetFlag(g_readed, n, on); }
+void SetReaded(int32_t n, int32_t on) { SetFlag(SaveData().readed, n, on); }
 
-void SetCGShow(int32_t n, int32_t on) { SetFlag(g_cgShow, n, on); }
+void SetCGShow(int32_t n, int32_t on) { SetFlag(SaveData().cgShow, n, on); }
 
-int IsReaded(int32_t n) { return IsFlag(g_readed, n); }
+int IsReaded(int32_t n) { return IsFlag(SaveData().readed, n); }
 
-int IsCGShow(int32_t n) { return IsFlag(g_cgShow, n); }
+int IsCGShow(int32_t n) { return IsFlag(SaveData().cgShow, n); }
 
 int WriteSystemFile(const char* name) {
     return GetSystemStore().SaveToFile(JoinPath(ProgramFolder(), name ? name : ""));
@@ -149,7 +116,6 @@ void AddSaveVarPick(int32_t kind, int32_t index) { Picks().push_back(VarRef{kind
 const std::vector<VarRef>& GetSaveVarPicks() { return Picks(); }
 
 void InitSaveData() {
-    LinkScriptLayer();
     GetSystemStore().SetKey(kKeyRecord1, sizeof(kKeyRecord1));
     SetCurContextIndex(0);
     ReadSystemFile(kSystemFileName);

@@ -1,18 +1,20 @@
 #include "graphics/CursorTask.h"
 
 #include "core/InputDevices.h"
+#include "graphics/GraphicsState.h"
 
-CursorTask* CursorTaskInstance = nullptr;
+CursorTask* GetCursorTask() { return Graphics().cursor; }
 
 CursorTask::CursorTask(Task* creator) : Task(creator) {
     SetPhaseHandler(2, &CursorTask::PhaseStart);
     SetStateHandler(2, &CursorTask::StateIdle);
     SetPhase(2);
-    CursorTaskInstance = this;
+    Graphics().cursor = this;
 }
 
 CursorTask::~CursorTask() {
-    if (CursorTaskInstance == this) CursorTaskInstance = nullptr;
+    GraphicsState* graphics = CurrentScope<GraphicsState>::Get();
+    if (graphics && graphics->cursor == this) graphics->cursor = nullptr;
 }
 
 void CursorTask::PhaseStart() { SetState(2); }
@@ -26,14 +28,16 @@ void CursorTask::Draw() {
 }
 
 void SetCursorShape(int shape, int sheet, int cut) {
-    if (!CursorTaskInstance || shape < 0 || shape > 2) return;
-    CursorTaskInstance->sheets[shape] = sheet;
-    CursorTaskInstance->cuts[shape] = cut;
-    CursorTaskInstance->shapeReady[shape] = 1;
-    CursorTaskInstance->shapeSet = 1;
+    CursorTask* cursor = GetCursorTask();
+    if (!cursor || shape < 0 || shape > 2) return;
+    cursor->sheets[shape] = sheet;
+    cursor->cuts[shape] = cut;
+    cursor->shapeReady[shape] = 1;
+    cursor->shapeSet = 1;
 }
 
 void SelectCursorShape(int shape) {
-    if (!CursorTaskInstance || shape < 0 || shape > 2) return;
-    CursorTaskInstance->currentShape = shape;
+    CursorTask* cursor = GetCursorTask();
+    if (!cursor || shape < 0 || shape > 2) return;
+    cursor->currentShape = shape;
 }

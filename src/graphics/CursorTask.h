@@ -27,7 +27,7 @@ public:
 };
 
 // The one cursor task, or null.
-extern CursorTask* CursorTaskInstance;
+CursorTask* GetCursorTask();
 
 // Stores (sheet, cut) for shape 0-2 of the cursor task; anything else is ignored.
 void SetCursorShape(int shape, int sheet, int cut);

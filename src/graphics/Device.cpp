@@ -6,9 +6,7 @@
 
 #include "core/AppServices.h"
 #include "core/Locks.h"
-#include "graphics/IndexBuffer.h"
-#include "graphics/VertexBuffer.h"
-#include "graphics/VertexShader.h"
+#include "graphics/GraphicsState.h"
 #include "platform/Math.h"
 #include "platform/DeviceTesting.h"
 #include "platform/GlDevice.h"
@@ -17,49 +15,10 @@ const uint16_t QuadIndexTable[6] = {0, 1, 2, 2, 1, 3};
 
 namespace {
 
-D3DMATRIX ZeroMatrix() {
-    D3DMATRIX m;
-    std::memset(&m, 0, sizeof m);
-    return m;
-}
-
-struct GraphicsDevice {
-    std::unique_ptr<platform::Direct3D> direct3D;
-    std::unique_ptr<platform::Device3D> device;
-    platform::Window* window = nullptr;
-    platform::WindowRect savedWindowRect;
-    D3DPRESENT_PARAMETERS presentParams{};
-    uint8_t displayMode = DISPLAY_WINDOW;
-    D3DFORMAT presentFormat = D3DFMT_UNKNOWN;
-    D3DFORMAT probeAdapterFormat = D3DFMT_UNKNOWN;
-    int fullScreen = 0;
-    int hardwareVertexShader = 0;
-    DWORD clearFlags = 0;
-    D3DCAPS8 caps{};
-    D3DCAPS8 capsAsRead{};
-    std::string errorText;
-    CriticalSection deviceLock;
-    std::vector<void (*)()> shutdownCallbacks;
-    D3DMATRIX projection = ZeroMatrix();
-    D3DMATRIX view = ZeroMatrix();
-    D3DMATRIX inverseView = ZeroMatrix();
-    float clipPlanes[24] = {};
-    int quadIndexBuffer = INVALID_HANDLE;
-    // Set between a loss broadcast and the next reset broadcast, so that a reset that
-    // fails and is tried again does not release the same resources twice.
-    bool resourcesReleased = false;
-    TextureTableHooks textureHooks;
-    std::function<std::unique_ptr<platform::Direct3D>()> factory;
-    uint32_t maxTextureSize = 0;
-};
-
-GraphicsDevice& G() {
-    static GraphicsDevice state;
-    return state;
-}
+GraphicsDeviceState& G() { return Graphics().device; }
 
 void ApplyTextureSizeLimit() {
-    GraphicsDevice& g = G();
+    GraphicsDeviceState& g = G();
     g.caps = g.capsAsRead;
     if (g.maxTextureSize) {
         g.caps.MaxTextureWidth = std::min(g.caps.MaxTextureWidth, g.maxTextureSize);
@@ -68,7 +27,7 @@ void ApplyTextureSizeLimit() {
 }
 
 void ReadCaps() {
-    GraphicsDevice& g = G();
+    GraphicsDeviceState& g = G();
     g.capsAsRead = {};
     g.direct3D->GetDeviceCaps(D3DDEVTYPE_HAL, &g.capsAsRead);
     ApplyTextureSizeLimit();
@@ -78,7 +37,7 @@ void ReadCaps() {
 
 int CreateGraphicsDevice(platform::Window* window, unsigned mode, int width, int height, D3DFORMAT backBufferFormat,
                          D3DFORMAT depthFormat) {
-    GraphicsDevice& g = G();
+    GraphicsDeviceState& g = G();
     g.window = window;
     g.direct3D = g.factory ? g.factory() : platform::CreateGlDirect3D();
     if (!g.direct3D) {
@@ -128,41 +87,28 @@ int CreateGraphicsDevice(platform::Window* window, unsigned mode, int width, int
     ReadCaps();
 
     g.probeAdapterFormat = backBufferFormat;
-    if (g.textureHooks.probeFormats) g.textureHooks.probeFormats();
-
     g.resourcesReleased = false;
-    g.quadIndexBuffer = CreateIndexBuffer(sizeof QuadIndexTable, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED);
-    if (g.quadIndexBuffer != INVALID_HANDLE) {
-        if (void* bytes = LockIndexBuffer(g.quadIndexBuffer, 0, 0, 0)) {
-            std::memcpy(bytes, QuadIndexTable, sizeof QuadIndexTable);
-            UnlockIndexBuffer(g.quadIndexBuffer);
-        }
-    }
+    Graphics().resources.CreatedAll();
     return 0;
 }
 
 void ReleaseGraphicsDevice() {
-    GraphicsDevice& g = G();
+    GraphicsDeviceState& g = G();
     if (!g.device) {
         // Creation failed or never ran: nothing was made that could be released.
         g.direct3D.reset();
         return;
     }
     for (auto callback : g.shutdownCallbacks) callback();
-    DestroyAllVertexBuffers();
-    DestroyAllIndexBuffers();
-    DestroyAllVertexShaders();
-    if (g.textureHooks.releaseAll) g.textureHooks.releaseAll();
-    if (g.textureHooks.deleteAll) g.textureHooks.deleteAll();
+    Graphics().resources.ReleaseAll();
     g.shutdownCallbacks.clear();
-    g.quadIndexBuffer = INVALID_HANDLE;
     g.resourcesReleased = false;
     g.device.reset();
     g.direct3D.reset();
 }
 
 int BeginFrame(int r, int g8, int b) {
-    GraphicsDevice& g = G();
+    GraphicsDeviceState& g = G();
     if (!g.device) return D3DERR_INVALIDCALL;
     HRESULT hr = g.device->TestCooperativeLevel();
     if (hr == D3DERR_DEVICELOST) return hr;
@@ -180,7 +126,7 @@ int BeginFrame(int r, int g8, int b) {
 }
 
 int EndFrame() {
-    GraphicsDevice& g = G();
+    GraphicsDeviceState& g = G();
     if (g.device) {
         g.device->EndScene();
         g.device->Present();
@@ -189,7 +135,7 @@ int EndFrame() {
 }
 
 int ResetDevice() {
-    GraphicsDevice& g = G();
+    GraphicsDeviceState& g = G();
     if (!g.device) return D3DERR_INVALIDCALL;
     ScopedLock lock(g.deviceLock);
     ReleaseDeviceResources();
@@ -201,7 +147,7 @@ int ResetDevice() {
 }
 
 int ChangeDisplayMode(unsigned mode) {
-    GraphicsDevice& g = G();
+    GraphicsDeviceState& g = G();
     if (!g.device) return D3DERR_INVALIDCALL;
     ScopedLock lock(g.deviceLock);
     ReleaseDeviceResources();
@@ -216,7 +162,7 @@ int ChangeDisplayMode(unsigned mode) {
 }
 
 int SetPresentParameters(unsigned mode, D3DFORMAT format) {
-    GraphicsDevice& g = G();
+    GraphicsDeviceState& g = G();
     D3DPRESENT_PARAMETERS& p = g.presentParams;
     switch (mode) {
         case DISPLAY_FULLSCREEN:
@@ -247,27 +193,23 @@ int SetPresentParameters(unsigned mode, D3DFORMAT format) {
 }
 
 void ReleaseDeviceResources() {
-    GraphicsDevice& g = G();
+    GraphicsDeviceState& g = G();
     if (g.resourcesReleased) return;
     g.resourcesReleased = true;
-    if (g.textureHooks.loseAll) g.textureHooks.loseAll();
-    LoseAllVertexBuffers();
-    LoseAllIndexBuffers();
+    Graphics().resources.LoseAll();
 }
 
 void RestoreDeviceResources() {
-    GraphicsDevice& g = G();
+    GraphicsDeviceState& g = G();
     g.resourcesReleased = false;
-    if (g.textureHooks.resetAll) g.textureHooks.resetAll();
-    ResetAllVertexBuffers();
-    ResetAllIndexBuffers();
+    Graphics().resources.ResetAll();
     SetProjectionMatrix(&g.projection);
 }
 
 const char* GetGraphicsErrorText() { return G().errorText.c_str(); }
 
 D3DFORMAT GetDesktopFormat() {
-    GraphicsDevice& g = G();
+    GraphicsDeviceState& g = G();
     if (!g.direct3D) return D3DFMT_UNKNOWN;
     D3DDISPLAYMODE mode{};
     if (g.direct3D->GetAdapterDisplayMode(&mode) < 0) return D3DFMT_UNKNOWN;
@@ -283,7 +225,7 @@ void AddShutdownCallback(void (*callback)()) {
 }
 
 void SetProjectionMatrix(const D3DMATRIX* matrix) {
-    GraphicsDevice& g = G();
+    GraphicsDeviceState& g = G();
     if (!matrix) return;
     if (matrix != &g.projection) g.projection = *matrix;
     if (g.device) g.device->SetTransform(D3DTS_PROJECTION, g.projection);
@@ -292,7 +234,7 @@ void SetProjectionMatrix(const D3DMATRIX* matrix) {
 const D3DMATRIX* GetProjectionMatrix() { return &G().projection; }
 
 void SetViewMatrix(const D3DMATRIX* matrix) {
-    GraphicsDevice& g = G();
+    GraphicsDeviceState& g = G();
     if (!matrix) return;
     if (g.device) g.device->SetTransform(D3DTS_VIEW, *matrix);
     g.view = *matrix;
@@ -328,13 +270,12 @@ void SetTextureStageStates(DWORD stage, const TextureStagePair* table, int count
 
 platform::Device3D* GetDevice3D() { return G().device.get(); }
 const D3DCAPS8& GetDeviceCaps() { return G().caps; }
-int GetQuadIndexBuffer() { return G().quadIndexBuffer; }
 D3DFORMAT GetProbeAdapterFormat() { return G().probeAdapterFormat; }
 DWORD GetClearFlags() { return G().clearFlags; }
 
 HRESULT CheckTextureFormat(D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage, D3DRESOURCETYPE resourceType,
                            D3DFORMAT format) {
-    GraphicsDevice& g = G();
+    GraphicsDeviceState& g = G();
     if (!g.direct3D) return D3DERR_INVALIDCALL;
     return g.direct3D->CheckDeviceFormat(type, adapterFormat, usage, resourceType, format);
 }
@@ -380,9 +321,6 @@ int ReadBackBuffer(std::vector<uint32_t>* pixels, int* width, int* height) {
     if (!device || device->ReadBackBuffer(pixels, width, height) < 0) return -1;
     return 0;
 }
-
-void SetTextureTableHooks(const TextureTableHooks& hooks) { G().textureHooks = hooks; }
-const TextureTableHooks& GetTextureTableHooks() { return G().textureHooks; }
 
 void SetDirect3DFactory(std::function<std::unique_ptr<platform::Direct3D>()> factory) {
     G().factory = std::move(factory);

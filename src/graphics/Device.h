@@ -37,8 +37,8 @@ extern const uint16_t QuadIndexTable[6];
 // the device-creation result; GetGraphicsErrorText then says why.
 int CreateGraphicsDevice(platform::Window* window, unsigned mode, int width, int height, D3DFORMAT backBufferFormat,
                          D3DFORMAT depthFormat);
-// Shutdown callbacks, then every resource table emptied, then the device and adapter
-// released. Does nothing when no adapter was made.
+// Shutdown callbacks, then every member of the resource registry released, then the device
+// and adapter released. Does nothing when no adapter was made.
 void ReleaseGraphicsDevice();
 // Resets a device that needs it, clears to (r, g, b) and begins the scene. Negative: draw
 // nothing this frame.
@@ -51,9 +51,9 @@ int ResetDevice();
 int ChangeDisplayMode(unsigned mode);
 // Fills the mode-dependent present parameters; always 1.
 int SetPresentParameters(unsigned mode, D3DFORMAT format);
-// Device-loss broadcast to textures, vertex buffers and index buffers.
+// Device-loss broadcast to every member of the resource registry.
 void ReleaseDeviceResources();
-// Reset broadcast to textures, vertex buffers and index buffers, then the kept projection.
+// Reset broadcast to every member of the resource registry, then the kept projection.
 void RestoreDeviceResources();
 // The last failure text (CP932), "" when none.
 const char* GetGraphicsErrorText();
@@ -84,8 +84,6 @@ void SetTextureStageStates(DWORD stage, const TextureStagePair* table, int count
 platform::Device3D* GetDevice3D();
 // The capabilities read at creation (max texture size among them).
 const D3DCAPS8& GetDeviceCaps();
-// The handle of the quad index buffer, -1 when it could not be made.
-int GetQuadIndexBuffer();
 // The back-buffer format given at creation (the adapter format of the texture probe).
 D3DFORMAT GetProbeAdapterFormat();
 // The clear flags chosen at creation.
@@ -108,19 +106,6 @@ HRESULT DeleteDeviceVertexShader(DWORD handle);
 
 // The back buffer as 0xAARRGGBB pixels, top row first; 0, or -1 without a device.
 int ReadBackBuffer(std::vector<uint32_t>* pixels, int* width, int* height);
-
-// The texture table's part in the device's life, registered by the texture code (any
-// entry may stay null): the format probe run at creation, the loss and reset broadcasts,
-// and the release and deletion of every texture when the device goes.
-struct TextureTableHooks {
-    void (*probeFormats)() = nullptr;
-    void (*loseAll)() = nullptr;
-    void (*resetAll)() = nullptr;
-    void (*releaseAll)() = nullptr;
-    void (*deleteAll)() = nullptr;
-};
-void SetTextureTableHooks(const TextureTableHooks& hooks);
-const TextureTableHooks& GetTextureTableHooks();
 
 // Test hook: the adapter maker (default: the OpenGL one). Null restores the default.
 void SetDirect3DFactory(std::function<std::unique_ptr<platform::Direct3D>()> factory);

@@ -4,14 +4,10 @@
 
 #include "graphics/Device.h"
 #include "graphics/DrawItem3DServices.h"
-#include "graphics/DrawMgr.h"
 #include "graphics/RenderStates.h"
 #include "graphics/TiledPicture.h"
 
 namespace {
-
-Draw3DServices defaultServices;
-Draw3DServices* installedServices = nullptr;
 
 // z x 458752 truncated toward zero; NaN gives 0 and values past the int range stop at it.
 int32_t ScreenKey(float z) {
@@ -60,10 +56,6 @@ void ApplyCullAndLight(int32_t cull, int32_t light) {
 }
 
 }  // namespace
-
-void SetDraw3DServices(Draw3DServices* services) { installedServices = services; }
-
-Draw3DServices& GetDraw3DServices() { return installedServices ? *installedServices : defaultServices; }
 
 void ApplyBlendStates(int32_t mode) {
     if (mode == BLEND_ADD) {
@@ -120,7 +112,7 @@ QuadItem::QuadItem() {
     for (ScreenVertex& v : vertices) v = {0, 0, 0, 1.0f, 0, 0, 0};
 }
 
-void QuadItem::Draw() {
+void QuadItem::Draw(const DrawContext&) {
     PointSampling();
     SetVertexFormat(kScreenVertexFvf);
     ApplyBlendStates(blendMode);
@@ -129,7 +121,7 @@ void QuadItem::Draw() {
 
 void QuadItem::ComputeKey() { key = ScreenKey(posZ); }
 
-void BillboardItem::Draw() {
+void BillboardItem::Draw(const DrawContext&) {
     Draw3DServices& s = GetDraw3DServices();
     BuildWorld();
     s.BuildBillboardWorld();
@@ -154,7 +146,7 @@ void ShadedItem::ApplyStateTables() const {
     SetTextureStageStates(0, stageStates, stageStateCount);
 }
 
-void MeshItem::Draw() {
+void MeshItem::Draw(const DrawContext&) {
     ApplyShaderCullAndLight();
     Draw3DServices& s = GetDraw3DServices();
     BuildWorld();
@@ -170,7 +162,7 @@ void MeshItem::Draw() {
 
 void MeshItem::ComputeKey() { SetKeyFromViewZ(); }
 
-void SkinModelItem::Draw() {
+void SkinModelItem::Draw(const DrawContext&) {
     SetRenderStates(OpaqueStates, TableCount(OpaqueStates));
     SetTextureStageStates(0, LinearTextureAlphaStage, TableCount(LinearTextureAlphaStage));
     ApplyCullAndLight(cull, light);
@@ -184,19 +176,18 @@ void SkinModelItem::Draw() {
 
 void SkinModelItem::ComputeKey() { SetKeyFromViewZ(); }
 
-void ModelItem::Draw() {
+void ModelItem::Draw(const DrawContext&) {
     ApplyShaderCullAndLight();
     ApplyStateTables();
 }
 
 void ModelItem::ComputeKey() { SetKeyFromViewZ(); }
 
-void CutSpriteItem::Draw() {
+void CutSpriteItem::Draw(const DrawContext& context) {
     PointSampling();
     SetVertexFormat(kScreenVertexFvf);
     ApplyBlendStates(blendMode);
-    DrawMgr& mgr = owner ? *owner : GetDrawMgr();
-    TiledPicture* picture = mgr.GetSheetPicture(sheet);
+    TiledPicture* picture = context.sheets.GetSheetPicture(sheet);
     if (!picture) return;
     const uint32_t color = (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) |
                            (static_cast<uint32_t>(g) << 8) | b;

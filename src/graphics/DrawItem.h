@@ -6,12 +6,26 @@
 
 #include <cstdint>
 
+#include "graphics/Vertex.h"
 #include "graphics/VertexShader.h"
 #include "platform/D3DTypes.h"
 
 struct RenderStatePair;
 struct TextureStagePair;
-class DrawMgr;
+class TiledPicture;
+
+// Where the items find the pictures of the sheets they name.
+class SheetSource {
+public:
+    virtual ~SheetSource() = default;
+    // The sheet's picture, or null.
+    virtual TiledPicture* GetSheetPicture(int sheet) = 0;
+};
+
+// What the draw manager hands every item it draws.
+struct DrawContext {
+    SheetSource& sheets;
+};
 
 enum BlendMode : int32_t {
     BLEND_ADD = 0,    // source alpha, one
@@ -28,24 +42,6 @@ enum DrawItemKind : int32_t {
 };
 constexpr int kDrawItemKindCount = 6;
 
-// Pre-transformed screen vertex: XYZRHW, diffuse, one texture coordinate set.
-struct ScreenVertex {
-    float x, y, z, rhw;
-    uint32_t color;  // ARGB
-    float u, v;
-};
-static_assert(sizeof(ScreenVertex) == 28);
-constexpr DWORD kScreenVertexFvf = 0x144;
-
-// Billboard vertex: XYZ, diffuse, one texture coordinate set.
-struct WorldVertex {
-    float x, y, z;
-    uint32_t color;
-    float u, v;
-};
-static_assert(sizeof(WorldVertex) == 24);
-constexpr DWORD kWorldVertexFvf = 0x142;
-
 // A screen item's key per unit of z.
 constexpr int32_t kScreenKeyScale = 458752;
 
@@ -54,7 +50,7 @@ class DrawItem {
 public:
     virtual ~DrawItem() = default;
     virtual void Unused() {}
-    virtual void Draw() = 0;
+    virtual void Draw(const DrawContext& context) = 0;
     // Writes the item's own key; nothing in the base.
     virtual void ComputeKey() {}
 
@@ -93,7 +89,7 @@ protected:
 class QuadItem : public TransformItem {
 public:
     QuadItem();
-    void Draw() override;
+    void Draw(const DrawContext& context) override;
     // key = z x 458752, truncated toward zero and held to the int range.
     void ComputeKey() override;
 
@@ -103,7 +99,7 @@ public:
 
 class BillboardItem : public TransformItem {
 public:
-    void Draw() override;
+    void Draw(const DrawContext& context) override;
     void ComputeKey() override;
 
     WorldVertex vertices[4] = {};
@@ -136,7 +132,7 @@ protected:
 
 class MeshItem : public ShadedItem {
 public:
-    void Draw() override;
+    void Draw(const DrawContext& context) override;
     void ComputeKey() override;
 
     const void* vertexData = nullptr;
@@ -149,7 +145,7 @@ public:
 // Sets the states of a skinned model; the draw manager draws the object.
 class SkinModelItem : public TransformItem {
 public:
-    void Draw() override;
+    void Draw(const DrawContext& context) override;
     void ComputeKey() override;
     void GetFrames(int32_t& a, int32_t& b, float& t) const {
         a = frameA;
@@ -171,7 +167,7 @@ public:
 // Sets the states of a model; the draw manager draws the object.
 class ModelItem : public ShadedItem {
 public:
-    void Draw() override;
+    void Draw(const DrawContext& context) override;
     void ComputeKey() override;
 
     int32_t modelSlot = 0;
@@ -182,7 +178,7 @@ public:
 class CutSpriteItem : public TransformItem {
 public:
     // Draws the region through DrawRegion of the sheet's picture (nothing for a bad sheet).
-    void Draw() override;
+    void Draw(const DrawContext& context) override;
     void ComputeKey() override;
     virtual void SetSheet(int32_t s) { sheet = s; }
     // Stores the rectangles; z becomes the position z.
@@ -196,9 +192,6 @@ public:
     int32_t screenW = 0, screenH = 0;
     int32_t srcX = 0, srcY = 0, srcW = 0, srcH = 0;
     uint8_t a = 0, r = 0, g = 0, b = 0;
-
-    // The manager whose sheets the item draws from (null: the program's).
-    DrawMgr* owner = nullptr;
 };
 
 // Blend states of the mode; any other mode sets none and keeps what the last item left.

@@ -8,6 +8,7 @@
 #include "graphics/DrawItem3DServices.h"
 #include "graphics/RenderStates.h"
 #include "graphics/Texture.h"
+#include "graphics/GraphicsState.h"
 
 const int kDrawPoolSizes[kDrawItemKindCount] = {512, 256, 512, 256, 256, 512};
 
@@ -58,7 +59,6 @@ DrawMgr::DrawMgr()
       meshes_(new MeshItem[256]),
       models_(new ModelItem[256]),
       cutSprites_(new CutSpriteItem[512]) {
-    for (int i = 0; i < kDrawPoolSizes[ITEM_CUT_SPRITE]; ++i) cutSprites_[i].owner = this;
 }
 
 DrawMgr::~DrawMgr() = default;
@@ -341,21 +341,21 @@ void DrawMgr::ExecuteItem(int kind, int poolIndex) {
     switch (kind) {
     case ITEM_BILLBOARD:
         if (BillboardItem* item = Billboard(poolIndex)) {
-            if (BindSheet(item->sheet)) item->Draw();
+            if (BindSheet(item->sheet)) item->Draw(context_);
         }
         break;
     case ITEM_QUAD:
         if (QuadItem* item = Quad(poolIndex)) {
-            if (BindSheet(item->sheet)) item->Draw();
+            if (BindSheet(item->sheet)) item->Draw(context_);
         }
         break;
     case ITEM_MESH:
         if (MeshItem* item = Mesh(poolIndex)) {
-            if (BindSheet(item->sheet)) item->Draw();
+            if (BindSheet(item->sheet)) item->Draw(context_);
         }
         break;
     case ITEM_CUT_SPRITE:
-        if (CutSpriteItem* item = CutSprite(poolIndex)) item->Draw();
+        if (CutSpriteItem* item = CutSprite(poolIndex)) item->Draw(context_);
         break;
     case ITEM_SKIN_MODEL:
         if (SkinModelItem* item = SkinModel(poolIndex)) DrawSkinModel(*item);
@@ -370,7 +370,7 @@ void DrawMgr::ExecuteItem(int kind, int poolIndex) {
 void DrawMgr::DrawSkinModel(SkinModelItem& item) {
     Draw3DServices& s = GetDraw3DServices();
     const int h = modelHandle_;
-    item.Draw();
+    item.Draw(context_);
     // The manager holds one bounding sphere and one bone animation, for handle 0.
     if (h != 0 || !s.IsSphereVisible(s.World(), GetViewMatrix(), GetClipPlanes())) return;
     float ambient[4] = {1, 1, 1, 1};
@@ -414,11 +414,8 @@ void DrawMgr::DrawModel(ModelItem& item) {
     if (!BindSheet(item.sheet)) return;
     s.SetupObject3DSkin(h);
     s.ApplyWorld();
-    item.Draw();
+    item.Draw(context_);
     s.DrawObject3D(h);
 }
 
-DrawMgr& GetDrawMgr() {
-    static DrawMgr mgr;
-    return mgr;
-}
+DrawMgr& GetDrawMgr() { return Graphics().drawMgr; }

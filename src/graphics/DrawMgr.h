@@ -42,7 +42,7 @@ struct Sheet {
     std::vector<Cut> cuts;
 };
 
-class DrawMgr : public Renderer {
+class DrawMgr : public Renderer, public SheetSource {
 public:
     DrawMgr();
     ~DrawMgr() override;
@@ -81,7 +81,7 @@ public:
     void GetCutUV(int sheet, uint32_t index, float* uv, DWORD fvf) const;
     void GetSheetSize(int sheet, int32_t& width, int32_t& height) const;
     // The sheet's picture, or null.
-    TiledPicture* GetSheetPicture(int sheet);
+    TiledPicture* GetSheetPicture(int sheet) override;
     int CutCount(int sheet) const;
     int SheetTexture(int sheet) const;
 
@@ -137,6 +137,7 @@ private:
     void DrawSkinModel(SkinModelItem& item);
     void DrawModel(ModelItem& item);
 
+    DrawContext context_{*this};
     Sheet sheets_[kSheetCount];
     int modelHandle_ = -1;
     DrawList lists_[kDrawListCount];

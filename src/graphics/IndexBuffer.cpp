@@ -1,8 +1,10 @@
 #include "graphics/IndexBuffer.h"
 
+#include <cstring>
 #include <new>
 
 #include "graphics/Device.h"
+#include "graphics/GraphicsState.h"
 
 HRESULT IndexBuffer::Create(unsigned length, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
     std::unique_ptr<platform::GpuIndexBuffer> buffer;
@@ -35,10 +37,9 @@ void IndexBuffer::OnResetDevice() {
     CreateDeviceIndexBuffer(length_, usage_, format_, D3DPOOL_DEFAULT, &buffer_);
 }
 
-HandleTable<IndexBuffer>& IndexBufferTable() {
-    static HandleTable<IndexBuffer> table;
-    return table;
-}
+HandleTable<IndexBuffer>& IndexBufferTable() { return Graphics().indexBuffers.table; }
+
+int GetQuadIndexBuffer() { return Graphics().indexBuffers.quad; }
 
 int CreateIndexBuffer(unsigned length, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
     std::unique_ptr<IndexBuffer> buffer(new (std::nothrow) IndexBuffer);
@@ -66,4 +67,21 @@ void LoseAllIndexBuffers() {
 
 void ResetAllIndexBuffers() {
     IndexBufferTable().ForEach([](IndexBuffer& b) { b.OnResetDevice(); });
+}
+
+void IndexBufferResources::OnDeviceCreated() {
+    quad = CreateIndexBuffer(sizeof QuadIndexTable, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED);
+    if (quad == INVALID_HANDLE) return;
+    if (void* bytes = LockIndexBuffer(quad, 0, 0, 0)) {
+        std::memcpy(bytes, QuadIndexTable, sizeof QuadIndexTable);
+        UnlockIndexBuffer(quad);
+    }
+}
+
+void IndexBufferResources::OnLost() { LoseAllIndexBuffers(); }
+void IndexBufferResources::OnReset() { ResetAllIndexBuffers(); }
+
+void IndexBufferResources::OnDeviceReleased() {
+    DestroyAllIndexBuffers();
+    quad = INVALID_HANDLE;
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "graphics/DeviceResource.h"
 #include "graphics/HandleTable.h"
 #include "platform/Device3D.h"
 
@@ -32,7 +33,23 @@ private:
     std::unique_ptr<platform::GpuIndexBuffer> buffer_;
 };
 
+// The engine's index buffers, following the device's life; they include the quad index
+// buffer made with every device.
+class IndexBufferResources final : public DeviceResource {
+public:
+    void OnDeviceCreated() override;
+    void OnLost() override;
+    void OnReset() override;
+    void OnDeviceReleased() override;
+
+    HandleTable<IndexBuffer> table;
+    int quad = INVALID_HANDLE;
+};
+
 HandleTable<IndexBuffer>& IndexBufferTable();
+// The handle of the quad index buffer (the two triangles of QuadIndexTable), -1 when it
+// could not be made.
+int GetQuadIndexBuffer();
 
 // The handle of a new index buffer, or -1.
 int CreateIndexBuffer(unsigned length, DWORD usage, D3DFORMAT format, D3DPOOL pool);

@@ -3,18 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "graphics/GraphicsState.h"
+
 namespace {
 
-struct Registry {
-    std::vector<MouseListener*> listeners;  // descending priority
-    int32_t nextId = 0;
-    std::vector<int32_t> freedIds;
-};
-
-Registry& TheRegistry() {
-    static Registry registry;
-    return registry;
-}
+MouseListenerRegistry& TheRegistry() { return Graphics().mouse; }
 
 int32_t ClampedSum(int32_t a, int32_t b) {
     int64_t sum = static_cast<int64_t>(a) + b;
@@ -46,7 +39,7 @@ int MouseListener::HitTest(int32_t, int32_t) {
 void MouseListener::Reset() { hovered = 0; }
 
 void RegisterMouseListener(MouseListener& listener) {
-    Registry& reg = TheRegistry();
+    MouseListenerRegistry& reg = TheRegistry();
     auto& list = reg.listeners;
     auto found = std::find(list.begin(), list.end(), &listener);
     if (found != list.end()) {
@@ -67,7 +60,10 @@ void RegisterMouseListener(MouseListener& listener) {
 
 void UnregisterMouseListener(MouseListener& listener) {
     if (listener.id == -1) return;
-    Registry& reg = TheRegistry();
+    // A listener that outlives its engine has nothing left to leave.
+    GraphicsState* graphics = CurrentScope<GraphicsState>::Get();
+    if (!graphics) return;
+    MouseListenerRegistry& reg = graphics->mouse;
     auto found = std::find(reg.listeners.begin(), reg.listeners.end(), &listener);
     if (found == reg.listeners.end()) return;
     reg.freedIds.push_back(listener.id);
@@ -75,12 +71,13 @@ void UnregisterMouseListener(MouseListener& listener) {
     listener.id = -1;
 }
 
-int DispatchMouse(int32_t x, int32_t y) {
-    Registry& reg = TheRegistry();
-    for (MouseListener* l : reg.listeners) l->Reset();
-    for (MouseListener* l : reg.listeners)
+int MouseListenerRegistry::Dispatch(int32_t x, int32_t y) {
+    for (MouseListener* l : listeners) l->Reset();
+    for (MouseListener* l : listeners)
         if (l->HitTest(x, y) == 1) return 1;
     return 0;
 }
+
+int DispatchMouse(int32_t x, int32_t y) { return TheRegistry().Dispatch(x, y); }
 
 int RegisteredMouseListenerCount() { return static_cast<int>(TheRegistry().listeners.size()); }

@@ -3,29 +3,23 @@
 #include <algorithm>
 #include <vector>
 
+#include "graphics/GraphicsState.h"
 #include "graphics/SpriteDrawer.h"
 
 const int32_t kDimmerPriorities[2] = {0xF0000, 0xC000};
 
 namespace {
 
-struct OverlayStack {
-    std::vector<int32_t> ids;  // first pushed first
-    int32_t top = -1;          // -1: no top
-    int32_t nextId = 0;
-    std::vector<int32_t> freedIds;
-};
-
-OverlayStack& Stack() {
-    static OverlayStack stack;
-    return stack;
-}
+OverlayStackState& Stack() { return Graphics().overlays; }
 
 }  // namespace
 
 OverlayEntry::~OverlayEntry() {
     if (id == -1) return;
-    OverlayStack& s = Stack();
+    // An entry that outlives its engine has no stack left to leave.
+    GraphicsState* graphics = CurrentScope<GraphicsState>::Get();
+    if (!graphics) return;
+    OverlayStackState& s = graphics->overlays;
     auto found = std::find(s.ids.begin(), s.ids.end(), id);
     if (found != s.ids.end()) {
         s.freedIds.push_back(id);
@@ -36,7 +30,7 @@ OverlayEntry::~OverlayEntry() {
 }
 
 void OverlayEntry::Push() {
-    OverlayStack& s = Stack();
+    OverlayStackState& s = Stack();
     // A second push would put the id on the list twice and leave a stale copy behind.
     if (id != -1 && std::find(s.ids.begin(), s.ids.end(), id) != s.ids.end()) return;
     if (!s.freedIds.empty()) {
@@ -50,7 +44,7 @@ void OverlayEntry::Push() {
 }
 
 int OverlayEntry::IsTop() const {
-    const OverlayStack& s = Stack();
+    const OverlayStackState& s = Stack();
     return id != -1 && s.top != -1 && id == s.top;
 }
 
@@ -61,7 +55,7 @@ void OverlayEntry::DrawDimmer(int level, int r, int g, int b, int a) {
 }
 
 void ResetOverlayStack() {
-    OverlayStack& s = Stack();
+    OverlayStackState& s = Stack();
     s.ids.clear();
     s.freedIds.clear();
     s.top = -1;

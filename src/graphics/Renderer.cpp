@@ -1,4 +1,5 @@
 #include "graphics/Renderer.h"
+#include "graphics/GraphicsState.h"
 
 int Renderer::Init(int priority) {
     priority_ = static_cast<uint32_t>(priority);
@@ -25,10 +26,7 @@ void RendererList::DrawAll() {
     for (Renderer* renderer : renderers_) renderer->Draw();
 }
 
-RendererList& GetRendererList() {
-    static RendererList list;
-    return list;
-}
+RendererList& GetRendererList() { return Graphics().renderers; }
 
 void InsertRenderer(Renderer* renderer) { GetRendererList().Insert(renderer); }
 

@@ -6,14 +6,12 @@
 
 #include "archive/ArchiveFile.h"
 #include "graphics/Device.h"
+#include "graphics/GraphicsState.h"
 #include "platform/ImageLoader.h"
 
-TextureFormatRecord TextureFormatTable[kTextureTypeCount] = {
-    {D3DFMT_R8G8B8, 0},   {D3DFMT_X8R8G8B8, 0}, {D3DFMT_A8R8G8B8, 0},
-    {D3DFMT_X1R5G5B5, 0}, {D3DFMT_R5G6B5, 0},   {D3DFMT_A1R5G5B5, 0},
-};
+HandleTable<Texture>& TextureTable() { return Graphics().textures.table; }
 
-HandleTable<Texture> TextureTable;
+TextureFormatRecord* TextureFormatTable() { return Graphics().textures.formats; }
 
 namespace {
 
@@ -53,20 +51,6 @@ void MaxTextureSize(int& width, int& height) {
                  ? static_cast<int>(caps.MaxTextureHeight)
                  : 0;
 }
-
-// The texture table takes part in the device's life through these hooks.
-struct RegisterHooks {
-    RegisterHooks() {
-        TextureTableHooks hooks;
-        hooks.probeFormats = ProbeTextureFormats;
-        hooks.loseAll = LoseAllTextures;
-        hooks.resetAll = ResetAllTextures;
-        hooks.releaseAll = ReleaseAllTextures;
-        hooks.deleteAll = DeleteAllTextures;
-        SetTextureTableHooks(hooks);
-    }
-};
-const RegisterHooks registerHooks;
 
 }  // namespace
 
@@ -418,7 +402,7 @@ void TextureA1R5G5B5::SetColorKey(int r, int g, int b) {
 // --- module functions ---
 
 std::unique_ptr<Texture> NewTexture(int type) {
-    if (type < 0 || type >= kTextureTypeCount || !TextureFormatTable[type].supported) {
+    if (type < 0 || type >= kTextureTypeCount || !TextureFormatTable()[type].supported) {
         return nullptr;
     }
     switch (type) {
@@ -436,31 +420,31 @@ int CreateTexture(int type, int width, int height, int renderTarget, D3DPOOL poo
     if (!texture || texture->Create(width, height, renderTarget, pool) != D3D_OK) {
         return INVALID_HANDLE;
     }
-    return TextureTable.Add(std::move(texture));
+    return TextureTable().Add(std::move(texture));
 }
 
 int LoadTextureFromMemory(int type, const void* data, int size, D3DPOOL pool) {
     std::unique_ptr<Texture> texture = NewTexture(type);
     if (!texture || !texture->LoadFromMemory(data, size, pool)) return INVALID_HANDLE;
-    return TextureTable.Add(std::move(texture));
+    return TextureTable().Add(std::move(texture));
 }
 
 int DeleteTexture(int handle) {
-    Texture* texture = TextureTable.Get(handle);
+    Texture* texture = TextureTable().Get(handle);
     if (!texture) return 0;
     texture->Release();
-    return TextureTable.Remove(handle);
+    return TextureTable().Remove(handle);
 }
 
-Texture* GetTexture(int handle) { return TextureTable.Get(handle); }
+Texture* GetTexture(int handle) { return TextureTable().Get(handle); }
 
 int IsTextureTypeSupported(int type) {
     if (type < 0 || type >= kTextureTypeCount) return 0;
-    return TextureFormatTable[type].supported;
+    return TextureFormatTable()[type].supported;
 }
 
 void SetTextureByHandle(int handle, DWORD stage) {
-    if (Texture* texture = TextureTable.Get(handle)) {
+    if (Texture* texture = TextureTable().Get(handle)) {
         texture->Bind(stage);
     } else {
         ClearTextureStage(stage);
@@ -470,42 +454,42 @@ void SetTextureByHandle(int handle, DWORD stage) {
 void ClearTextureStage(DWORD stage) { SetDeviceTexture(stage, nullptr); }
 
 void GetTextureSize(int handle, int* width, int* height) {
-    const Texture* texture = TextureTable.Get(handle);
+    const Texture* texture = TextureTable().Get(handle);
     if (width) *width = texture ? texture->Width() : 0;
     if (height) *height = texture ? texture->Height() : 0;
 }
 
 void GetTextureSurfaceSize(int handle, int* width, int* height) {
-    const Texture* texture = TextureTable.Get(handle);
+    const Texture* texture = TextureTable().Get(handle);
     if (width) *width = texture ? texture->SurfaceWidth() : 0;
     if (height) *height = texture ? texture->SurfaceHeight() : 0;
 }
 
 platform::GpuTexture* GetTextureSurface(int handle) {
-    const Texture* texture = TextureTable.Get(handle);
+    const Texture* texture = TextureTable().Get(handle);
     return texture ? texture->GetSurface() : nullptr;
 }
 
 void FillTextureRect(int handle, int x, int y, int w, int h, int r, int g, int b, int a) {
-    if (Texture* texture = TextureTable.Get(handle)) texture->FillRect(x, y, w, h, r, g, b, a);
+    if (Texture* texture = TextureTable().Get(handle)) texture->FillRect(x, y, w, h, r, g, b, a);
 }
 
 void ReleaseAllTextures() {
-    TextureTable.ForEach([](Texture& t) { t.Release(); });
+    TextureTable().ForEach([](Texture& t) { t.Release(); });
 }
 
 void LoseAllTextures() {
-    TextureTable.ForEach([](Texture& t) { t.OnLostDevice(); });
+    TextureTable().ForEach([](Texture& t) { t.OnLostDevice(); });
 }
 
 void ResetAllTextures() {
-    TextureTable.ForEach([](Texture& t) { t.OnResetDevice(); });
+    TextureTable().ForEach([](Texture& t) { t.OnResetDevice(); });
 }
 
-void DeleteAllTextures() { TextureTable.Clear(); }
+void DeleteAllTextures() { TextureTable().Clear(); }
 
 void ProbeTextureFormats() {
-    for (TextureFormatRecord& record : TextureFormatTable) {
+    for (TextureFormatRecord& record : Graphics().textures.formats) {
         if (CheckTextureFormat(D3DDEVTYPE_HAL, GetProbeAdapterFormat(), 0, D3DRTYPE_TEXTURE,
                                record.format) == D3D_OK) {
             record.supported = 1;
@@ -553,4 +537,13 @@ int ClipBlit(int* srcX, int* srcY, int* dstX, int* dstY, int* width, int* height
     *width = narrow(w);
     *height = narrow(h);
     return 1;
+}
+
+void TextureResources::OnDeviceCreated() { ProbeTextureFormats(); }
+void TextureResources::OnLost() { LoseAllTextures(); }
+void TextureResources::OnReset() { ResetAllTextures(); }
+
+void TextureResources::OnDeviceReleased() {
+    ReleaseAllTextures();
+    DeleteAllTextures();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "graphics/DeviceResource.h"
 #include "graphics/HandleTable.h"
 #include "platform/D3DTypes.h"
 #include "platform/GpuTexture.h"
@@ -26,7 +27,6 @@ struct TextureFormatRecord {
     D3DFORMAT format;
     int supported;
 };
-extern TextureFormatRecord TextureFormatTable[kTextureTypeCount];
 
 class TextureBase {
 public:
@@ -196,8 +196,25 @@ public:
     void FillRect(int x, int y, int w, int h, int r, int g, int b, int a) override;
 };
 
-// The table that owns every texture.
-extern HandleTable<Texture> TextureTable;
+// The engine's textures and the formats the device can use, following the device's life:
+// the formats are probed when the device is made.
+class TextureResources final : public DeviceResource {
+public:
+    void OnDeviceCreated() override;
+    void OnLost() override;
+    void OnReset() override;
+    void OnDeviceReleased() override;
+
+    HandleTable<Texture> table;
+    TextureFormatRecord formats[kTextureTypeCount] = {
+        {D3DFMT_R8G8B8, 0},   {D3DFMT_X8R8G8B8, 0}, {D3DFMT_A8R8G8B8, 0},
+        {D3DFMT_X1R5G5B5, 0}, {D3DFMT_R5G6B5, 0},   {D3DFMT_A1R5G5B5, 0},
+    };
+};
+
+// The table that owns every texture, and the format records by texture type.
+HandleTable<Texture>& TextureTable();
+TextureFormatRecord* TextureFormatTable();
 
 // A new texture object of the type's class, or null for a type outside 0-5 or one whose
 // format the device cannot use.

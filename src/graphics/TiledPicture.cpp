@@ -8,11 +8,10 @@
 #include "graphics/Device.h"
 #include "graphics/Texture.h"
 #include "platform/ImageLoader.h"
+#include "graphics/GraphicsState.h"
 
 namespace {
 
-int tileWidth = 0;
-int tileHeight = 0;
 
 // ceil(size / tile) without overflow; 0 for a size or tile below 1.
 int TileCount(int size, int tile) {
@@ -23,13 +22,13 @@ int TileCount(int size, int tile) {
 }  // namespace
 
 void SetTileSize(int width, int height) {
-    tileWidth = width;
-    tileHeight = height;
+    Graphics().tileWidth = width;
+    Graphics().tileHeight = height;
 }
 
 void GetTileSize(int* width, int* height) {
-    if (width) *width = tileWidth;
-    if (height) *height = tileHeight;
+    if (width) *width = Graphics().tileWidth;
+    if (height) *height = Graphics().tileHeight;
 }
 
 TiledPicture::TiledPicture() {
@@ -64,6 +63,8 @@ int TiledPicture::LoadFromMemory(const void* data, int size) {
     if (platform::GetImageInfoFromMemory(data, size, info) != 0) return 0;
     imageWidth_ = info.width;
     imageHeight_ = info.height;
+    const int tileWidth = Graphics().tileWidth;
+    const int tileHeight = Graphics().tileHeight;
     tilesAcross_ = TileCount(imageWidth_, tileWidth);
     tilesDown_ = TileCount(imageHeight_, tileHeight);
     // Without a tile size the picture cannot be placed.
@@ -84,6 +85,8 @@ int TiledPicture::LoadTiles(const void* data, int size, int type, int format) {
     // Decoded once; a picture whose decoded size does not fit in memory fails here.
     platform::DecodedImage image;
     if (platform::DecodeImageFromMemory(data, size, image, nullptr) != 0) return 0;
+    const int tileWidth = Graphics().tileWidth;
+    const int tileHeight = Graphics().tileHeight;
     textureWidth_ = static_cast<int>(std::min<long long>(static_cast<long long>(tilesAcross_) * tileWidth, 0x7FFFFFFF));
     textureHeight_ = static_cast<int>(std::min<long long>(static_cast<long long>(tilesDown_) * tileHeight, 0x7FFFFFFF));
 
@@ -133,8 +136,8 @@ void TiledPicture::DrawRegion(int dx, int dy, float z, int screenW, int screenH,
     if (tiles_.empty()) return;
     if (!ClipBlit(&sx, &sy, &dx, &dy, &w, &h, imageWidth_, imageHeight_, screenW, screenH)) return;
     if (w <= 0 || h <= 0) return;
-    const int tw = tiled_ ? tileWidth : textureWidth_;
-    const int th = tiled_ ? tileHeight : textureHeight_;
+    const int tw = tiled_ ? Graphics().tileWidth : textureWidth_;
+    const int th = tiled_ ? Graphics().tileHeight : textureHeight_;
     if (tw <= 0 || th <= 0) return;
     platform::Device3D* device = GetDevice3D();
 

@@ -1,6 +1,7 @@
 #include "graphics/VertexBuffer.h"
 
 #include "graphics/Device.h"
+#include "graphics/GraphicsState.h"
 
 HRESULT VertexBuffer::Create(int vertexCount, int stride, DWORD usage, DWORD fvf, D3DPOOL pool) {
     if (vertexCount <= 0 || stride <= 0 || static_cast<long long>(vertexCount) * stride > 0x7FFFFFFF)
@@ -26,10 +27,7 @@ void VertexBuffer::OnResetDevice() {
     CreateDeviceVertexBuffer(static_cast<uint32_t>(vertexCount_ * stride_), usage_, fvf_, D3DPOOL_DEFAULT, &buffer_);
 }
 
-HandleTable<VertexBuffer>& VertexBufferTable() {
-    static HandleTable<VertexBuffer> table;
-    return table;
-}
+HandleTable<VertexBuffer>& VertexBufferTable() { return Graphics().vertexBuffers.table; }
 
 VertexBuffer* GetVertexBuffer(int handle) { return VertexBufferTable().Get(handle); }
 
@@ -42,3 +40,7 @@ void LoseAllVertexBuffers() {
 void ResetAllVertexBuffers() {
     VertexBufferTable().ForEach([](VertexBuffer& b) { b.OnResetDevice(); });
 }
+
+void VertexBufferResources::OnLost() { LoseAllVertexBuffers(); }
+void VertexBufferResources::OnReset() { ResetAllVertexBuffers(); }
+void VertexBufferResources::OnDeviceReleased() { DestroyAllVertexBuffers(); }

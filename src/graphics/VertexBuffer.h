@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "graphics/DeviceResource.h"
 #include "graphics/HandleTable.h"
 #include "platform/Device3D.h"
 
@@ -25,6 +26,16 @@ private:
     DWORD fvf_ = 0;
     D3DPOOL pool_ = D3DPOOL_MANAGED;
     std::unique_ptr<platform::GpuVertexBuffer> buffer_;
+};
+
+// The engine's vertex buffers, following the device's life.
+class VertexBufferResources final : public DeviceResource {
+public:
+    void OnLost() override;
+    void OnReset() override;
+    void OnDeviceReleased() override;
+
+    HandleTable<VertexBuffer> table;
 };
 
 HandleTable<VertexBuffer>& VertexBufferTable();

@@ -6,6 +6,7 @@
 
 #include "archive/ArchiveFile.h"
 #include "graphics/Device.h"
+#include "graphics/GraphicsState.h"
 
 VertexShader::~VertexShader() {
     if (handle_ != 0xFFFFFFFFu) {
@@ -26,10 +27,7 @@ void VertexShader::Apply() {
     if (platform::Device3D* device = GetDevice3D()) device->SetVertexShader(handle_);
 }
 
-HandleTable<VertexShader>& VertexShaderTable() {
-    static HandleTable<VertexShader> table;
-    return table;
-}
+HandleTable<VertexShader>& VertexShaderTable() { return Graphics().vertexShaders.table; }
 
 int CreateVertexShaderFromMemory(const DWORD* function, uint32_t functionBytes, const DWORD* declaration) {
     std::unique_ptr<VertexShader> shader(new (std::nothrow) VertexShader);
@@ -71,3 +69,5 @@ HRESULT SetVertexShaderConstantTable(const VertexShaderConstantRecord* first) {
 }
 
 void DestroyAllVertexShaders() { VertexShaderTable().Clear(); }
+
+void VertexShaderResources::OnDeviceReleased() { DestroyAllVertexShaders(); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "graphics/DeviceResource.h"
 #include "graphics/HandleTable.h"
 #include "platform/Device3D.h"
 
@@ -32,6 +33,16 @@ struct VertexShaderConstantRecord {
     float values[16];
 };
 static_assert(sizeof(VertexShaderConstantRecord) == 72);
+
+// The engine's vertex shaders; they go with the device.
+class VertexShaderResources final : public DeviceResource {
+public:
+    void OnLost() override {}
+    void OnReset() override {}
+    void OnDeviceReleased() override;
+
+    HandleTable<VertexShader> table;
+};
 
 HandleTable<VertexShader>& VertexShaderTable();
 

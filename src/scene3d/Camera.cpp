@@ -6,6 +6,7 @@
 
 #include "graphics/Device.h"
 #include "platform/Math.h"
+#include "scene3d/Scene3DState.h"
 
 Camera::Camera() : eye_{0, 0, 0}, direction_{0, 0, 1}, up_{0, 1, 0} {
     view_ = platform::MatrixIdentity();
@@ -29,10 +30,7 @@ void Camera::UpdateView() { ComputeView(&view_); }
 
 void Camera::ApplyView() { SetViewMatrix(&view_); }
 
-HandleTable<Camera>& CameraTable() {
-    static HandleTable<Camera> table;
-    return table;
-}
+HandleTable<Camera>& CameraTable() { return Scene3D().cameras; }
 
 int CreateCamera() {
     std::unique_ptr<Camera> camera(new (std::nothrow) Camera);

@@ -4,6 +4,7 @@
 
 #include "graphics/DrawItem3DServices.h"
 #include "scene3d/Light.h"
+#include "scene3d/Scene3DState.h"
 
 namespace {
 
@@ -38,12 +39,8 @@ public:
 
 }  // namespace
 
-Transform& ItemTransform() {
-    static Transform transform;
-    return transform;
-}
+Transform& ItemTransform() { return Scene3D().itemTransform; }
 
-void InstallDraw3DServices() {
-    static Scene3DDrawServices services;
-    SetDraw3DServices(&services);
-}
+std::unique_ptr<Draw3DServices> MakeDraw3DServices() { return std::make_unique<Scene3DDrawServices>(); }
+
+void InstallDraw3DServices() { SetDraw3DServices(Scene3D().services.get()); }

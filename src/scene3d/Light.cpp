@@ -1,10 +1,8 @@
 #include "scene3d/Light.h"
 
 #include "graphics/Device.h"
+#include "scene3d/Scene3DState.h"
 
-namespace {
-int g_currentLight = 0;
-}
 
 Light::Light() : light_{} {}
 
@@ -16,10 +14,7 @@ void Light::Apply(DWORD index) {
     }
 }
 
-HandleTable<Light>& LightTable() {
-    static HandleTable<Light> table;
-    return table;
-}
+HandleTable<Light>& LightTable() { return Scene3D().lights; }
 
 void EnableLighting() {
     if (platform::Device3D* device = GetDevice3D()) device->SetRenderState(D3DRS_LIGHTING, 1);
@@ -40,12 +35,12 @@ void SelectLight(int handle, DWORD index) {
     Light* light = GetLight(handle);
     if (!light) return;
     light->Apply(index);
-    g_currentLight = handle;
+    Scene3D().currentLight = handle;
 }
 
 Light* GetCurrentLight() {
     platform::Device3D* device = GetDevice3D();
     DWORD lighting = 0;
     if (!device || device->GetRenderState(D3DRS_LIGHTING, &lighting) < 0 || !lighting) return nullptr;
-    return GetLight(g_currentLight);
+    return GetLight(Scene3D().currentLight);
 }

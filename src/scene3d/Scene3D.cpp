@@ -4,8 +4,7 @@
 #include "graphics/VertexShader.h"
 #include "scene3d/Camera.h"
 #include "scene3d/Light.h"
-
-int BoneShaderHandles[kBoneShaderCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
+#include "scene3d/Scene3DState.h"
 
 const char* const kBoneShaderFiles[kBoneShaderCount] = {
     "VS_Bone1Anime.vso",     "VS_Bone2Anime.vso",     "VS_Bone3Anime.vso",     "VS_Bone4Anime.vso",
@@ -39,10 +38,9 @@ const DWORD kBoneShaderDeclarations[kBoneShaderCount][10] = {
     {kStream, kPosition, kWeights3, kIndices, kNormal, kTexCoord, kEnd},
 };
 
-HandleTable<Object3D>& Object3DTable() {
-    static HandleTable<Object3D> table;
-    return table;
-}
+HandleTable<Object3D>& Object3DTable() { return Scene3D().objects; }
+
+int* BoneShaderHandles() { return Scene3D().boneShaders; }
 
 void Init3D() {
     AddShutdownCallback(Shutdown3D);
@@ -51,7 +49,7 @@ void Init3D() {
 
 void LoadBoneShaders() {
     for (int i = 0; i < kBoneShaderCount; ++i)
-        BoneShaderHandles[i] = LoadVertexShaderFile(kBoneShaderFiles[i], kBoneShaderDeclarations[i]);
+        Scene3D().boneShaders[i] = LoadVertexShaderFile(kBoneShaderFiles[i], kBoneShaderDeclarations[i]);
 }
 
 void Shutdown3D() {

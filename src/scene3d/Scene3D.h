@@ -27,7 +27,7 @@ HandleTable<Object3D>& Object3DTable();
 constexpr int kBoneShaderCount = 8;
 // Vertex-shader handles by (bones per vertex - 1) + 4 for the toon variants; -1 when the
 // file was missing or refused.
-extern int BoneShaderHandles[kBoneShaderCount];
+int* BoneShaderHandles();
 // The shader files and their declarations, in the same order.
 extern const char* const kBoneShaderFiles[kBoneShaderCount];
 extern const DWORD kBoneShaderDeclarations[kBoneShaderCount][10];

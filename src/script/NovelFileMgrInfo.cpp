@@ -4,10 +4,10 @@
 #include <new>
 
 #include "script/VarRef.h"
+#include "script/ScriptState.h"
 
 namespace {
 
-uint32_t g_varCount = 0;
 // The instance whose variables are the host variable table, so that replacing or
 // releasing them never leaves the machines pointing at freed memory.
 const NovelFileMgrInfo* g_bound = nullptr;
@@ -113,9 +113,9 @@ void NovelFileContext::Clear() {
 
 NovelFileMgrInfo::~NovelFileMgrInfo() { ClearStack(); }
 
-void NovelFileMgrInfo::SetVarCount(int32_t n) { g_varCount = n > 0 ? static_cast<uint32_t>(n) : 0; }
+void NovelFileMgrInfo::SetVarCount(int32_t n) { Scripts().varCount = n > 0 ? static_cast<uint32_t>(n) : 0; }
 
-uint32_t NovelFileMgrInfo::GetVarCount() { return g_varCount; }
+uint32_t NovelFileMgrInfo::GetVarCount() { return Scripts().varCount; }
 
 void NovelFileMgrInfo::ClearStack() {
     stack_.clear();
@@ -132,8 +132,8 @@ void NovelFileMgrInfo::AllocVars() {
         SetScriptVarTable(nullptr, 0);
         g_bound = nullptr;
     }
-    vars_.reset(g_varCount ? new (std::nothrow) int32_t[g_varCount]() : nullptr);
-    varCount_ = vars_ ? g_varCount : 0;
+    vars_.reset(GetVarCount() ? new (std::nothrow) int32_t[GetVarCount()]() : nullptr);
+    varCount_ = vars_ ? GetVarCount() : 0;
 }
 
 NovelFileContext* NovelFileMgrInfo::GetTopFile() const {
@@ -183,8 +183,7 @@ int NovelFileMgrInfo::Step(uint32_t opcode) {
         return 1;
     }
     case FILE_RETURN: {
-        const GameStateLinks& links = GetGameStateLinks();
-        if (links.clearLogAndChoices) links.clearLogAndChoices();
+        if (GameStateLink* link = GetGameStateLink()) link->ClearLogAndChoices();
         PopFile();
         return 1;
     }
@@ -246,9 +245,9 @@ int NovelFileMgrInfo::PrepareRestore(const NamedBlob& blob) {
         return 4;
     }
 
-    std::unique_ptr<int32_t[]> vars(g_varCount ? new (std::nothrow) int32_t[g_varCount]() : nullptr);
-    if (g_varCount && !vars) return 3;
-    uint32_t copy = storedVars < g_varCount ? storedVars : g_varCount;
+    std::unique_ptr<int32_t[]> vars(GetVarCount() ? new (std::nothrow) int32_t[GetVarCount()]() : nullptr);
+    if (GetVarCount() && !vars) return 3;
+    uint32_t copy = storedVars < GetVarCount() ? storedVars : GetVarCount();
     for (uint32_t i = 0; i < copy; ++i) vars[i] = static_cast<int32_t>(ReadLe32(p + 8 + 4 * i));
 
     std::vector<std::unique_ptr<NovelFileContext>> stack;
@@ -265,7 +264,7 @@ int NovelFileMgrInfo::PrepareRestore(const NamedBlob& blob) {
 
     pendingStack_ = std::move(stack);
     pendingVars_ = std::move(vars);
-    pendingVarCount_ = g_varCount;
+    pendingVarCount_ = GetVarCount();
     pending_ = true;
     return 0;
 }

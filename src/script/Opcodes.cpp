@@ -3,12 +3,11 @@
 #include <map>
 #include <string>
 
+#include "script/ScriptState.h"
+
 namespace {
 
-std::map<std::string, std::vector<OpcodeInfo>, std::less<>>& HostTables() {
-    static std::map<std::string, std::vector<OpcodeInfo>, std::less<>> tables;
-    return tables;
-}
+std::map<std::string, std::vector<OpcodeInfo>, std::less<>>& HostTables() { return Scripts().hostOpcodes; }
 
 bool SameNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

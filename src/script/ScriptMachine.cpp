@@ -6,11 +6,10 @@
 
 #include "archive/ArchiveFile.h"
 #include "script/Opcodes.h"
+#include "script/ScriptState.h"
 
 namespace {
 
-int32_t* g_hostVars = nullptr;
-uint32_t g_hostVarBytes = 0;
 
 uint32_t ReadLe32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -41,8 +40,8 @@ int ReadCodeFileHeader(const uint8_t* bytes, size_t size, CodeFileHeader& header
 }
 
 void SetScriptVarTable(int32_t* table, uint32_t byteSize) {
-    g_hostVars = table;
-    g_hostVarBytes = table ? byteSize : 0;
+    Scripts().hostVars = table;
+    Scripts().hostVarBytes = table ? byteSize : 0;
 }
 
 ScriptMachine::ScriptMachine() = default;
@@ -622,8 +621,9 @@ inline uint32_t* ScriptMachine::OperandAt(ScriptContext& ctx, uint32_t type, uin
         case kOperandCode: return CodeCell(FetchAt(pc));
         case kOperandHostVar: {
             const uint32_t index = FetchAt(pc);
-            if (!g_hostVars || index >= g_hostVarBytes / 4) return nullptr;
-            return reinterpret_cast<uint32_t*>(&g_hostVars[index]);
+            const ScriptState& state = Scripts();
+            if (!state.hostVars || index >= state.hostVarBytes / 4) return nullptr;
+            return reinterpret_cast<uint32_t*>(&state.hostVars[index]);
         }
         case kOperandData: {
             const uint32_t word = FetchAt(pc) / 4;

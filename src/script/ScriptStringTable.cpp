@@ -1,22 +1,22 @@
 #include "script/ScriptStringTable.h"
 
 #include "core/EngineConstants.h"
+#include "script/ScriptState.h"
 
 namespace {
-uint8_t g_stringKey = kScriptStringKey;
 const std::string kEmpty;
 }  // namespace
 
-void SetScriptStringKey(uint8_t key) { g_stringKey = key; }
+void SetScriptStringKey(uint8_t key) { Scripts().stringKey = key; }
 
-uint8_t GetScriptStringKey() { return g_stringKey; }
+uint8_t GetScriptStringKey() { return Scripts().stringKey; }
 
 ScriptStringTable::~ScriptStringTable() { Clear(); }
 
 void ScriptStringTable::Parse(const uint8_t* bytes, size_t n) {
     Clear();
     if (!bytes) return;
-    const uint8_t key = g_stringKey;
+    const uint8_t key = Scripts().stringKey;
     std::string current;
     for (size_t i = 0; i < n; ++i) {
         uint8_t b = bytes[i];

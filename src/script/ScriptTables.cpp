@@ -4,34 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "script/ScriptState.h"
 #include "script/VarRef.h"
 
 namespace {
 
-std::map<int32_t, std::string>& Aliases() {
-    static std::map<int32_t, std::string> table;
-    return table;
-}
-
-std::map<int32_t, std::string>& BgPictures() {
-    static std::map<int32_t, std::string> table;
-    return table;
-}
-
-std::vector<std::vector<std::pair<int32_t, int32_t>>>& Groups() {
-    static std::vector<std::vector<std::pair<int32_t, int32_t>>> groups;
-    return groups;
-}
-
-struct SysValues {
-    bool made = false;
-    std::vector<int32_t> values;
-};
-
-SysValues& Sys() {
-    static SysValues sys;
-    return sys;
-}
+std::map<int32_t, std::string>& Aliases() { return Scripts().aliases; }
+std::map<int32_t, std::string>& BgPictures() { return Scripts().bgPictures; }
+std::vector<std::vector<std::pair<int32_t, int32_t>>>& Groups() { return Scripts().pairGroups; }
 
 }  // namespace
 
@@ -48,9 +28,9 @@ const char* VarAliasTable::NameOf(int32_t id) {
 
 int32_t* VarAliasTable::VarOf(int32_t id, int32_t defaultValue) {
     const char* name = NameOf(id);
-    const GameStateLinks& links = GetGameStateLinks();
-    if (!name || !links.settingInt) return nullptr;
-    return links.settingInt(name, defaultValue);
+    GameStateLink* link = GetGameStateLink();
+    if (!name || !link) return nullptr;
+    return link->SettingInt(name, defaultValue);
 }
 
 void VarAliasTable::Clear() { Aliases().clear(); }
@@ -86,10 +66,10 @@ int PairGroups::Get(int32_t group, int32_t index, int32_t& a, int32_t& b) {
 }
 
 void SetSysValues(int32_t n, const int32_t* values) {
-    SysValues& sys = Sys();
-    if (sys.made) return;
-    sys.made = true;
-    if (n > 0 && values) sys.values.assign(values, values + n);
+    ScriptState& sys = Scripts();
+    if (sys.sysValuesMade) return;
+    sys.sysValuesMade = true;
+    if (n > 0 && values) sys.sysValues.assign(values, values + n);
 }
 
 int32_t GetSysValue(int32_t i) {
@@ -98,14 +78,14 @@ int32_t GetSysValue(int32_t i) {
 }
 
 int32_t* GetSysValuePtr(int32_t i) {
-    SysValues& sys = Sys();
-    if (i < 0 || static_cast<size_t>(i) >= sys.values.size()) return nullptr;
-    return &sys.values[i];
+    std::vector<int32_t>& values = Scripts().sysValues;
+    if (i < 0 || static_cast<size_t>(i) >= values.size()) return nullptr;
+    return &values[i];
 }
 
 void ClearSysValues() {
-    Sys().made = false;
-    Sys().values.clear();
+    Scripts().sysValuesMade = false;
+    Scripts().sysValues.clear();
 }
 
 namespace ScriptTables {

@@ -1,23 +1,21 @@
 #include "script/VarRef.h"
 
+#include "script/ScriptState.h"
 #include "script/ScriptTables.h"
 
-namespace {
-GameStateLinks g_links;
-}
+void SetGameStateLink(GameStateLink* link) { Scripts().gameState = link; }
 
-void SetGameStateLinks(const GameStateLinks& links) { g_links = links; }
-
-const GameStateLinks& GetGameStateLinks() { return g_links; }
+GameStateLink* GetGameStateLink() { return Scripts().gameState; }
 
 int32_t* GetVarPtr(int32_t kind, int32_t index) {
     switch (kind) {
     case 0:
         return VarAliasTable::VarOf(index, 0);
     case 1: {
-        if (!g_links.currentVars || index < 0) return nullptr;
+        GameStateLink* link = GetGameStateLink();
+        if (!link || index < 0) return nullptr;
         uint32_t count = 0;
-        int32_t* vars = g_links.currentVars(&count);
+        int32_t* vars = link->CurrentVars(&count);
         if (!vars || static_cast<uint32_t>(index) >= count) return nullptr;
         return vars + index;
     }

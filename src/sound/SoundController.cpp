@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "core/Locks.h"
-#include "gamestate/Settings.h"
+#include "sound/SoundState.h"
 
 namespace {
 
 int32_t Setting(const char* name) {
-    int32_t* cell = GetSettingInt(name, 0);
-    return cell ? *cell : 0;
+    SoundSettings* settings = Sound().settings;
+    return settings ? settings->GetVolumeSetting(name) : 0;
 }
 
 // VolumeToMillibels on 64-bit operands: fade products of settings from "cfg.cfg" can
@@ -22,10 +22,7 @@ int32_t Millibels(int64_t volume, int64_t scale) {
     return static_cast<int32_t>(mb);
 }
 
-LockedHolder<SoundController>& Holder() {
-    static LockedHolder<SoundController> holder;
-    return holder;
-}
+LockedHolder<SoundController>& Holder() { return Sound().controller; }
 
 }  // namespace
 

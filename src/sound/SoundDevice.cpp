@@ -4,26 +4,14 @@
 
 #include "core/Helpers.h"
 #include "platform/Clock.h"
+#include "sound/SoundState.h"
 #include "sound/SoundTable.h"
 
 using namespace platform;
 
 namespace {
 
-struct DeviceState {
-    std::unique_ptr<AudioDevice> device;
-    std::unique_ptr<AudioBuffer> primary;
-    std::unique_ptr<AudioBuffer> silent;
-    int ready = 0;
-    std::string errorText;
-    SoundDevice::DeviceFactory factory = nullptr;
-    void (*sleep)(uint32_t) = nullptr;
-};
-
-DeviceState& State() {
-    static DeviceState state;
-    return state;
-}
+SoundDeviceState& State() { return Sound().device; }
 
 WaveFormat OutputFormat() {
     WaveFormat f;
@@ -38,14 +26,14 @@ WaveFormat OutputFormat() {
 }
 
 // Releases what the set-up made, newest first.
-void ReleaseAll(DeviceState& s) {
+void ReleaseAll(SoundDeviceState& s) {
     if (s.silent) s.silent->Stop();
     s.silent.reset();
     s.primary.reset();
     s.device.reset();
 }
 
-int Fail(DeviceState& s, const char* utf8) {
+int Fail(SoundDeviceState& s, const char* utf8) {
     ReleaseAll(s);
     s.errorText = SjisText(utf8);
     return 0;
@@ -56,7 +44,7 @@ int Fail(DeviceState& s, const char* utf8) {
 namespace SoundDevice {
 
 int Init(void* window) {
-    DeviceState& s = State();
+    SoundDeviceState& s = State();
     s.ready = 0;
     ReleaseAll(s);
     AudioResult hr = s.factory ? s.factory(s.device) : CreateDefaultAudioDevice(s.device);
@@ -98,7 +86,7 @@ int Init(void* window) {
 }
 
 void Shutdown() {
-    DeviceState& s = State();
+    SoundDeviceState& s = State();
     GetSoundTable().DeleteAll();
     if (s.sleep) s.sleep(1000);
     else platform::SleepMs(1000);
@@ -109,7 +97,7 @@ void Shutdown() {
 const std::string& ErrorText() { return State().errorText; }
 
 AudioResult CreateBuffer(const BufferDesc& desc, std::unique_ptr<AudioBuffer>* target) {
-    DeviceState& s = State();
+    SoundDeviceState& s = State();
     if (!target) return DSERR_INVALIDPARAM;
     if (!s.device) return AUDIO_E_FAIL;
     return s.device->CreateSoundBuffer(desc, *target);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "sound/StreamSound.h"
+#include "sound/SoundState.h"
 
 SoundTable::~SoundTable() { DeleteAll(); }
 
@@ -39,7 +40,4 @@ void SoundTable::DeleteAll() {
     freeSlots_.clear();
 }
 
-SoundTable& GetSoundTable() {
-    static SoundTable table;
-    return table;
-}
+SoundTable& GetSoundTable() { return Sound().sounds; }

@@ -9,6 +9,7 @@
 
 #include "FakeHost.h"
 #include "core/AppServices.h"
+#include "core/CoreState.h"
 #include "core/Helpers.h"
 #include "core/InputDevices.h"
 #include "platform/HostPath.h"
@@ -112,11 +113,7 @@ private:
 
 class GameApplicationTest : public ::testing::Test {
 protected:
-    GameApplicationTest() : systems(host.log) {
-        ResetAppServices();
-        SetWindowName(SjisText("ラヌクモ体験版 Ver.C"));
-    }
-    ~GameApplicationTest() override { ResetAppServices(); }
+    GameApplicationTest() : systems(host.log) { SetWindowName(SjisText("ラヌクモ体験版 Ver.C")); }
 
     // Runs the application to its end; frames stop through a quit request after `frames`.
     int RunApp(int frames) {
@@ -223,7 +220,7 @@ TEST_F(GameApplicationTest, StartUpFailuresShowTheirBoxAndRunNoFrame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetAppServices();
+        CoreState freshCore;  // each case starts with no error recorded
         FakeHost h;
         FakeSystems s(h.log);
         c.arrange(h, s);
@@ -299,7 +296,7 @@ TEST_F(GameApplicationTest, FailedDisplayModeStopsOnlyOnA24BitDesktop) {
     };
     for (Case c : {Case{D3DFMT_R8G8B8, true}, Case{D3DFMT_X8R8G8B8, false}}) {
         SCOPED_TRACE(c.desktop);
-        ResetAppServices();
+        CoreState freshCore;  // each case starts with no error recorded
         FakeHost h;
         FakeSystems s(h.log);
         s.modeResult = -1;

@@ -19,11 +19,7 @@ public:
     int closeRequests = 0;
 };
 
-class AppServicesTest : public ::testing::Test {
-protected:
-    void SetUp() override { ResetAppServices(); }
-    void TearDown() override { ResetAppServices(); }
-};
+class AppServicesTest : public ::testing::Test {};
 
 TEST_F(AppServicesTest, WithoutAnApplication) {
     EXPECT_EQ(GetApp(), nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/AppServices.h"
+#include "core/CoreState.h"
 #include "core/Helpers.h"
 #include "platform/InputDriver.h"
 
@@ -59,10 +60,12 @@ public:
 
 // The position the mouse listeners were last handed.
 int32_t gHitX = -1, gHitY = -1;
-int RecordHit(int32_t x, int32_t y) {
-    gHitX = x, gHitY = y;
-    return x == 320 && y == 240 ? 1 : 0;  // a listener in the middle of the screen
-}
+struct RecordingDispatch final : MouseDispatch {
+    int Dispatch(int32_t x, int32_t y) override {
+        gHitX = x, gHitY = y;
+        return x == 320 && y == 240 ? 1 : 0;  // a listener in the middle of the screen
+    }
+} gRecordHit;
 
 class InputDevicesTest : public ::testing::Test {
 protected:
@@ -131,7 +134,7 @@ TEST_F(InputDevicesTest, LostInputReadsAllUpAndAStillHeldKeyIsPushedAgain) {
 }
 
 TEST_F(InputDevicesTest, MousePositionIsClampedToTheScreenAndButtonsMapToBits) {
-    SetMouseDispatch(&RecordHit);
+    SetMouseDispatch(&gRecordHit);
     struct Case {
         int x, y;
         int32_t wantX, wantY;
@@ -172,7 +175,6 @@ TEST_F(InputDevicesTest, MousePositionIsClampedToTheScreenAndButtonsMapToBits) {
 }
 
 TEST(InputSystem, InitFailureAndShutdownLeaveNothingBehind) {
-    ResetAppServices();
     ScriptedDriver failing;
     failing.opens = 0;
     EXPECT_EQ(InputSystem::Init(failing, nullptr), 0);

@@ -50,7 +50,7 @@ protected:
 TEST_F(CursorTaskTest, DrawsTheCurrentShapeOnceItIsSet) {
     SetCursorShape(0, 3, 5);  // no cursor task yet: ignored
     CursorTask cursor(nullptr);
-    EXPECT_EQ(CursorTaskInstance, &cursor);
+    EXPECT_EQ(GetCursorTask(), &cursor);
     EXPECT_EQ(DrawOnce(cursor), Drawn{});
 
     SelectCursorShape(1);
@@ -82,7 +82,7 @@ TEST_F(CursorTaskTest, StartsInStateTwoAndForgetsItselfWhenDeleted) {
         EXPECT_EQ(cursor.State(), 2);
         EXPECT_EQ(cursor.Phase(), 0);
     }
-    EXPECT_EQ(CursorTaskInstance, nullptr);
+    EXPECT_EQ(GetCursorTask(), nullptr);
     SetCursorShape(0, 3, 1);
     SelectCursorShape(1);
 }

@@ -6,6 +6,7 @@
 
 #include "core/AppServices.h"
 #include "graphics/Device.h"
+#include "graphics/GraphicsState.h"
 #include "graphics/IndexBuffer.h"
 #include "graphics/RenderStates.h"
 #include "platform/Window.h"
@@ -21,33 +22,23 @@ int CreateDefault(unsigned mode = DISPLAY_WINDOW, D3DFORMAT depth = D3DFMT_D16) 
 
 std::string ResText(int id) { return LoadResText(id); }
 
-// Counts the texture broadcasts the device makes.
-struct TextureHookCounts {
-    int probe = 0, lose = 0, reset = 0, release = 0, remove = 0;
+// Counts the broadcasts the device makes to the members of its resource registry.
+struct CountingResource final : DeviceResource {
+    int probe = 0, lose = 0, reset = 0, release = 0;
+    void OnDeviceCreated() override { ++probe; }
+    void OnLost() override { ++lose; }
+    void OnReset() override { ++reset; }
+    void OnDeviceReleased() override { ++release; }
 };
-TextureHookCounts g_hooks;
-
-void InstallCountingTextureHooks() {
-    g_hooks = {};
-    TextureTableHooks hooks;
-    hooks.probeFormats = [] { ++g_hooks.probe; };
-    hooks.loseAll = [] { ++g_hooks.lose; };
-    hooks.resetAll = [] { ++g_hooks.reset; };
-    hooks.releaseAll = [] { ++g_hooks.release; };
-    hooks.deleteAll = [] { ++g_hooks.remove; };
-    SetTextureTableHooks(hooks);
-}
+CountingResource g_hooks;
 
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = GetTextureTableHooks();
-        InstallCountingTextureHooks();
+        g_hooks = CountingResource();
+        Graphics().resources.Join(g_hooks);
     }
-    void TearDown() override { SetTextureTableHooks(saved_); }
-
-private:
-    TextureTableHooks saved_;
+    void TearDown() override { Graphics().resources.Leave(g_hooks); }
 };
 
 TEST_F(DeviceTest, CreationFailures) {
@@ -307,7 +298,6 @@ TEST_F(DeviceTest, ReleaseRunsTheCallbacksBeforeEmptyingTheTables) {
     EXPECT_EQ(fake.Log().liveIndexBuffers, 0);
     EXPECT_EQ(IndexBufferTable().SlotCount(), 0);
     EXPECT_EQ(g_hooks.release, 1);
-    EXPECT_EQ(g_hooks.remove, 1);
     EXPECT_EQ(fake.Log().calls.back(), "DeviceReleased");
     EXPECT_EQ(GetDevice3D(), nullptr);
     // The callbacks were used up: a second device starts with none.

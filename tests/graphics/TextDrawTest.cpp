@@ -71,17 +71,13 @@ private:
 class TextDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = TextureFormatTable[TEXTURE_A8R8G8B8].supported;
-        TextureFormatTable[TEXTURE_A8R8G8B8].supported = 1;
+        TextureFormatTable()[TEXTURE_A8R8G8B8].supported = 1;
         GetGlyphFont().SetSource(&glyphs_);
         ASSERT_EQ(texture_.Create(256, 128, 0, D3DPOOL_MANAGED), D3D_OK);
     }
     void TearDown() override {
-        GetGlyphFont().SetSource(nullptr);
+        GetGlyphFont().SetSource(nullptr);  // the glyphs go with the fixture
         texture_.Release();
-        ReleaseAllTextures();
-        DeleteAllTextures();
-        TextureFormatTable[TEXTURE_A8R8G8B8].supported = saved_;
     }
 
     uint8_t Alpha(int x, int y) const {
@@ -114,7 +110,6 @@ protected:
     TextureA8R8G8B8 texture_;
 
 private:
-    int saved_ = 0;
 };
 
 TEST_F(TextDrawTest, LineFeedsSpacesAndFailingGlyphsMoveThePen) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/Device.h"
+#include "graphics/GraphicsState.h"
 #include "graphics/Texture.h"
 #include "support/FakeDevice.h"
 #include "support/ScopedProgramFolder.h"
@@ -52,20 +53,9 @@ Bytes Surface(const Texture& t) {
 class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 0; i < kTextureTypeCount; ++i) {
-            saved_[i] = TextureFormatTable[i].supported;
-            TextureFormatTable[i].supported = 1;
-        }
+        for (TextureFormatRecord& r : Graphics().textures.formats) r.supported = 1;
     }
-    void TearDown() override {
-        ReleaseAllTextures();
-        DeleteAllTextures();
-        platform::SetPow2TextureSizes(false);
-        for (int i = 0; i < kTextureTypeCount; ++i) TextureFormatTable[i].supported = saved_[i];
-    }
-
-private:
-    int saved_[kTextureTypeCount] = {};
+    void TearDown() override { platform::SetPow2TextureSizes(false); }
 };
 
 TEST_F(TextureTest, SetPixelPacksEachFormat) {
@@ -366,7 +356,7 @@ TEST(ClipBlit, ClipsBothRectangles) {
 TEST_F(TextureTest, ModuleFunctionsByHandle) {
     EXPECT_EQ(NewTexture(-1), nullptr);
     EXPECT_EQ(NewTexture(6), nullptr);
-    TextureFormatTable[TEXTURE_A8R8G8B8].supported = 0;
+    TextureFormatTable()[TEXTURE_A8R8G8B8].supported = 0;
     EXPECT_EQ(NewTexture(TEXTURE_A8R8G8B8), nullptr);
     EXPECT_EQ(IsTextureTypeSupported(TEXTURE_A8R8G8B8), 0);
     EXPECT_EQ(CreateTexture(TEXTURE_A8R8G8B8, 4, 4, 0, D3DPOOL_MANAGED), INVALID_HANDLE);
@@ -378,7 +368,7 @@ TEST_F(TextureTest, ModuleFunctionsByHandle) {
     EXPECT_EQ(LoadTextureFromMemory(TEXTURE_A1R5G5B5, junk.data(), static_cast<int>(junk.size()),
                                     D3DPOOL_MANAGED),
               INVALID_HANDLE);
-    EXPECT_EQ(TextureTable.SlotCount(), 0);  // failures keep nothing
+    EXPECT_EQ(TextureTable().SlotCount(), 0);  // failures keep nothing
 
     const int a = CreateTexture(TEXTURE_A1R5G5B5, 4, 4, 0, D3DPOOL_MANAGED);
     EXPECT_EQ(a, 0);
@@ -488,7 +478,7 @@ TEST_F(TextureTest, LossAndResetByPool) {
 }
 
 TEST_F(TextureTest, ProbeAndBindThroughTheDevice) {
-    for (TextureFormatRecord& r : TextureFormatTable) r.supported = 0;
+    for (TextureFormatRecord& r : Graphics().textures.formats) r.supported = 0;
     FakeDevice fake;
     ASSERT_EQ(CreateGraphicsDevice(nullptr, DISPLAY_WINDOW, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16), 0);
     for (int type = 0; type < kTextureTypeCount; ++type) EXPECT_EQ(IsTextureTypeSupported(type), 1);

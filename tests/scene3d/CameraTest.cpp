@@ -83,7 +83,7 @@ TEST_F(CameraTest, StartUpWithoutShaderFilesAndShutdownWithTheDevice) {
     ScopedProgramFolder folder(dir);
     MakeMainCamera();
     Init3D();
-    for (int i = 0; i < kBoneShaderCount; ++i) EXPECT_EQ(BoneShaderHandles[i], -1) << i;
+    for (int i = 0; i < kBoneShaderCount; ++i) EXPECT_EQ(BoneShaderHandles()[i], -1) << i;
     EXPECT_EQ(GetObject3DFVF(0), 0u);
     EXPECT_EQ(SetupObject3DBones(-1), 0);
     EXPECT_EQ(IsObject3DDrawable(3), 0);
@@ -100,7 +100,7 @@ TEST_F(CameraTest, BoneShadersLoadWithTheirDeclarations) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(tokens);
     dir.Write("VS_Bone2Anime.vso", std::vector<uint8_t>(p, p + sizeof tokens));
     LoadBoneShaders();
-    for (int i = 0; i < kBoneShaderCount; ++i) EXPECT_EQ(BoneShaderHandles[i] != -1, i == 1) << i;
+    for (int i = 0; i < kBoneShaderCount; ++i) EXPECT_EQ(BoneShaderHandles()[i] != -1, i == 1) << i;
     // Two bones: one blend weight between the position and the indices.
     const DWORD* d = kBoneShaderDeclarations[1];
     EXPECT_EQ(d[0], D3DVSD_STREAM(0));

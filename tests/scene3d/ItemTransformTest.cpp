@@ -4,6 +4,7 @@
 
 #include "graphics/Device.h"
 #include "graphics/DrawItem.h"
+#include "graphics/DrawMgr.h"
 #include "graphics/DrawItem3DServices.h"
 #include "scene3d/ItemTransform.h"
 #include "scene3d/Light.h"
@@ -57,7 +58,7 @@ TEST_F(ItemTransformTest, ItemsSelectAndReadTheLights) {
 
     MeshItem mesh;  // no vertices: it sets its states and draws nothing
     mesh.light = handle;
-    mesh.Draw();
+    mesh.Draw(DrawContext{GetDrawMgr()});
     EXPECT_EQ(fake_.Log().renderStates[D3DRS_LIGHTING], 1u);
     EXPECT_EQ(fake_.Log().lightEnabled[0], 1);
     EXPECT_FLOAT_EQ(fake_.Log().lights[0].Diffuse.g, 0.5f);
@@ -68,7 +69,7 @@ TEST_F(ItemTransformTest, ItemsSelectAndReadTheLights) {
     EXPECT_FLOAT_EQ(direction[2], 1);
 
     mesh.light = -1;
-    mesh.Draw();
+    mesh.Draw(DrawContext{GetDrawMgr()});
     EXPECT_EQ(fake_.Log().renderStates[D3DRS_LIGHTING], 0u);
     EXPECT_FALSE(GetDraw3DServices().CurrentLight(ambient, diffuse, direction));
 }

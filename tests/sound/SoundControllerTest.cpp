@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gamestate/Settings.h"
+#include "support/FakeSoundSettings.h"
 #include "sound/SoundController.h"
 #include "sound/SoundTestSupport.h"
 #include "support/ScopedProgramFolder.h"
@@ -12,7 +12,7 @@ using namespace soundtest;
 
 namespace {
 
-void Set(const char* name, int32_t value) { *GetSettingInt(name, 0) = value; }
+void Set(const char* name, int32_t value) { FakeSoundSettings::Current().values[name] = value; }
 
 // The log entries of one buffer that start with `op` ("SetVolume", "Play"; "" for all).
 std::vector<std::string> Calls(const std::string& who, const std::string& op) {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/Helpers.h"
-#include "gamestate/Settings.h"
+#include "support/FakeSoundSettings.h"
 #include "sound/SoundController.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundTable.h"
@@ -64,7 +64,7 @@ TEST(SoundDiskDevice, EffectAtHalfVolumeReachesTheOutputAtHalfLevel) {
         SoundController controller;
         controller.OpenChannels();
         controller.SetVolumeScales(100, 100, 100);
-        *GetSettingInt("SEVolume", 0) = 50;
+        FakeSoundSettings::Current().values["SEVolume"] = 50;
         int32_t se = controller.LoadSE("tone.wav");
         ASSERT_EQ(se, 0);
         controller.RequestSE(se);

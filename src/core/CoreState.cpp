@@ -1,0 +1,7 @@
+#include "core/CoreState.h"
+
+#include "core/Paths.h"
+
+CoreState::CoreState() { folder = ExecutableProgramFolder(); }
+
+CoreState::~CoreState() { tasks.KillAll(); }

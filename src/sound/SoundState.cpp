@@ -1,0 +1,6 @@
+#include "sound/SoundState.h"
+
+SoundState::~SoundState() {
+    controller.ReleaseInstance();
+    sounds.DeleteAll();
+}
