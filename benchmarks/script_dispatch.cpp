@@ -9,10 +9,13 @@
 
 #include <unistd.h>
 
+#include "archive/ArchiveState.h"
+#include "core/CoreState.h"
 #include "core/Paths.h"
 #include "platform/HostPath.h"
 #include "script/Opcodes.h"
 #include "script/ScriptMachine.h"
+#include "script/ScriptState.h"
 
 namespace {
 
@@ -67,6 +70,9 @@ void RunLoop(benchmark::State& state, const std::vector<uint32_t>& body, int ops
         0,
     };
     code.insert(code.end(), tail.begin(), tail.end());
+    CoreState core;
+    ArchiveState archive;
+    ScriptState script;
     ScriptMachine machine;
     if (!LoadProgram(machine, code)) {
         state.SkipWithError("program did not load");

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "archive/ArchiveState.h"
+#include "core/CoreState.h"
+#include "gamestate/SaveDataState.h"
+#include "script/ScriptState.h"
 #include "tsuzuri-tool/ArchiveCommands.h"
 #include "tsuzuri-tool/SaveDumpCommand.h"
 #include "tsuzuri-tool/ScriptCommands.h"
@@ -39,6 +43,11 @@ void PrintUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The parts of the engine that the commands use: archives, scripts and saves.
+    CoreState core;
+    ArchiveState archive;
+    ScriptState script;
+    SaveDataState saveData;
     if (argc < 2) {
         PrintUsage();
         return 2;
