@@ -119,7 +119,6 @@ public:
 
     // Where pictures, sprites and music go (the engine's sinks until another is set).
     void SetSinks(PresentationSinks& sinks) { sinks_ = &sinks; }
-    PresentationSinks& Sinks() const { return *sinks_; }
 
     // All four sprite slots to zero words; background picture id := -1.
     void ResetSprites();
@@ -178,8 +177,6 @@ public:
     // Layer 0 of the grid at the 16-pixel cell of (x, y) (division truncating toward zero);
     // -1 outside the grid.
     int32_t GetMapAttr(int32_t x, int32_t y) const;
-    MapAttr& GetMapAttrGrid() { return map_; }
-    const MapAttr& GetMapAttrGrid() const { return map_; }
     void SetChoicePos(int32_t x, int32_t y);
     void GetChoicePos(int32_t& x, int32_t& y) const;
     void SetChoiceCancelTarget(int32_t t) { state_.choiceCancelTarget = t; }
@@ -226,8 +223,6 @@ public:
     // Loads the table's picture of id into sheet 6 and, when that worked, makes id current.
     // The load's result; 0 (nothing changed) when the table has no picture for id.
     int LoadBackground(int32_t id);
-    int32_t GetBackgroundId() const { return state_.bgPictureId; }
-    int32_t GetBackgroundExtra() const { return state_.bgExtra; }
 
     // The fade, shake and overlay fields are read and changed directly by the story window.
     AVGStateBlock& State() { return state_; }

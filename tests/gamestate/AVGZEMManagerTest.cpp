@@ -427,22 +427,22 @@ TEST_F(AVGZEMManagerLoads, Background) {
     BgPictureTable::Register(3, "bg03.png");
     BgPictureTable::Register(4, "bg04.png");
     sinks.failing.insert("bg04.png");
-    ASSERT_EQ(m.GetBackgroundId(), -1);
+    ASSERT_EQ(m.State().bgPictureId, -1);
 
     EXPECT_EQ(m.LoadBackground(9), 0) << "not in the table";
     EXPECT_EQ(m.LoadBackground(4), 0) << "the picture does not load";
-    EXPECT_EQ(m.GetBackgroundId(), -1);
+    EXPECT_EQ(m.State().bgPictureId, -1);
     EXPECT_EQ(sinks.loads, (std::vector<Load>{{6, "bg04.png"}}));
 
     sinks.loads.clear();
     m.SetBackground(3, 10);
-    EXPECT_EQ(m.GetBackgroundId(), 3);
-    EXPECT_EQ(m.GetBackgroundExtra(), 10);
+    EXPECT_EQ(m.State().bgPictureId, 3);
+    EXPECT_EQ(m.State().bgExtra, 10);
     m.SetBackground(3, 11);
-    EXPECT_EQ(m.GetBackgroundExtra(), 11) << "the same id stores the extra value";
+    EXPECT_EQ(m.State().bgExtra, 11) << "the same id stores the extra value";
     m.SetBackground(9, 12);
-    EXPECT_EQ(m.GetBackgroundId(), 3);
-    EXPECT_EQ(m.GetBackgroundExtra(), 12);
+    EXPECT_EQ(m.State().bgPictureId, 3);
+    EXPECT_EQ(m.State().bgExtra, 12);
     EXPECT_EQ(sinks.loads, (std::vector<Load>{{6, "bg03.png"}}));
     EXPECT_TRUE(m.RecordedLoads().empty()) << "a background by id is not a recorded load";
 }

@@ -217,7 +217,7 @@ TEST_F(SaveSetTest, SwapReplaysTheSavedPresentationOnly) {
     const std::vector<Load> want = {{7, "saved_c0.png"}, {-1, ProgramFolder() + "saved.ogg"}, {6, "bg02.png"}};
     EXPECT_EQ(draw1.loads, want);
     EXPECT_EQ(other.GetMapAttr(0, 0), 5);
-    EXPECT_EQ(other.GetBackgroundId(), 2);
+    EXPECT_EQ(other.State().bgPictureId, 2);
     EXPECT_TRUE(draw0.loads.empty()) << "the context left behind is not touched";
 
     // Swapping back replays the game that ran on.
