@@ -1,7 +1,15 @@
 #include "gamestate/AVGZEMManager.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
+
+#include "archive/ArchiveFile.h"
+#include "core/Paths.h"
+#include "gamestate/SaveSet.h"
+#include "graphics/SpriteDrawer.h"
+#include "script/NovelFileMgrInfo.h"
+#include "script/ScriptTables.h"
 
 // The state block is copied byte for byte as the little-endian stored form.
 static_assert(std::endian::native == std::endian::little);
@@ -13,7 +21,22 @@ constexpr uint32_t kLogBytes = 12;
 constexpr uint32_t kChoiceBytes = 48;
 constexpr uint32_t kFixedBytes = 12 + AVGZEMManager::kSpriteCount * kSpriteBytes + sizeof(AVGStateBlock);
 
+constexpr int kBackgroundSheet = 6;
+constexpr int kFirstSpriteSheet = 7;
+constexpr int kFirstLayerSheet = 11;
+constexpr int32_t kFullAlpha = 255 << 16;
+constexpr int32_t kCellSize = 16;
+
 bool ValidSlot(int i) { return i >= 0 && i < AVGZEMManager::kSpriteCount; }
+
+// A float screen position truncated to an int; NaN gives 0 and values past the int range
+// are held to it (shake offsets come from save files).
+int32_t TruncToInt(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
 
 uint8_t* PutWord(uint8_t* out, int32_t v) {
     WriteLe32(out, static_cast<uint32_t>(v));
@@ -94,6 +117,46 @@ void AVGZEMManager::RecordLoad(int32_t kind, int32_t id, const std::string& name
         }
     }
     group->entries.push_back(AVGLoadEntry{id, name});
+}
+
+int AVGZEMManager::LoadByKind(int32_t kind, int32_t id, const std::string& name) {
+    switch (kind) {
+    case 0:
+        if (id < 0 || id >= kLayerImageCount) return 0;
+        return sinks_->LoadSheetPicture(kFirstLayerSheet + id, name.c_str());
+    case 1:
+        if (!ValidSlot(id)) return 0;
+        return sinks_->LoadSheetPicture(kFirstSpriteSheet + id, name.c_str());
+    case 2:
+        return sinks_->LoadSheetPicture(kBackgroundSheet, name.c_str());
+    case 3:
+        // Recorded names come back from save files: only a name of the program folder may
+        // be joined to it (without a folder the join would start at the top of the disk).
+        if (ProgramFolder().empty() || !IsSafeLooseName(name)) return 0;
+        return sinks_->OpenBGM(JoinPath(ProgramFolder(), name));
+    case 4:
+        if (!IsSafeLooseName(name)) return 0;
+        return map_.Load(name);
+    default:
+        return 0;
+    }
+}
+
+int AVGZEMManager::LoadResource(int32_t kind, int32_t id, int32_t stringIndex) {
+    const NovelFileContext* top = GetCurNovelFileMgrInfo()->GetTopFile();
+    if (!top) return 0;
+    if (stringIndex < 0 || static_cast<size_t>(stringIndex) >= top->GetMachine().Strings().Count()) return 0;
+    const std::string name = top->GetString(stringIndex);
+    const int result = LoadByKind(kind, id, name);
+    if (result == 1) RecordLoad(kind, id, name);
+    return result;
+}
+
+void AVGZEMManager::ReplayLoads() {
+    for (const AVGLoadGroup& g : loads_)
+        for (const AVGLoadEntry& e : g.entries) LoadByKind(g.kind, e.id, e.name);
+    if (const char* name = BgPictureTable::NameOf(state_.bgPictureId))
+        sinks_->LoadSheetPicture(kBackgroundSheet, name);
 }
 
 uint32_t AVGZEMManager::GetSavedSize() const {
@@ -223,6 +286,36 @@ void AVGZEMManager::SetSpriteFade(int i, int32_t alpha, int32_t step) {
     sprites_[i].alphaStep = step;
 }
 
+void AVGZEMManager::DrawSprites(float offsetX, float offsetY) {
+    for (int i = 0; i < kSpriteCount; ++i) {
+        AVGSpriteSlot& s = sprites_[i];
+        if (s.shown == 0) continue;
+        // Alpha and step may come from a save: add them without overflow, then hold.
+        const int64_t alpha = int64_t(s.alpha) + s.alphaStep;
+        if (alpha < 0) {
+            s.alpha = 0;
+            s.alphaStep = 0;
+        } else if (alpha > kFullAlpha) {
+            s.alpha = kFullAlpha;
+            s.alphaStep = 0;
+        } else {
+            s.alpha = static_cast<int32_t>(alpha);
+        }
+
+        PresentationSprite sprite;
+        sprite.sheet = kFirstSpriteSheet + i;
+        sprite.key = PriorityToDepth(s.priority);
+        sinks_->GetSheetSize(sprite.sheet, sprite.width, sprite.height);
+        // Centred on x with its last row at y; int64 because x and y come from scripts.
+        const int64_t left = int64_t(s.x) - sprite.width / 2;
+        const int64_t top = int64_t(s.y) - sprite.height + 1;
+        sprite.left = TruncToInt(static_cast<float>(left) + offsetX);
+        sprite.top = TruncToInt(static_cast<float>(top) + offsetY);
+        sprite.alpha = s.alpha >> 16;
+        sinks_->DrawSprite(sprite);
+    }
+}
+
 void AVGZEMManager::AddLogEntry(int32_t text, int32_t voice, int32_t name) {
     log_.push_back(AVGLogEntry{text, voice, name});
 }
@@ -281,6 +374,8 @@ int32_t AVGZEMManager::FindChoiceTarget(int32_t key) const {
     return -1;
 }
 
+int32_t AVGZEMManager::GetMapAttr(int32_t x, int32_t y) const { return map_.Get(0, x / kCellSize, y / kCellSize); }
+
 void AVGZEMManager::SetChoicePos(int32_t x, int32_t y) {
     state_.choiceX = x;
     state_.choiceY = y;
@@ -327,4 +422,17 @@ void AVGZEMManager::SetShakeOffset(float x, float y) {
 void AVGZEMManager::GetShakeOffset(float& x, float& y) const {
     x = state_.shakeX;
     y = state_.shakeY;
+}
+
+void AVGZEMManager::SetBackground(int32_t id, int32_t extra) {
+    if (id != state_.bgPictureId) LoadBackground(id);
+    state_.bgExtra = extra;
+}
+
+int AVGZEMManager::LoadBackground(int32_t id) {
+    const char* name = BgPictureTable::NameOf(id);
+    if (!name) return 0;
+    const int result = sinks_->LoadSheetPicture(kBackgroundSheet, name);
+    if (result != 0) state_.bgPictureId = id;
+    return result;
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/NamedSavable.h"
+#include "gamestate/MapAttr.h"
+#include "gamestate/PresentationSinks.h"
 
 // One back-log line.
 struct AVGLogEntry {
@@ -97,6 +99,7 @@ class AVGZEMManager : public NamedSavable {
 public:
     static constexpr int kSpriteCount = 4;
     static constexpr int kButtonCount = 16;
+    static constexpr int kLayerImageCount = 5;  // kind-0 ids, sheets 11 to 15
 
     AVGZEMManager();
     ~AVGZEMManager() override = default;
@@ -111,6 +114,11 @@ public:
     int PrepareRestore(const NamedBlob& blob) override;
     void CommitRestore() override;
     void DiscardRestore() override;
+    // ReplayLoads: the context has become current.
+    void Activate() override { ReplayLoads(); }
+
+    // Where pictures, sprites and music go (the engine's sinks until another is set).
+    void SetSinks(PresentationSinks& sinks) { sinks_ = &sinks; }
 
     // All four sprite slots to zero words; background picture id := -1.
     void ResetSprites();
@@ -121,6 +129,18 @@ public:
     // Records a successful load: one entry per (kind, id), kept in first-recorded order.
     void RecordLoad(int32_t kind, int32_t id, const std::string& name);
     const std::vector<AVGLoadGroup>& RecordedLoads() const { return loads_; }
+    // Performs one load: kind 0 a layer image into sheet 11 + id (id 0 to 4), 1 a sprite
+    // picture into sheet 7 + id (id 0 to 3), 2 the background into sheet 6, 3 the music
+    // opened (not started) from the program folder, 4 the map attribute file into the grid.
+    // 1 loaded; 0 failed, and for another kind, an id out of range or, for kinds 3 and 4, a
+    // name that the file reader's loose-name rules refuse.
+    int LoadByKind(int32_t kind, int32_t id, const std::string& name);
+    // LoadByKind with string `stringIndex` of the current context's top script file, recorded
+    // when it loaded. Its result; 0 also when there is no top file or no such string.
+    int LoadResource(int32_t kind, int32_t id, int32_t stringIndex);
+    // Every recorded load again in recorded order (failures skipped), then the background
+    // picture by id, so that it wins over a recorded background by name.
+    void ReplayLoads();
 
     // Sprites (slot i from 0 to 3; any other i is ignored).
     void ShowSprite(int i);
@@ -130,6 +150,10 @@ public:
     // alpha given as 0 to 255, step in 16.16 units per frame.
     void SetSpriteFade(int i, int32_t alpha, int32_t step);
     const AVGSpriteSlot& Sprite(int i) const { return sprites_[i & 3]; }
+    // Once per drawn frame: each shown slot's fade advances (held to 0 to 255.0, the step
+    // then 0), then its sheet's whole picture is queued centred on x with its last row at y,
+    // moved by the offset.
+    void DrawSprites(float offsetX, float offsetY);
 
     // Back log.
     void AddLogEntry(int32_t text, int32_t voice, int32_t name);
@@ -150,6 +174,9 @@ public:
     void GetChoiceTail(int i, int32_t& drawX, int32_t& drawY) const;
     // Word 1 of the first entry whose word 2 equals key, else -1.
     int32_t FindChoiceTarget(int32_t key) const;
+    // Layer 0 of the grid at the 16-pixel cell of (x, y) (division truncating toward zero);
+    // -1 outside the grid.
+    int32_t GetMapAttr(int32_t x, int32_t y) const;
     void SetChoicePos(int32_t x, int32_t y);
     void GetChoicePos(int32_t& x, int32_t& y) const;
     void SetChoiceCancelTarget(int32_t t) { state_.choiceCancelTarget = t; }
@@ -190,6 +217,13 @@ public:
     void SetShakeOffset(float x, float y);
     void GetShakeOffset(float& x, float& y) const;
 
+    // Background picture by id in the background picture table.
+    // Loads it when id differs from the current one; the extra value is always stored.
+    void SetBackground(int32_t id, int32_t extra);
+    // Loads the table's picture of id into sheet 6 and, when that worked, makes id current.
+    // The load's result; 0 (nothing changed) when the table has no picture for id.
+    int LoadBackground(int32_t id);
+
     // The fade, shake and overlay fields are read and changed directly by the story window.
     AVGStateBlock& State() { return state_; }
     const AVGStateBlock& State() const { return state_; }
@@ -200,6 +234,9 @@ private:
     std::vector<AVGLogEntry> log_;
     AVGStateBlock state_;
     std::vector<AVGChoiceEntry> choices_;
+    // Not saved: refilled by a recorded kind-4 load when the context becomes current.
+    MapAttr map_;
+    PresentationSinks* sinks_ = &GetEnginePresentationSinks();
 
     struct Pending {
         bool active = false;

@@ -7,7 +7,9 @@
 #include "gamestate/SaveSlotStore.h"
 #include "gamestate/Settings.h"
 #include "script/NovelFileMgrInfo.h"
+#include "script/ScriptTables.h"
 #include "script/VarRef.h"
+#include "support/RecordingPresentationSinks.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "SaveTestUtil.h"
@@ -17,10 +19,7 @@ namespace {
 class SaveSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 0; i < 2; ++i) {
-            GetNovelFileMgrInfo(i)->ClearStack();
-            *GetAVGZEMManager(i) = AVGZEMManager();
-        }
+        ResetContexts();
         NovelFileMgrInfo::SetVarCount(512);
         TermSaveData();
         InitSaveData();
@@ -29,6 +28,15 @@ protected:
     void TearDown() override {
         TermSaveData();
         InitSaveSlots(0);
+        // The contexts are the program's: later tests find them as a fresh start leaves them.
+        ResetContexts();
+    }
+    static void ResetContexts() {
+        for (int i = 0; i < 2; ++i) {
+            GetNovelFileMgrInfo(i)->ClearStack();
+            *GetAVGZEMManager(i) = AVGZEMManager();
+        }
+        SetCurContextIndex(0);
     }
     static int32_t& Var(int context, int i) { return GetNovelFileMgrInfo(context)->GetVars()[i]; }
     // The picked words of a save file, read as the save list does.
@@ -153,6 +161,72 @@ TEST_F(SaveSetTest, Slots) {
     ASSERT_EQ(SaveCurContextToSlot(4), 0);
     ASSERT_EQ(LoadOtherContextFromSlot(4), 0);
     EXPECT_EQ(Var(1, 1), 30);
+}
+
+// A map attribute file of one 1 x 1 layer.
+Bytes OneCellMap(uint8_t value) {
+    const std::string magic = "QUORVEL_MAP_ATB_";
+    Bytes b(magic.begin(), magic.end());
+    for (uint32_t v : {1u, 1u, 1u})
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    b.push_back(value);
+    return b;
+}
+
+struct ScopedBgTable {
+    ~ScopedBgTable() { BgPictureTable::Clear(); }
+};
+
+TEST_F(SaveSetTest, SwapReplaysTheSavedPresentationOnly) {
+    using Load = RecordingPresentationSinks::Load;
+    ScopedBgTable bgTable;
+    RecordingPresentationSinks draw0, draw1;
+    ScopedPresentationSinks use0(*GetAVGZEMManager(0), draw0);
+    ScopedPresentationSinks use1(*GetAVGZEMManager(1), draw1);
+    dir.Write("saved.atb", OneCellMap(5));
+    dir.Write("stale.atb", OneCellMap(9));
+    BgPictureTable::Register(2, "bg02.png");
+    BgPictureTable::Register(4, "bg04.png");
+
+    // The running game at the time of the save.
+    AVGZEMManager& running = *GetAVGZEMManager(0);
+    ASSERT_EQ(running.LoadByKind(1, 0, "saved_c0.png"), 1);
+    running.RecordLoad(1, 0, "saved_c0.png");
+    running.RecordLoad(3, 0, "saved.ogg");
+    running.RecordLoad(4, 0, "saved.atb");
+    ASSERT_EQ(running.LoadBackground(2), 1);
+    ASSERT_EQ(SaveCurContext("save_003.sav"), 0);
+    // It plays on after the save.
+    running.RecordLoad(1, 1, "later.png");
+    running.SetBackground(4, 0);
+
+    // What the other context held before the load.
+    AVGZEMManager& other = *GetAVGZEMManager(1);
+    ASSERT_EQ(other.LoadByKind(4, 0, "stale.atb"), 1);
+    other.RecordLoad(1, 3, "stale.png");
+    other.RecordLoad(2, 0, "stale_bg.png");
+    other.RecordLoad(4, 0, "stale.atb");
+
+    draw0.loads.clear();
+    draw1.loads.clear();
+    ASSERT_EQ(LoadOtherContext("save_003.sav"), 0);
+    EXPECT_TRUE(draw1.loads.empty()) << "a load draws nothing";
+    EXPECT_EQ(other.GetMapAttr(0, 0), 9) << "a load keeps the grid";
+
+    SwapContext();
+    ASSERT_EQ(GetCurAVGZEMManager(), &other);
+    const std::vector<Load> want = {{7, "saved_c0.png"}, {-1, ProgramFolder() + "saved.ogg"}, {6, "bg02.png"}};
+    EXPECT_EQ(draw1.loads, want);
+    EXPECT_EQ(other.GetMapAttr(0, 0), 5);
+    EXPECT_EQ(other.State().bgPictureId, 2);
+    EXPECT_TRUE(draw0.loads.empty()) << "the context left behind is not touched";
+
+    // Swapping back replays the game that ran on.
+    SwapContext();
+    EXPECT_EQ(draw0.loads, (std::vector<Load>{{7, "saved_c0.png"},
+                                              {8, "later.png"},
+                                              {-1, ProgramFolder() + "saved.ogg"},
+                                              {6, "bg04.png"}}));
 }
 
 }  // namespace

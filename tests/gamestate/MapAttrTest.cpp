@@ -1,0 +1,138 @@
+#include "gamestate/MapAttr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void PutI32(Bytes& b, int32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+}
+
+// A map attribute file: magic, width, height, count, then the cell bytes as given.
+Bytes MapFile(int32_t width, int32_t height, int32_t count, const Bytes& cells,
+              const std::string& magic = "QUORVEL_MAP_ATB_") {
+    Bytes b(magic.begin(), magic.end());
+    PutI32(b, width);
+    PutI32(b, height);
+    PutI32(b, count);
+    b.insert(b.end(), cells.begin(), cells.end());
+    return b;
+}
+
+// Cells numbered from `first` up.
+Bytes Cells(size_t n, uint8_t first) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(first + i);
+    return b;
+}
+
+Bytes Cut(Bytes b, size_t n) {
+    b.resize(n);
+    return b;
+}
+
+class MapAttrTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedProgramFolder folder{dir};
+};
+
+TEST_F(MapAttrTest, ReadsLayersRowByRow) {
+    // 3 x 2 cells, two layers: layer 0 holds 1..6, layer 1 holds 201..206.
+    Bytes cells = Cells(6, 1);
+    Bytes second = Cells(6, 201);
+    cells.insert(cells.end(), second.begin(), second.end());
+    dir.Write("m.atb", MapFile(3, 2, 2, cells));
+    MapAttr map;
+    ASSERT_EQ(map.Load("m.atb"), 1);
+    EXPECT_EQ(map.LayerCount(), 2);
+    EXPECT_EQ(map.Width(), 3);
+    EXPECT_EQ(map.Height(), 2);
+
+    struct Case {
+        const char* name;
+        int layer, x, y, want;
+    };
+    const Case cases[] = {
+        {"first cell", 0, 0, 0, 1},
+        {"end of row 0", 0, 2, 0, 3},
+        {"start of row 1", 0, 0, 1, 4},
+        {"last cell", 0, 2, 1, 6},
+        {"layer 1", 1, 1, 1, 205},
+        {"x = width", 0, 3, 0, -1},
+        {"x = -1", 0, -1, 0, -1},
+        {"y = height", 0, 0, 2, -1},
+        {"y = -1", 0, 0, -1, -1},
+        {"layer = count", 2, 0, 0, -1},
+        {"layer -1", -1, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(map.Get(c.layer, c.x, c.y), c.want);
+    }
+}
+
+TEST_F(MapAttrTest, RefusedFilesAndTheGridTheyLeave) {
+    struct Case {
+        const char* name;
+        Bytes file;  // empty: no such file
+        int want;
+        int32_t width, height;  // the grid's size afterwards
+        int layers;
+    };
+    const Case cases[] = {
+        {"count 0", MapFile(5, 7, 0, {}), 1, 5, 7, 0},
+        {"count -3", MapFile(5, 7, -3, {}), 1, 5, 7, 0},
+        {"bad magic", MapFile(5, 7, 1, Cells(35, 0), "QUORVEL_MAP_ATBX"), 0, 2, 2, 0},
+        {"missing file", {}, 0, 2, 2, 1},
+        {"header cut short", Cut(MapFile(5, 7, 1, {}), 24), 0, 2, 2, 0},
+        {"one cell missing", MapFile(5, 7, 1, Cells(34, 0)), 0, 2, 2, 0},
+        {"second layer missing", MapFile(5, 7, 2, Cells(35, 0)), 0, 2, 2, 0},
+        {"negative width", MapFile(-1, 7, 1, Cells(64, 0)), 0, 2, 2, 0},
+        {"negative height", MapFile(5, -7, 0, {}), 0, 2, 2, 0},
+        {"huge count", MapFile(1, 1, 0x7FFFFFFF, Cells(8, 0)), 0, 2, 2, 0},
+        {"huge cells", MapFile(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, Cells(8, 0)), 0, 2, 2, 0},
+        {"endless empty layers", MapFile(0, 9, 0x7FFFFFFF, {}), 0, 2, 2, 0},
+        {"a few empty layers", MapFile(0, 9, 3, {}), 1, 0, 9, 3},
+    };
+    dir.Write("old.atb", MapFile(2, 2, 1, {10, 11, 12, 13}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapAttr map;
+        ASSERT_EQ(map.Load("old.atb"), 1);
+        if (!c.file.empty()) dir.Write("new.atb", c.file);
+        EXPECT_EQ(map.Load(c.file.empty() ? "none.atb" : "new.atb"), c.want);
+        EXPECT_EQ(map.Width(), c.width);
+        EXPECT_EQ(map.Height(), c.height);
+        EXPECT_EQ(map.LayerCount(), c.layers);
+        EXPECT_EQ(map.Get(0, 1, 1), c.file.empty() ? 13 : -1);
+    }
+}
+
+TEST_F(MapAttrTest, ClearKeepsTheSizeAndAddLayerIsZeroFilled) {
+    dir.Write("m.atb", MapFile(2, 2, 1, {1, 2, 3, 4}));
+    MapAttr map;
+    ASSERT_EQ(map.Load("m.atb"), 1);
+    map.Clear();
+    EXPECT_EQ(map.LayerCount(), 0);
+    EXPECT_EQ(map.Get(0, 0, 0), -1);
+    EXPECT_EQ(map.Width(), 2);
+    map.AddLayer(2, 2);
+    EXPECT_EQ(map.Get(0, 1, 1), 0);
+    // A layer smaller than the grid has no cells past its own size.
+    map.AddLayer(1, 1);
+    EXPECT_EQ(map.Get(1, 0, 0), 0);
+    EXPECT_EQ(map.Get(1, 1, 1), -1);
+    map.AddLayer(-1, 2);
+    EXPECT_EQ(map.LayerCount(), 2);
+}
+
+}  // namespace
