@@ -15,6 +15,7 @@
 #include "script/ScriptTables.h"
 #include "support/RecordingDevice.h"
 #include "support/RecordingPresentationSinks.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/Assembler.h"
 #include "SaveTestUtil.h"

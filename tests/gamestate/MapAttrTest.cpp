@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 namespace {
