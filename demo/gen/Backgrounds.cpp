@@ -13,6 +13,11 @@ constexpr int kCell = 16;
 constexpr int kMapCols = kW / kCell;
 constexpr int kMapRows = kH / kCell;
 
+// A soft halo of rings around a disc at (cx, cy) of radius r.
+void Glow(Canvas& c, float cx, float cy, float r, uint32_t rgb, float reach) {
+    for (int i = 8; i >= 1; --i) c.FillEllipse(cx, cy, r + reach * i / 8, r + reach * i / 8, Rgb(rgb, 0.06f));
+}
+
 void Clouds(Canvas& c, int y0, int y1, uint32_t seed, float cover) {
     c.Shade(0, y0, kW, y1, [&](float x, float y) {
         float n = ValueNoise(x, y * 2.2f, 90, seed) * 0.6f + ValueNoise(x, y * 2.2f, 30, seed + 1) * 0.4f;
@@ -26,8 +31,8 @@ Canvas DrawStreet() {
     Canvas c(kW, kH);
     c.GradientV(0, 300, Rgb(0x3A2A6A), Rgb(0xF4A060));
     c.GradientV(300, kH, Rgb(0xF4A060), Rgb(0xC06848));
-    c.FillEllipse(470, 290, 46, 46, Rgb(0xFFE0A0, 0.35f), 18);
-    c.FillEllipse(470, 290, 46, 46, Rgb(0xFFF0C8));
+    Glow(c, 380, 96, 40, 0xFFE0A0, 40);
+    c.FillEllipse(380, 96, 40, 40, Rgb(0xFFF0C8));
     Rng rng(0x5EED0002);
     // Two rows of buildings, the far row paler.
     for (int row = 0; row < 2; ++row) {
@@ -96,7 +101,7 @@ Canvas DrawNight() {
         float r = rng.Range(0.5f, 1.6f);
         c.FillEllipse(rng.Range(0, kW), rng.Range(0, 330), r, r, Rgb(0xFFFFFF, rng.Range(0.3f, 1.0f)));
     }
-    c.FillEllipse(160, 110, 40, 40, Rgb(0xFFF8D0, 0.12f), 30);
+    Glow(c, 160, 110, 40, 0xFFF8D0, 40);
     c.FillEllipse(160, 110, 40, 40, Rgb(0xFFF8D0));
     c.FillEllipse(148, 100, 8, 7, Rgb(0xE8E0B0));
     c.FillEllipse(172, 124, 6, 5, Rgb(0xE8E0B0));
@@ -112,7 +117,7 @@ Canvas DrawNight() {
 Canvas DrawEventPicture() {
     Canvas c(kW, kH);
     c.GradientV(0, kH, Rgb(0xF8B070), Rgb(0x8A3A6A));
-    c.FillEllipse(320, 330, 120, 120, Rgb(0xFFE8B0, 0.25f), 40);
+    Glow(c, 320, 330, 120, 0xFFE8B0, 60);
     c.FillEllipse(320, 330, 120, 120, Rgb(0xFFF0D0));
     c.FillEllipse(320, 560, 520, 180, Rgb(0x3A2040));
     DrawCharacter(c, 1, 1, 330, 70, 1.0f);

@@ -171,16 +171,6 @@ void Canvas::TextCentred(int x, int y, int w, int h, const std::string& text, in
     Text(tx, ty, text, scale, c);
 }
 
-void Canvas::Copy(const Canvas& src, int sx, int sy, int w, int h, int dx, int dy) {
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            int fx = sx + x, fy = sy + y, tx = dx + x, ty = dy + y;
-            if (fx < 0 || fy < 0 || fx >= src.width_ || fy >= src.height_) continue;
-            if (tx < 0 || ty < 0 || tx >= width_ || ty >= height_) continue;
-            At(tx, ty) = src.At(fx, fy);
-        }
-}
-
 std::vector<uint8_t> Canvas::ToRgba8() const {
     std::vector<uint8_t> out(pixels_.size() * 4);
     for (size_t i = 0; i < pixels_.size(); ++i) {

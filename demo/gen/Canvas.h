@@ -67,9 +67,6 @@ public:
                      const Color& shadow = {0, 0, 0, 0});
     static int TextWidth(const std::string& text, int scale);
 
-    // Copies the box (sx, sy, w, h) of `src` to (dx, dy), replacing what was there.
-    void Copy(const Canvas& src, int sx, int sy, int w, int h, int dx, int dy);
-
     // The pixels as 8-bit R, G, B, A rows from the top.
     std::vector<uint8_t> ToRgba8() const;
     // Writes the picture as a PNG with alpha; false (and a message on stderr) on failure.
