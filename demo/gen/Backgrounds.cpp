@@ -150,9 +150,9 @@ Canvas DrawSystemBackdrop() {
     c.GradientV(0, kH, Rgb(0x1A2440), Rgb(0x2A3A5A));
     for (int x = -kH; x < kW; x += 24) c.StrokeLine(static_cast<float>(x), kH, x + 480.0f, 0, 6, Rgb(0xFFFFFF, 0.03f));
     c.FillRoundRect(20, 20, 600, 440, 12, Rgb(0xFFFFFF, 0.08f));
-    c.FillSdf(10, 10, 630, 470,
-              [](float px, float py) { return std::fabs(SdRoundBox(px, py, 20, 20, 600, 440, 12)) - 1.0f; },
-              Rgb(0xC8D8F0, 0.6f));
+    c.FillSdf(
+        10, 10, 630, 470, [](float px, float py) { return std::fabs(SdRoundBox(px, py, 20, 20, 600, 440, 12)) - 1.0f; },
+        Rgb(0xC8D8F0, 0.6f));
     return c;
 }
 
@@ -173,9 +173,8 @@ const MapArea kAreas[] = {
 
 void MakeMap(OutDir& out) {
     Canvas c(kW, kH);
-    c.Shade(0, 0, kW, kH, [](float x, float y) {
-        return Mix(Rgb(0xA8C888), Rgb(0xB8D898), ValueNoise(x, y, 24, 0x5EED000A));
-    });
+    c.Shade(0, 0, kW, kH,
+            [](float x, float y) { return Mix(Rgb(0xA8C888), Rgb(0xB8D898), ValueNoise(x, y, 24, 0x5EED000A)); });
     // Roads on whole cells: one across, one down.
     c.FillRect(0, 14 * kCell, kW, 2 * kCell, Rgb(0x8A8A90));
     c.FillRect(19 * kCell, 0, 2 * kCell, kH, Rgb(0x8A8A90));

@@ -108,16 +108,16 @@ void Canvas::FillRect(int x, int y, int w, int h, const Color& c) {
 
 void Canvas::FillRoundRect(float x, float y, float w, float h, float radius, const Color& c, float grow) {
     int m = static_cast<int>(std::ceil(grow)) + 2;
-    FillSdf(static_cast<int>(x) - m, static_cast<int>(y) - m, static_cast<int>(x + w) + m,
-            static_cast<int>(y + h) + m,
-            [&](float px, float py) { return SdRoundBox(px, py, x, y, w, h, radius); }, c, grow);
+    FillSdf(
+        static_cast<int>(x) - m, static_cast<int>(y) - m, static_cast<int>(x + w) + m, static_cast<int>(y + h) + m,
+        [&](float px, float py) { return SdRoundBox(px, py, x, y, w, h, radius); }, c, grow);
 }
 
 void Canvas::FillEllipse(float cx, float cy, float rx, float ry, const Color& c, float grow) {
     int m = static_cast<int>(std::ceil(grow)) + 2;
-    FillSdf(static_cast<int>(cx - rx) - m, static_cast<int>(cy - ry) - m, static_cast<int>(cx + rx) + m,
-            static_cast<int>(cy + ry) + m,
-            [&](float px, float py) { return SdEllipse(px, py, cx, cy, rx, ry); }, c, grow);
+    FillSdf(
+        static_cast<int>(cx - rx) - m, static_cast<int>(cy - ry) - m, static_cast<int>(cx + rx) + m,
+        static_cast<int>(cy + ry) + m, [&](float px, float py) { return SdEllipse(px, py, cx, cy, rx, ry); }, c, grow);
 }
 
 void Canvas::FillPolygon(const std::vector<float>& xy, const Color& c, float grow) {
@@ -129,15 +129,17 @@ void Canvas::FillPolygon(const std::vector<float>& xy, const Color& c, float gro
         y1 = std::max(y1, xy[i + 1]);
     }
     int m = static_cast<int>(std::ceil(grow)) + 2;
-    FillSdf(static_cast<int>(x0) - m, static_cast<int>(y0) - m, static_cast<int>(x1) + m, static_cast<int>(y1) + m,
-            [&](float px, float py) { return SdPolygon(px, py, xy); }, c, grow);
+    FillSdf(
+        static_cast<int>(x0) - m, static_cast<int>(y0) - m, static_cast<int>(x1) + m, static_cast<int>(y1) + m,
+        [&](float px, float py) { return SdPolygon(px, py, xy); }, c, grow);
 }
 
 void Canvas::StrokeLine(float x0, float y0, float x1, float y1, float width, const Color& c) {
     int m = static_cast<int>(std::ceil(width)) + 2;
-    FillSdf(static_cast<int>(std::min(x0, x1)) - m, static_cast<int>(std::min(y0, y1)) - m,
-            static_cast<int>(std::max(x0, x1)) + m, static_cast<int>(std::max(y0, y1)) + m,
-            [&](float px, float py) { return SdSegment(px, py, x0, y0, x1, y1) - width / 2; }, c);
+    FillSdf(
+        static_cast<int>(std::min(x0, x1)) - m, static_cast<int>(std::min(y0, y1)) - m,
+        static_cast<int>(std::max(x0, x1)) + m, static_cast<int>(std::max(y0, y1)) + m,
+        [&](float px, float py) { return SdSegment(px, py, x0, y0, x1, y1) - width / 2; }, c);
 }
 
 void Canvas::GradientV(int y0, int y1, const Color& top, const Color& bottom) {
@@ -229,7 +231,7 @@ float SdPolygon(float px, float py, const std::vector<float>& xy) {
         float t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
         float bx = wx - ex * t, by = wy - ey * t;
         d = std::min(d, bx * bx + by * by);
-        bool c1 = py >= viy, c2 = py < vjy, c3 = ex * wy > ey * wx;
+        bool c1 = py >= viy, c2 = py<vjy, c3 = ex * wy> ey * wx;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);

@@ -22,9 +22,7 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
     PutU16(out, v >> 16);
 }
 
-void PutText(std::vector<uint8_t>& out, const char* text) {
-    out.insert(out.end(), text, text + std::strlen(text));
-}
+void PutText(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
 
 void AppendPage(std::vector<uint8_t>& out, const ogg_page& page) {
     out.insert(out.end(), page.header, page.header + page.header_len);
@@ -138,8 +136,9 @@ std::vector<uint8_t> OggBytes(const std::vector<int16_t>& pcm, int channels, int
         float** buffer = vorbis_analysis_buffer(&vd, n);
         for (int i = 0; i < n; ++i)
             for (int c = 0; c < channels; ++c)
-                buffer[c][i] = pcm[(at + static_cast<size_t>(i)) * static_cast<size_t>(channels) +
-                                   static_cast<size_t>(c)] / 32768.0f;
+                buffer[c][i] =
+                    pcm[(at + static_cast<size_t>(i)) * static_cast<size_t>(channels) + static_cast<size_t>(c)] /
+                    32768.0f;
         vorbis_analysis_wrote(&vd, n);
         drain();
         at += static_cast<size_t>(n);

@@ -11,8 +11,9 @@ const char* const kStateNames[3] = {"normal", "hover", "pressed"};
 // A ring along the edge of a rounded box, `width` pixels wide.
 void Border(Canvas& c, const CutRect& r, float radius, float inset, float width, const Color& col) {
     float x = r.x + inset, y = r.y + inset, w = r.w - 2 * inset, h = r.h - 2 * inset;
-    c.FillSdf(r.x, r.y, r.x + r.w, r.y + r.h,
-              [&](float px, float py) { return std::fabs(SdRoundBox(px, py, x, y, w, h, radius)) - width / 2; }, col);
+    c.FillSdf(
+        r.x, r.y, r.x + r.w, r.y + r.h,
+        [&](float px, float py) { return std::fabs(SdRoundBox(px, py, x, y, w, h, radius)) - width / 2; }, col);
 }
 
 // A button face in state 0 normal, 1 hover or 2 pressed.
@@ -64,7 +65,8 @@ void SaveRow(Canvas& c, const CutRect& r, bool used, bool hovered) {
 void MakeSystemSheet(OutDir& out) {
     Sheet s("sys", 1024, 704);
     Canvas& c = s.Picture();
-    for (const char* label : {"START", "LOAD", "SAVE", "CONFIG", "TITLE", "BACK", "QUIT"}) AddButton(s, label, 200, 40, 3);
+    for (const char* label : {"START", "LOAD", "SAVE", "CONFIG", "TITLE", "BACK", "QUIT"})
+        AddButton(s, label, 200, 40, 3);
     s.NewRow();
     // The animated START button: four glow steps.
     for (int i = 0; i < 4; ++i) {
@@ -134,12 +136,13 @@ void LogButton(Canvas& c, const CutRect& r, int icon, int state) {
     if (icon == 2) {
         c.FillPolygon({cx - 9, cy - 3, cx - 5, cy - 3, cx + 1, cy - 8, cx + 1, cy + 8, cx - 5, cy + 3, cx - 9, cy + 3},
                       ink);
-        c.FillSdf(r.x, r.y, r.x + r.w, r.y + r.h,
-                  [&](float px, float py) {
-                      float d = std::fabs(std::hypot(px - (cx + 1), py - cy) - 6) - 0.9f;
-                      return px < cx + 3 ? 1e9f : d;
-                  },
-                  ink);
+        c.FillSdf(
+            r.x, r.y, r.x + r.w, r.y + r.h,
+            [&](float px, float py) {
+                float d = std::fabs(std::hypot(px - (cx + 1), py - cy) - 6) - 0.9f;
+                return px < cx + 3 ? 1e9f : d;
+            },
+            ink);
     }
 }
 
@@ -153,7 +156,10 @@ void MakeChoiceSheet(OutDir& out) {
             CutRect r = s.Add(std::string(kItems[item]) + " " + kStates[state], 150, 180);
             float x = static_cast<float>(r.x), y = static_cast<float>(r.y);
             if (state == 2) c.FillRoundRect(x + 6, y + 6, 138, 168, 12, Rgb(0xFFD860, 0.7f), 5);
-            c.FillRoundRect(x + 6, y + 6, 138, 168, 12, state == 0 ? Rgb(0xF4EEE0) : state == 1 ? Rgb(0xFFFAF0) : Rgb(0xFFF0C0));
+            c.FillRoundRect(x + 6, y + 6, 138, 168, 12,
+                            state == 0   ? Rgb(0xF4EEE0)
+                            : state == 1 ? Rgb(0xFFFAF0)
+                                         : Rgb(0xFFF0C0));
             Border(c, r, 12, 6, state == 0 ? 2.0f : 3.5f, state == 0 ? Rgb(0x8A7A60) : Rgb(0xE0A030));
             float cx = x + 75, cy = y + 76;
             if (item == 0) {
@@ -164,11 +170,13 @@ void MakeChoiceSheet(OutDir& out) {
                 }
                 c.FillEllipse(cx, cy, 28, 28, Rgb(0xF8C030));
             } else if (item == 1) {
-                c.FillSdf(r.x, r.y, r.x + r.w, r.y + r.h,
-                          [&](float px, float py) {
-                              return std::max(SdEllipse(px, py, cx, cy, 40, 40), -SdEllipse(px, py, cx + 18, cy - 10, 34, 34));
-                          },
-                          Rgb(0xD8C040));
+                c.FillSdf(
+                    r.x, r.y, r.x + r.w, r.y + r.h,
+                    [&](float px, float py) {
+                        return std::max(SdEllipse(px, py, cx, cy, 40, 40),
+                                        -SdEllipse(px, py, cx + 18, cy - 10, 34, 34));
+                    },
+                    Rgb(0xD8C040));
             } else {
                 std::vector<float> star;
                 for (int k = 0; k < 10; ++k) {

@@ -42,19 +42,35 @@ public:
             double t = static_cast<double>(i) / kRate;
             double env;
             switch (inst) {
-                case Instrument::Pad: env = std::min(1.0, t / 0.35); break;
-                case Instrument::Lead: env = std::min(1.0, t / 0.04) * (0.85 + 0.15 * std::exp(-t * 3)); break;
-                case Instrument::Bass: env = std::min(1.0, t / 0.01) * std::exp(-t * 2.2); break;
-                default: env = std::min(1.0, t / 0.004) * std::exp(-t * 6); break;
+                case Instrument::Pad:
+                    env = std::min(1.0, t / 0.35);
+                    break;
+                case Instrument::Lead:
+                    env = std::min(1.0, t / 0.04) * (0.85 + 0.15 * std::exp(-t * 3));
+                    break;
+                case Instrument::Bass:
+                    env = std::min(1.0, t / 0.01) * std::exp(-t * 2.2);
+                    break;
+                default:
+                    env = std::min(1.0, t / 0.004) * std::exp(-t * 6);
+                    break;
             }
             if (t > lengthSec) env *= std::max(0.0, 1 - (t - lengthSec) / release);
             double ph = 2 * kPi * f * t;
             double v;
             switch (inst) {
-                case Instrument::Pad: v = std::sin(ph) * 0.6 + std::sin(ph * 1.004) * 0.4 + std::sin(ph * 2) * 0.2; break;
-                case Instrument::Bass: v = std::sin(ph) + 0.3 * std::sin(ph * 2); break;
-                case Instrument::Lead: v = std::sin(ph + 0.3 * std::sin(2 * kPi * 5 * t)) + 0.25 * std::sin(ph * 2); break;
-                default: v = std::sin(ph) + 0.2 * std::sin(ph * 3) * std::exp(-t * 10); break;
+                case Instrument::Pad:
+                    v = std::sin(ph) * 0.6 + std::sin(ph * 1.004) * 0.4 + std::sin(ph * 2) * 0.2;
+                    break;
+                case Instrument::Bass:
+                    v = std::sin(ph) + 0.3 * std::sin(ph * 2);
+                    break;
+                case Instrument::Lead:
+                    v = std::sin(ph + 0.3 * std::sin(2 * kPi * 5 * t)) + 0.25 * std::sin(ph * 2);
+                    break;
+                default:
+                    v = std::sin(ph) + 0.2 * std::sin(ph * 3) * std::exp(-t * 10);
+                    break;
             }
             float s = static_cast<float>(v * env * amp);
             int at = (start + i) % frames_;
@@ -89,7 +105,8 @@ std::vector<int16_t> Bgm() {
                               {60, 64, 67}, {52, 55, 59}, {53, 57, 60}, {55, 59, 62}};
     for (int bar = 0; bar < 8; ++bar) {
         double t0 = bar * 4 * beat;
-        for (int k = 0; k < 3; ++k) song.Note(t0, 4 * beat - 0.1, chords[bar][k], 0.10f, (k - 1) * 0.4f, Instrument::Pad);
+        for (int k = 0; k < 3; ++k)
+            song.Note(t0, 4 * beat - 0.1, chords[bar][k], 0.10f, (k - 1) * 0.4f, Instrument::Pad);
         song.Note(t0, 2 * beat, chords[bar][0] - 24, 0.30f, 0, Instrument::Bass);
         song.Note(t0 + 2 * beat, 2 * beat, chords[bar][0] - 24 + (bar % 2 ? 7 : 0), 0.26f, 0, Instrument::Bass);
         for (int e = 0; e < 8; ++e) {
@@ -99,16 +116,14 @@ std::vector<int16_t> Bgm() {
         }
     }
     const MelodyNote melody[] = {
-        {0, 76, 1},    {1, 79, 1},    {2, 81, 0.5},  {2.5, 79, 0.5}, {3, 76, 1},
-        {4, 72, 1.5},  {5.5, 74, 0.5}, {6, 76, 1},   {7, 72, 1},
-        {8, 69, 1},    {9, 72, 1},    {10, 74, 1},   {11, 77, 1},
-        {12, 76, 1.5}, {13.5, 74, 0.5}, {14, 71, 2},
-        {16, 76, 1},   {17, 79, 1},   {18, 84, 1},   {19, 83, 0.5}, {19.5, 81, 0.5},
-        {20, 79, 1.5}, {21.5, 76, 0.5}, {22, 71, 2},
-        {24, 69, 1},   {25, 72, 1},   {26, 77, 1},   {27, 76, 0.5}, {27.5, 74, 0.5},
-        {28, 74, 1},   {29, 71, 1},   {30, 67, 2},
+        {0, 76, 1},      {1, 79, 1},      {2, 81, 0.5}, {2.5, 79, 0.5}, {3, 76, 1},  {4, 72, 1.5},  {5.5, 74, 0.5},
+        {6, 76, 1},      {7, 72, 1},      {8, 69, 1},   {9, 72, 1},     {10, 74, 1}, {11, 77, 1},   {12, 76, 1.5},
+        {13.5, 74, 0.5}, {14, 71, 2},     {16, 76, 1},  {17, 79, 1},    {18, 84, 1}, {19, 83, 0.5}, {19.5, 81, 0.5},
+        {20, 79, 1.5},   {21.5, 76, 0.5}, {22, 71, 2},  {24, 69, 1},    {25, 72, 1}, {26, 77, 1},   {27, 76, 0.5},
+        {27.5, 74, 0.5}, {28, 74, 1},     {29, 71, 1},  {30, 67, 2},
     };
-    for (const MelodyNote& n : melody) song.Note(n.beat * beat, n.beats * beat - 0.05, n.midi, 0.16f, 0.1f, Instrument::Lead);
+    for (const MelodyNote& n : melody)
+        song.Note(n.beat * beat, n.beats * beat - 0.05, n.midi, 0.16f, 0.1f, Instrument::Lead);
     return song.Interleaved();
 }
 
@@ -120,7 +135,8 @@ std::vector<int16_t> Click() {
     auto s = Silence(0.09);
     for (size_t i = 0; i < s.size(); ++i) {
         double t = static_cast<double>(i) / kRate;
-        s[i] = static_cast<float>((std::sin(2 * kPi * 1400 * t) + 0.4 * std::sin(2 * kPi * 2800 * t)) * std::exp(-t * 60));
+        s[i] =
+            static_cast<float>((std::sin(2 * kPi * 1400 * t) + 0.4 * std::sin(2 * kPi * 2800 * t)) * std::exp(-t * 60));
     }
     return ToPcm(s, 0.7f);
 }
@@ -218,7 +234,8 @@ std::vector<int16_t> Voice(const std::vector<Syllable>& syllables, double f0, do
     Resonator res[3];
     Resonator hiss;
     double phase = 0;
-    double cur[3] = {FindVowel(syllables[0].vowel).f1, FindVowel(syllables[0].vowel).f2, FindVowel(syllables[0].vowel).f3};
+    double cur[3] = {FindVowel(syllables[0].vowel).f1, FindVowel(syllables[0].vowel).f2,
+                     FindVowel(syllables[0].vowel).f3};
     size_t at = static_cast<size_t>(0.05 * kRate);
     double elapsed = 0;
     for (size_t si = 0; si < syllables.size(); ++si) {
@@ -228,10 +245,13 @@ std::vector<int16_t> Voice(const std::vector<Syllable>& syllables, double f0, do
             for (size_t i = 0; i < n && at < out.size(); ++i, ++at) {
                 double t = static_cast<double>(i) / n;
                 float noise = rng.Range(-1, 1);
-                double env = s.consonant == 's' ? std::sin(kPi * t) * 0.35
+                double env = s.consonant == 's'   ? std::sin(kPi * t) * 0.35
                              : s.consonant == 'h' ? std::sin(kPi * t) * 0.15
                                                   : (t < 0.6 ? 0.0 : std::exp(-(t - 0.6) * 30) * 0.5);
-                double centre = s.consonant == 's' ? 5500 : s.consonant == 'k' ? 2200 : s.consonant == 't' ? 4000 : 1500;
+                double centre = s.consonant == 's'   ? 5500
+                                : s.consonant == 'k' ? 2200
+                                : s.consonant == 't' ? 4000
+                                                     : 1500;
                 out[at] += hiss.Step(noise, centre, 1800) * static_cast<float>(env) * 6;
             }
         }
@@ -252,7 +272,8 @@ std::vector<int16_t> Voice(const std::vector<Syllable>& syllables, double f0, do
             for (int h = 1; h <= harmonics; ++h) src += std::sin(h * phase) / h;
             double env = std::min(1.0, t / 0.025) * std::min(1.0, (s.sec - t) / 0.04);
             float x = static_cast<float>(src * env);
-            float y = res[0].Step(x, cur[0] * formantScale, 90) * 1.0f + res[1].Step(x, cur[1] * formantScale, 110) * 0.6f +
+            float y = res[0].Step(x, cur[0] * formantScale, 90) * 1.0f +
+                      res[1].Step(x, cur[1] * formantScale, 110) * 0.6f +
                       res[2].Step(x, cur[2] * formantScale, 160) * 0.3f;
             out[at] += y;
         }
@@ -271,20 +292,26 @@ void MakeSounds(OutDir& out) {
     out.Bytes("se_door.wav", WavBytes(Knock(), 1, kRate));
     out.Bytes("se_rumble.wav", WavBytes(Rumble(), 1, kRate));
     const double girl = 250, boy = 135;
-    out.Bytes("va_001.ogg", OggBytes(Voice({{'k', 'o', 0.16}, {0, 'n', 0.1}, {0, 'n', 0.08}, {0, 'i', 0.14},
-                                            {'t', 'i', 0.14}, {'h', 'a', 0.3}},
-                                           girl, 1.15, 0.0, 0x5EED0201),
-                                     1, kRate, 0.3f));
-    out.Bytes("va_002.ogg", OggBytes(Voice({{0, 'a', 0.14}, {0, 'i', 0.12}, {'k', 'a', 0.13}, {'t', 'o', 0.16}, {0, 'u', 0.26}},
-                                           girl, 1.15, -0.1, 0x5EED0202),
-                                     1, kRate, 0.3f));
-    out.Bytes("va_003.ogg", OggBytes(Voice({{0, 'n', 0.08}, {0, 'e', 0.3}, {0, 'n', 0.1}, {0, 'i', 0.14}, {'t', 'e', 0.24}},
-                                           girl * 1.05, 1.15, 0.35, 0x5EED0203),
-                                     1, kRate, 0.3f));
-    out.Bytes("vb_001.ogg", OggBytes(Voice({{'h', 'a', 0.12}, {0, 'a', 0.35}}, boy, 1.0, -0.05, 0x5EED0204), 1, kRate, 0.3f));
-    out.Bytes("vb_002.ogg", OggBytes(Voice({{'s', 'o', 0.16}, {0, 'u', 0.14}, {'t', 'a', 0.15}, {0, 'n', 0.08}, {0, 'e', 0.28}},
-                                           boy, 1.0, -0.1, 0x5EED0205),
-                                     1, kRate, 0.3f));
+    out.Bytes(
+        "va_001.ogg",
+        OggBytes(
+            Voice({{'k', 'o', 0.16}, {0, 'n', 0.1}, {0, 'n', 0.08}, {0, 'i', 0.14}, {'t', 'i', 0.14}, {'h', 'a', 0.3}},
+                  girl, 1.15, 0.0, 0x5EED0201),
+            1, kRate, 0.3f));
+    out.Bytes("va_002.ogg",
+              OggBytes(Voice({{0, 'a', 0.14}, {0, 'i', 0.12}, {'k', 'a', 0.13}, {'t', 'o', 0.16}, {0, 'u', 0.26}}, girl,
+                             1.15, -0.1, 0x5EED0202),
+                       1, kRate, 0.3f));
+    out.Bytes("va_003.ogg",
+              OggBytes(Voice({{0, 'n', 0.08}, {0, 'e', 0.3}, {0, 'n', 0.1}, {0, 'i', 0.14}, {'t', 'e', 0.24}},
+                             girl * 1.05, 1.15, 0.35, 0x5EED0203),
+                       1, kRate, 0.3f));
+    out.Bytes("vb_001.ogg",
+              OggBytes(Voice({{'h', 'a', 0.12}, {0, 'a', 0.35}}, boy, 1.0, -0.05, 0x5EED0204), 1, kRate, 0.3f));
+    out.Bytes("vb_002.ogg",
+              OggBytes(Voice({{'s', 'o', 0.16}, {0, 'u', 0.14}, {'t', 'a', 0.15}, {0, 'n', 0.08}, {0, 'e', 0.28}}, boy,
+                             1.0, -0.1, 0x5EED0205),
+                       1, kRate, 0.3f));
 }
 
 }  // namespace demogen

@@ -58,11 +58,10 @@ std::vector<std::string> MemberNames() {
 }
 
 const std::vector<std::string> kDemoMembers = {
-    "bg_room.png",   "bg_street.png", "bg_park.png",   "bg_night.png",  "cg_01.png",     "title.png",
-    "sys_bg.png",    "map.png",       "map.atb",       "chara_a_1.png", "chara_a_2.png", "chara_b_1.png",
-    "chara_b_2.png", "sys.png",       "sys.cut",       "window.png",    "window.cut",    "gchoice.png",
-    "gchoice.cut",   "se_click.wav",  "se_chime.wav",  "se_door.wav",   "se_rumble.wav", "va_001.ogg",
-    "va_002.ogg",    "va_003.ogg",    "vb_001.ogg",    "vb_002.ogg",
+    "bg_room.png", "bg_street.png", "bg_park.png",   "bg_night.png",  "cg_01.png",     "title.png",     "sys_bg.png",
+    "map.png",     "map.atb",       "chara_a_1.png", "chara_a_2.png", "chara_b_1.png", "chara_b_2.png", "sys.png",
+    "sys.cut",     "window.png",    "window.cut",    "gchoice.png",   "gchoice.cut",   "se_click.wav",  "se_chime.wav",
+    "se_door.wav", "se_rumble.wav", "va_001.ogg",    "va_002.ogg",    "va_003.ogg",    "vb_001.ogg",    "vb_002.ogg",
 };
 
 class DemoData : public ::testing::Test {
@@ -70,9 +69,14 @@ protected:
     GameFolder folder_{TSUZURI_DEMO_DIR, {"demo.adf", "bgm01.ogg"}};
 };
 
+// The generated members come first, in order; only the assembled scripts follow them.
 TEST_F(DemoData, ArchiveHoldsEveryMemberAndTheMusicStaysLoose) {
     ASSERT_EQ(folder_.Result(), 0);
-    EXPECT_EQ(MemberNames(), kDemoMembers);
+    std::vector<std::string> names = MemberNames();
+    ASSERT_GE(names.size(), kDemoMembers.size());
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + kDemoMembers.size()), kDemoMembers);
+    for (size_t i = kDemoMembers.size(); i < names.size(); ++i)
+        EXPECT_TRUE(names[i].size() > 4 && names[i].compare(names[i].size() - 4, 4, ".bin") == 0) << names[i];
     EXPECT_EQ(ArchiveFile::FindEntry("bgm01.ogg"), -1);
 }
 
@@ -145,21 +149,22 @@ struct CutCase {
     int w, h, ox, oy;
 };
 
-const SheetCase kSheets[] = {{"sys.png", "sys.cut", 60}, {"window.png", "window.cut", 37}, {"gchoice.png", "gchoice.cut", 9}};
+const SheetCase kSheets[] = {
+    {"sys.png", "sys.cut", 60}, {"window.png", "window.cut", 37}, {"gchoice.png", "gchoice.cut", 9}};
 const CutCase kCuts[] = {
-    {0, 0, 200, 40, 0, 0},     // START normal
-    {0, 20, 200, 40, 0, 0},    // QUIT pressed
-    {0, 25, 16, 24, 0, 0},     // digit 0
-    {0, 34, 16, 24, 0, 0},     // digit 9
-    {0, 35, 560, 64, 0, 0},    // save row used
-    {0, 40, 14, 20, 3, 4},     // slider cell, inset into its step
-    {0, 42, 200, 16, 0, 0},    // gauge full
-    {0, 59, 160, 24, 0, 0},    // label FONT
-    {1, 0, 620, 140, 0, 0},    // message window
+    {0, 0, 200, 40, 0, 0},        // START normal
+    {0, 20, 200, 40, 0, 0},       // QUIT pressed
+    {0, 25, 16, 24, 0, 0},        // digit 0
+    {0, 34, 16, 24, 0, 0},        // digit 9
+    {0, 35, 560, 64, 0, 0},       // save row used
+    {0, 40, 14, 20, 3, 4},        // slider cell, inset into its step
+    {0, 42, 200, 16, 0, 0},       // gauge full
+    {0, 59, 160, 24, 0, 0},       // label FONT
+    {1, 0, 620, 140, 0, 0},       // message window
     {1, 25, 400, 36, -200, -18},  // choice box hovered, centred on the choice
     {1, 26, 400, 36, -200, -18},  // choice box
-    {1, 36, 600, 300, 0, 0},   // log panel
-    {2, 8, 150, 180, 0, 0},    // STAR chosen
+    {1, 36, 600, 300, 0, 0},      // log panel
+    {2, 8, 150, 180, 0, 0},       // STAR chosen
 };
 
 TEST_F(DemoData, CutTablesFitTheirSheets) {
@@ -227,9 +232,9 @@ struct SoundCase {
 };
 
 const SoundCase kSounds[] = {
-    {"se_click.wav", 1, 50, 200},   {"se_chime.wav", 1, 1000, 2500}, {"se_door.wav", 1, 300, 1000},
-    {"se_rumble.wav", 1, 800, 2000}, {"va_001.ogg", 1, 800, 3000},   {"va_002.ogg", 1, 800, 3000},
-    {"va_003.ogg", 1, 800, 3000},   {"vb_001.ogg", 1, 400, 3000},   {"vb_002.ogg", 1, 800, 3000},
+    {"se_click.wav", 1, 50, 200},    {"se_chime.wav", 1, 1000, 2500}, {"se_door.wav", 1, 300, 1000},
+    {"se_rumble.wav", 1, 800, 2000}, {"va_001.ogg", 1, 800, 3000},    {"va_002.ogg", 1, 800, 3000},
+    {"va_003.ogg", 1, 800, 3000},    {"vb_001.ogg", 1, 400, 3000},    {"vb_002.ogg", 1, 800, 3000},
 };
 
 TEST_F(DemoData, SoundsOpenThroughTheSoundReaders) {
@@ -237,8 +242,10 @@ TEST_F(DemoData, SoundsOpenThroughTheSoundReaders) {
     for (const SoundCase& c : kSounds) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<SoundReader> reader;
-        if (SoundReaderKind(c.name) == 0) reader = std::make_unique<WaveReader>();
-        else reader = std::make_unique<OggReader>();
+        if (SoundReaderKind(c.name) == 0)
+            reader = std::make_unique<WaveReader>();
+        else
+            reader = std::make_unique<OggReader>();
         ASSERT_EQ(reader->OpenWhole(c.name), 0);
         EXPECT_EQ(reader->Format().channels, c.channels);
         EXPECT_EQ(reader->Format().samplesPerSec, 22050u);
