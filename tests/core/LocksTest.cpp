@@ -109,7 +109,9 @@ public:
         if (active > maxActive) maxActive = active;
         switch (body_) {
         case Body::Poll:
-            while (ShouldRun()) WaitStop(1);
+            // Ends on the wait that takes the stop event, so the event is always consumed.
+            while (!WaitStop(1)) {
+            }
             break;
         case Body::StopItself:
             selfResult = Stop();

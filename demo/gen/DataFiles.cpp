@@ -1,0 +1,185 @@
+#include "DataFiles.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace demogen {
+namespace {
+
+constexpr int kPad = 2;
+
+void PutU16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+    PutU16(out, v & 0xFFFF);
+    PutU16(out, v >> 16);
+}
+
+void PutText(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
+
+void AppendPage(std::vector<uint8_t>& out, const ogg_page& page) {
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+}
+
+}  // namespace
+
+CutRect Sheet::Add(const std::string& cutName, int w, int h, int ox, int oy) {
+    if (penX_ > 0 && penX_ + w > canvas_.Width()) NewRow();
+    CutRect c{cutName, penX_, penY_, w, h, ox, oy};
+    if (c.x + w > canvas_.Width() || c.y + h > canvas_.Height())
+        std::fprintf(stderr, "demo-gen: cut '%s' does not fit on sheet '%s'\n", cutName.c_str(), name_.c_str());
+    penX_ += w + kPad;
+    rowHeight_ = std::max(rowHeight_, h);
+    cuts_.push_back(c);
+    return c;
+}
+
+void Sheet::NewRow() {
+    if (penX_ == 0) return;
+    penY_ += rowHeight_ + kPad;
+    penX_ = 0;
+    rowHeight_ = 0;
+}
+
+std::vector<uint8_t> CutFileBytes(const std::vector<CutRect>& cuts) {
+    std::vector<uint8_t> out;
+    PutText(out, "QUORVEL_TEX_CUT_");
+    PutU32(out, static_cast<uint32_t>(cuts.size()));
+    for (const CutRect& c : cuts) {
+        PutU16(out, static_cast<uint32_t>(c.x));
+        PutU16(out, static_cast<uint32_t>(c.y));
+        PutU16(out, static_cast<uint32_t>(c.w));
+        PutU16(out, static_cast<uint32_t>(c.h));
+        PutU16(out, static_cast<uint16_t>(static_cast<int16_t>(c.ox)));
+        PutU16(out, static_cast<uint16_t>(static_cast<int16_t>(c.oy)));
+    }
+    return out;
+}
+
+std::vector<uint8_t> MapAttrBytes(int width, int height, const std::vector<std::vector<uint8_t>>& layers) {
+    std::vector<uint8_t> out;
+    PutText(out, "QUORVEL_MAP_ATB_");
+    PutU32(out, static_cast<uint32_t>(width));
+    PutU32(out, static_cast<uint32_t>(height));
+    PutU32(out, static_cast<uint32_t>(layers.size()));
+    for (const auto& layer : layers) out.insert(out.end(), layer.begin(), layer.end());
+    return out;
+}
+
+std::vector<uint8_t> WavBytes(const std::vector<int16_t>& pcm, int channels, int rate) {
+    std::vector<uint8_t> out;
+    uint32_t dataBytes = static_cast<uint32_t>(pcm.size() * 2);
+    PutText(out, "RIFF");
+    PutU32(out, 36 + dataBytes);
+    PutText(out, "WAVE");
+    PutText(out, "fmt ");
+    PutU32(out, 16);
+    PutU16(out, 1);  // PCM
+    PutU16(out, static_cast<uint32_t>(channels));
+    PutU32(out, static_cast<uint32_t>(rate));
+    PutU32(out, static_cast<uint32_t>(rate * channels * 2));
+    PutU16(out, static_cast<uint32_t>(channels * 2));
+    PutU16(out, 16);
+    PutText(out, "data");
+    PutU32(out, dataBytes);
+    for (int16_t s : pcm) PutU16(out, static_cast<uint16_t>(s));
+    return out;
+}
+
+std::vector<uint8_t> OggBytes(const std::vector<int16_t>& pcm, int channels, int rate, float quality) {
+    std::vector<uint8_t> out;
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) {
+        vorbis_info_clear(&vi);
+        return out;
+    }
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block vb;
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 20);
+
+    ogg_packet header, comment, code;
+    vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
+    ogg_stream_packetin(&os, &header);
+    ogg_stream_packetin(&os, &comment);
+    ogg_stream_packetin(&os, &code);
+    ogg_page page;
+    while (ogg_stream_flush(&os, &page)) AppendPage(out, page);
+
+    auto drain = [&]() {
+        ogg_packet packet;
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
+                ogg_stream_packetin(&os, &packet);
+                while (ogg_stream_pageout(&os, &page)) AppendPage(out, page);
+            }
+        }
+    };
+    const size_t frames = pcm.size() / static_cast<size_t>(channels);
+    for (size_t at = 0; at < frames;) {
+        int n = static_cast<int>(std::min<size_t>(1024, frames - at));
+        float** buffer = vorbis_analysis_buffer(&vd, n);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < channels; ++c)
+                buffer[c][i] =
+                    pcm[(at + static_cast<size_t>(i)) * static_cast<size_t>(channels) + static_cast<size_t>(c)] /
+                    32768.0f;
+        vorbis_analysis_wrote(&vd, n);
+        drain();
+        at += static_cast<size_t>(n);
+    }
+    vorbis_analysis_wrote(&vd, 0);
+    drain();
+    while (ogg_stream_flush(&os, &page)) AppendPage(out, page);
+
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return out;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "demo-gen: cannot create '%s': %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) std::fprintf(stderr, "demo-gen: cannot write '%s'\n", path.c_str());
+    return ok;
+}
+
+void OutDir::Png(const std::string& name, const Canvas& picture) {
+    ok_ = picture.WritePng(dir_ + "/" + name) && ok_;
+    written_.push_back(name);
+}
+
+void OutDir::Bytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+    ok_ = WriteBytes(dir_ + "/" + name, bytes) && ok_;
+    written_.push_back(name);
+}
+
+void OutDir::WriteSheet(Sheet& sheet) {
+    Png(sheet.Name() + ".png", sheet.Picture());
+    Bytes(sheet.Name() + ".cut", CutFileBytes(sheet.Cuts()));
+}
+
+}  // namespace demogen
