@@ -1,4 +1,7 @@
 #include "app/GameSystems.h"
+
+#include <new>
+
 #include "archive/ArchiveMgr.h"
 #include "core/InputDevices.h"
 #include "core/TaskList.h"
@@ -12,19 +15,29 @@
 #include "scene3d/Camera.h"
 #include "scene3d/ItemTransform.h"
 #include "scene3d/Light.h"
+#include "scene/RootTask.h"
+#include "scene/SceneServices.h"
 #include "scene3d/Scene3D.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptStringTable.h"
 #include "script/ScriptTables.h"
 #include "sound/SoundController.h"
 #include "sound/SoundDevice.h"
+#include "story/StorySceneServices.h"
+#include "story/StorySettings.h"
 
 namespace {
 
 class EngineSystems final : public GameSystems {
 public:
-    EngineSystems() { SetMouseDispatch(&DispatchMouse); }
-    ~EngineSystems() override { SetMouseDispatch(nullptr); }
+    EngineSystems() {
+        SetMouseDispatch(&DispatchMouse);
+        InstallSceneServices(&sceneServices_);
+    }
+    ~EngineSystems() override {
+        InstallSceneServices(nullptr);
+        SetMouseDispatch(nullptr);
+    }
 
     int Create(WindowHandle window, unsigned mode, int width, int height, D3DFORMAT backBufferFormat,
                D3DFORMAT depthFormat) override {
@@ -40,6 +53,12 @@ public:
 
     void SetScriptStringKey(uint8_t key) override { ::SetScriptStringKey(key); }
     int OpenArchives() override { return ::OpenArchives(); }
+    int CreateRootTask() override {
+        RootTask* root = new (std::nothrow) RootTask(nullptr);
+        if (!root) return 0;
+        GetTaskList().AddFirst(root);
+        return 1;
+    }
     void SetOrtho2D(float width, float height, float zNear, float zFar) override {
         ::SetOrtho2D(width, height, zNear, zFar);
     }
@@ -59,6 +78,7 @@ public:
         InstallDraw3DServices();
     }
     void InitDrawMgr(int priority) override { GetDrawMgr().Init(priority); }
+    void SetVoiceExtension(const char* ext) override { ::SetVoiceExtension(ext); }
     void OpenSoundChannels() override { GetSoundController()->OpenChannels(); }
     void SetVarCount(int32_t count) override { NovelFileMgrInfo::SetVarCount(count); }
     void InitSaveData() override { ::InitSaveData(); }
@@ -77,6 +97,9 @@ public:
     void WriteSystemFile() override { ::WriteSystemFile("cfg.cfg"); }
     void TermSaveData() override { ::TermSaveData(); }
     void ClearScriptTables() override { ScriptTables::ClearAll(); }
+
+private:
+    StorySceneServices sceneServices_;
 };
 
 }  // namespace
