@@ -14,8 +14,8 @@ constexpr OpcodeInfo Op(uint32_t n, const char* m, uint8_t words, uint8_t pops =
 }
 
 constexpr OpcodeInfo kSceneOpcodeTable[] = {
-    Op('4', "USESTR", 1),      Op('5', "DROPNUM", 0, 1),   Op('6', "BGMOPEN", 1),     Op('7', "BGMPLAY", 0),
-    Op('8', "BGMSTOP", 0),     Op('9', "NOP9", 1),         Op(':', "SEPLAY", 1),      Op(';', "RANDOM", 2),
+    Op('4', "USESTR", 1),      Op('5', "DROPNUM", 0, 1),   Op('6', "OPENBGM", 1),     Op('7', "PLAYBGM", 0),
+    Op('8', "STOPBGM", 0),     Op('9', "NOP9", 1),         Op(':', "SEPLAY", 1),      Op(';', "RANDOM", 2),
     Op('<', "CANCEL", 1),      Op('=', "READSET", 1),      Op('>', "READCLR", 1),     Op('?', "JREAD", 2),
     Op('@', "JNREAD", 2),      Op('A', "CGSET", 1),        Op('B', "CGCLR", 1),       Op('C', "JCG", 2),
     Op('D', "JNCG", 2),        Op('E', "STORY", 3),        Op('F', "STORYS", 2, 1),   Op('G', "SUBSCENE", 2),
