@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "scene/SceneOpcodes.h"
 #include "tsuzuri-tool/Assembler.h"
 #include "tsuzuri-tool/Command.h"
 #include "tsuzuri-tool/ScriptCommands.h"
@@ -29,6 +30,10 @@ bool scripttool::ReadHostFile(const std::string& path, std::vector<uint8_t>& byt
     }
     std::fclose(f);
     return ok;
+}
+
+void scripttool::RegisterEngineHosts() {
+    if (!HasHostOpcodes("scene")) RegisterSceneOpcodes();
 }
 
 int AsmCommand(const std::vector<std::string>& args, FILE* err) {

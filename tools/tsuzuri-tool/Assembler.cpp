@@ -9,6 +9,7 @@
 #include "script/Opcodes.h"
 #include "script/ScriptMachine.h"
 #include "script/ScriptStringTable.h"
+#include "tsuzuri-tool/ScriptCommands.h"
 
 namespace {
 
@@ -454,6 +455,7 @@ std::vector<uint8_t> WriteCodeFile(const CodeImage& image) {
 }
 
 bool AssembleSource(const std::string& source, const std::string& fileName, CodeImage& image, std::string& error) {
+    scripttool::RegisterEngineHosts();
     image = CodeImage{};
     Assembler assembler(fileName, image);
     if (assembler.Run(source)) return true;
