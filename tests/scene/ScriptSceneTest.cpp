@@ -132,13 +132,12 @@ TEST_F(SceneTest, WaitsAndFadesRunTheScriptAgainOneFrameAfterTheirLast) {
 }
 
 // The alpha after each frame of a fade that the script starts in frame 1.
-std::vector<Fixed16> FadeAlphas(SceneTest& test, TaskList& list, ScriptScene* scene, int layer, int frames) {
+std::vector<Fixed16> FadeAlphas(TaskList& list, ScriptScene* scene, int layer, int frames) {
     std::vector<Fixed16> out;
     for (int i = 0; i < frames; ++i) {
         list.RunAll();
         out.push_back(layer < 0 ? scene->imageAlpha : scene->colorAlpha[layer]);
     }
-    (void)test;
     return out;
 }
 
@@ -166,7 +165,7 @@ TEST_F(SceneTest, FadesStepInFixedPoint) {
         caseList.AddFirst(scene);
         ASSERT_EQ(scene->LoadScript("t.bin"), 1);
         caseList.RunAll();
-        EXPECT_EQ(FadeAlphas(*this, caseList, scene, c.layer, static_cast<int>(c.alphas.size())), c.alphas);
+        EXPECT_EQ(FadeAlphas(caseList, scene, c.layer, static_cast<int>(c.alphas.size())), c.alphas);
         if (c.layer == 0) EXPECT_EQ(scene->colorAlpha[1], 0);
     }
 }
@@ -257,6 +256,23 @@ TEST_F(SceneTest, ColourLayersAreNotDrawnUnderASubScene) {
     Frames(5);
     EXPECT_EQ(scene->LiveChildCount(), 0);
     EXPECT_EQ(queued(), 2);
+}
+
+TEST_F(SceneTest, APartClickJumpsToItsHandlerAndARestartRunsFromTheTop) {
+    WriteScript("t.bin", "stopbgm\nsetresult 4\nend\nhandler: playbgm\nsetresult 4\nend");
+    ScriptScene* scene = AddScene("t.bin");
+    AddSpy(scene);
+    Frames(2);
+    const uint32_t handler = 4 * 5;  // after stopbgm, setresult 4 (three words) and end
+    int32_t notAJump[6] = {1, 1, static_cast<int32_t>(handler), 0, 0, 0};
+    scene->Send(MSG_PART_CLICKED, notAJump, 24);
+    scene->Send(MSG_PART_CLICKED, notAJump, 20);
+    EXPECT_EQ(Frames(2), std::vector<std::string>{});
+    int32_t click[6] = {1, 0, static_cast<int32_t>(handler), 0, 0, 0};
+    scene->Send(MSG_PART_CLICKED, click, 24);
+    EXPECT_EQ(Frames(2), (std::vector<std::string>{"1: part -1 4 0 0; PlayBGM", "2: part -1 3 0 0"}));
+    scene->Send(MSG_RESTART_SCRIPT, nullptr, 0);
+    EXPECT_EQ(services.Take(), "part -1 0 0 0; StopBGM");
 }
 
 // Input read through the input layer from a driver whose buttons the test sets.
