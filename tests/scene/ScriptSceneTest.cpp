@@ -92,10 +92,10 @@ TEST_F(SceneTest, ReopenFromTheSystemSceneReopensTheStory) {
     for (const std::string& f : Frames(6)) all += f + "\n";
     EXPECT_EQ(all, "1: part -1 4 0 0; reopen\n4: SwapContext; CreateStoryWindow; Reopen\n");
 
-    // Not the system scene: the message and phase 7 do nothing.
-    WriteScript("u.bin", "setresult 5\nend");
+    // Not the system scene: opening the story, the message and phase 7 do nothing.
+    WriteScript("u.bin", "story \"s.bin\", 1, 2\nsetresult 5\nend");
     ScriptScene* other = AddScene("u.bin", root);
-    Frames(2);
+    EXPECT_EQ(Frames(2), std::vector<std::string>{});
     other->Send(MSG_REOPEN_STORY, nullptr, 0);
     other->SetPhase(7);
     EXPECT_EQ(Frames(3), std::vector<std::string>{});
