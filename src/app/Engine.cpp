@@ -1,5 +1,7 @@
 #include "app/Engine.h"
 
+#include <new>
+
 #include "archive/ArchiveMgr.h"
 #include "core/InputDevices.h"
 #include "core/TaskList.h"
@@ -9,6 +11,7 @@
 #include "graphics/DrawMgr.h"
 #include "graphics/OverlayStack.h"
 #include "graphics/Renderer.h"
+#include "scene/RootTask.h"
 #include "scene3d/Camera.h"
 #include "scene3d/ItemTransform.h"
 #include "scene3d/Light.h"
@@ -18,6 +21,7 @@
 #include "script/ScriptTables.h"
 #include "sound/SoundController.h"
 #include "sound/SoundDevice.h"
+#include "story/StorySettings.h"
 
 Engine::Engine() = default;
 
@@ -38,6 +42,13 @@ void Engine::ShutdownSound() { SoundDevice::Shutdown(); }
 
 void Engine::SetScriptStringKey(uint8_t key) { ::SetScriptStringKey(key); }
 int Engine::OpenArchives() { return ::OpenArchives(); }
+
+int Engine::CreateRootTask() {
+    RootTask* root = new (std::nothrow) RootTask(nullptr);
+    if (!root) return 0;
+    GetTaskList().AddFirst(root);
+    return 1;
+}
 void Engine::SetOrtho2D(float width, float height, float zNear, float zFar) {
     ::SetOrtho2D(width, height, zNear, zFar);
 }
@@ -59,6 +70,7 @@ void Engine::Init3D() {
     InstallDraw3DServices();
 }
 void Engine::InitDrawMgr(int priority) { GetDrawMgr().Init(priority); }
+void Engine::SetVoiceExtension(const char* ext) { ::SetVoiceExtension(ext); }
 void Engine::OpenSoundChannels() { GetSoundController()->OpenChannels(); }
 void Engine::SetVarCount(int32_t count) { NovelFileMgrInfo::SetVarCount(count); }
 void Engine::InitSaveData() { ::InitSaveData(); }

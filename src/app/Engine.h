@@ -7,9 +7,11 @@
 #include "core/CoreState.h"
 #include "gamestate/SaveDataState.h"
 #include "graphics/GraphicsState.h"
+#include "scene/SceneState.h"
 #include "scene3d/Scene3DState.h"
 #include "script/ScriptState.h"
 #include "sound/SoundState.h"
+#include "story/StoryState.h"
 
 // The engine: one instance of every subsystem, built in the order of the rows (each state
 // connects itself to the ones below it) and destroyed in the opposite order, after every
@@ -35,11 +37,13 @@ public:
 
     void SetScriptStringKey(uint8_t key) override;
     int OpenArchives() override;
+    int CreateRootTask() override;
     void SetOrtho2D(float width, float height, float zNear, float zFar) override;
     void DisableLighting() override;
     int CreateMainCamera() override;
     void Init3D() override;
     void InitDrawMgr(int priority) override;
+    void SetVoiceExtension(const char* ext) override;
     void OpenSoundChannels() override;
     void SetVarCount(int32_t count) override;
     void InitSaveData() override;
@@ -66,4 +70,6 @@ public:
     SoundState sound;
     SaveDataState saveData;
     Scene3DState scene3d;
+    SceneState scene;
+    StoryState story;
 };

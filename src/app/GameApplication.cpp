@@ -32,13 +32,16 @@ void GameApplication::Init() {
         FatalError(SjisText("アーカイブファイルの初期化に失敗しました"), archives);
         return;
     }
-    // The root task is made here and put first in the task list.
+    if (!systems_.CreateRootTask()) {
+        FatalError(SjisText("アプリケーションベースの生成に失敗しました。\n別のアプリを実行している場合、それを停止させてください。"), 0);
+        return;
+    }
     systems_.SetOrtho2D(640.0f, 480.0f, 1.0f, 2.0f);
     systems_.DisableLighting();
     mainCamera_ = systems_.CreateMainCamera();
     systems_.Init3D();
     systems_.InitDrawMgr(0x8000);
-    // Here the voice extension becomes ".wav".
+    systems_.SetVoiceExtension(".wav");
     systems_.OpenSoundChannels();
     systems_.SetVarCount(512);
     systems_.InitSaveData();

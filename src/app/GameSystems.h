@@ -12,6 +12,8 @@ public:
     virtual void SetScriptStringKey(uint8_t key) = 0;
     // 0, -1 without any archive, else the code of the first archive that did not open.
     virtual int OpenArchives() = 0;
+    // Makes the root task and puts it first in the task list; 0 when it cannot be allocated.
+    virtual int CreateRootTask() = 0;
     virtual void SetOrtho2D(float width, float height, float zNear, float zFar) = 0;
     virtual void DisableLighting() = 0;
     // Makes the main camera looking at the 640 x 480 screen; its handle, or -1.
@@ -19,6 +21,7 @@ public:
     virtual void Init3D() = 0;
     // The draw manager joins the renderer list with this priority.
     virtual void InitDrawMgr(int priority) = 0;
+    virtual void SetVoiceExtension(const char* ext) = 0;
     virtual void OpenSoundChannels() = 0;
     virtual void SetVarCount(int32_t count) = 0;
     // Reads "cfg.cfg" and sets up the game contexts.

@@ -132,6 +132,8 @@ public:
     void SetState(uint8_t state) { state_ = state; }
     Task* Parent() const { return parent_; }
     Task* Creator() const { return creator_; }
+    // The list this task joined, or null.
+    TaskList* List() const { return list_; }
     int32_t LiveChildCount() const { return liveChildren_; }
     uint16_t Depth() const { return depth_; }
     uint16_t PauseCount() const { return pauseCount_; }

@@ -54,6 +54,10 @@ public:
         if (onArchives) onArchives();
         return archiveResult;
     }
+    int CreateRootTask() override {
+        log_.push_back("root task");
+        return rootResult;
+    }
     void SetOrtho2D(float, float, float, float) override { log_.push_back("ortho"); }
     void DisableLighting() override { log_.push_back("lighting off"); }
     int CreateMainCamera() override {
@@ -62,6 +66,7 @@ public:
     }
     void Init3D() override { log_.push_back("3d"); }
     void InitDrawMgr(int priority) override { log_.push_back("draw manager " + std::to_string(priority)); }
+    void SetVoiceExtension(const char* ext) override { log_.push_back(std::string("voice extension ") + ext); }
     void OpenSoundChannels() override { log_.push_back("channels"); }
     void SetVarCount(int32_t count) override { log_.push_back("vars " + std::to_string(count)); }
     void InitSaveData() override { log_.push_back("save data"); }
@@ -98,6 +103,7 @@ public:
     int soundResult = 1;
     std::string soundError;
     int archiveResult = 0;
+    int rootResult = 1;
     int modeResult = 0;
     D3DFORMAT desktop = D3DFMT_X8R8G8B8;
     std::vector<int> beginResults;
@@ -155,8 +161,9 @@ protected:
 TEST_F(GameApplicationTest, StartUpRunsEveryStepInOrderAndFramesInOrder) {
     EXPECT_EQ(RunApp(3), 0);
     const std::vector<std::string> startUp = {"graphics", "sound",        "key",    "cursor off",
-                                              "archives", "ortho",        "lighting off", "camera",
-                                              "3d",       "draw manager 32768", "channels",
+                                              "archives", "root task",    "ortho",  "lighting off",
+                                              "camera",   "3d",           "draw manager 32768",
+                                              "voice extension .wav",     "channels",
                                               "vars 512", "save data",    "slots 10"};
     std::vector<std::string> head(host.log.begin(), host.log.begin() + startUp.size());
     EXPECT_EQ(head, startUp);
@@ -215,6 +222,8 @@ TEST_F(GameApplicationTest, StartUpFailuresShowTheirBoxAndRunNoFrame) {
          "アーカイブファイルの初期化に失敗しました\n\nError Code [-1]"},
         {"bad archive", [](FakeHost&, FakeSystems& s) { s.archiveResult = 9; },
          "アーカイブファイルの初期化に失敗しました\n\nError Code [9]"},
+        {"no memory for the root task", [](FakeHost&, FakeSystems& s) { s.rootResult = 0; },
+         "アプリケーションベースの生成に失敗しました。\n別のアプリを実行している場合、それを停止させてください。\n\nError Code [0]"},
         {"no window", [](FakeHost& h, FakeSystems&) { h.windowWorks = false; },
          "ウィンドウの生成に失敗しました\n\nError Code [0]"},
     };

@@ -21,6 +21,8 @@
 #include "platform/HostPath.h"
 #include "support/ArchiveFixture.h"
 #include "support/TempDir.h"
+#include "tsuzuri-tool/SaveDumpCommand.h"
+#include "tsuzuri-tool/ScriptCommands.h"
 
 extern char** environ;
 
@@ -122,6 +124,33 @@ bool LockTaken(pid_t owner, int ms) {
     return false;
 }
 
+// A system script assembled with the tool's asm command from zasm source.
+ArchiveMember SystemScript(const std::string& source) {
+    TempDir work;
+    work.Write("BaseSys.zasm", source);
+    FILE* err = std::tmpfile();
+    int code = AsmCommand({work.HostPath() + "BaseSys.zasm", work.HostPath() + "BaseSys.bin"}, err);
+    std::fclose(err);
+    EXPECT_EQ(code, 0);
+    return {"BaseSys.bin", work.Read("BaseSys.bin")};
+}
+
+// A system script that only waits.
+ArchiveMember IdleSystemScript() { return SystemScript(".host scene\nsetresult 5\nend\n"); }
+
+// What save-dump prints for a file of the folder.
+std::string Dump(const TempDir& dir, const std::string& name) {
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    SaveDumpCommand({dir.HostPath() + name}, out, err);
+    std::fclose(err);
+    std::rewind(out);
+    std::string text;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text.push_back(static_cast<char>(c));
+    std::fclose(out);
+    return text;
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -162,7 +191,7 @@ TEST_F(ProgramTest, StartUpFailureShowsItsErrorExitsZeroAndLeavesTheSettingsAlon
 
 TEST_F(ProgramTest, SecondInstanceEndsAtOnceAndTerminationClosesTheFirst) {
     Program program;
-    WriteArchive(program.game, "data.adf", {TextMember("a.txt", "a")});
+    WriteArchive(program.game, "data.adf", {TextMember("a.txt", "a"), IdleSystemScript()});
     pid_t first = program.Start("first.txt");
     ASSERT_GT(first, 0);
     ASSERT_TRUE(LockTaken(first, 30000)) << WaitFor(first, 0) << program.Stderr("first.txt");
@@ -184,6 +213,57 @@ TEST_F(ProgramTest, SecondInstanceEndsAtOnceAndTerminationClosesTheFirst) {
     EXPECT_EQ(program.Stderr("first.txt").find("Error Code"), std::string::npos) << program.Stderr("first.txt");
     // Closed the way the game's own quit closes it: the settings were written.
     EXPECT_TRUE(fs::exists(program.game.HostPath() + "cfg.cfg"));
+}
+
+// The system script computes two values, picks them for the save list, saves the game
+// through 'save' and quits with exit code 3.
+TEST_F(ProgramTest, TheSystemScriptSavesAndQuits) {
+    Program program;
+    WriteArchive(program.game, "data.adf",
+                 {SystemScript(".host scene\n"
+                               "        mov r0, 6\n"
+                               "        add r0, 36\n"
+                               "        mov var[10], r0\n"
+                               "        push 5\n"
+                               "        push 8\n"
+                               "        emul\n"
+                               "        pop var[11]\n"
+                               "        alias \"TestVolume\", 3, 99\n"
+                               "        pickclr\n"
+                               "        pick 1, 10\n"
+                               "        pick 1, 11\n"
+                               "        pick 0, 3\n"
+                               "        pickalloc\n"
+                               "        mov var[0], 7\n"
+                               "        save 0, failed\n"
+                               "        setresult 3\n"
+                               "        end\n"
+                               "failed: setresult 5\n"
+                               "        end\n")});
+    pid_t pid = program.Start("err.txt");
+    ASSERT_GT(pid, 0);
+    int code = WaitFor(pid, 30000);
+    Stop(pid);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(program.Stderr("err.txt").find("Error Code"), std::string::npos) << program.Stderr("err.txt");
+    ASSERT_TRUE(program.game.Exists("save_007.sav"));
+    const std::string save = Dump(program.game, "save_007.sav");
+    EXPECT_EQ(save.substr(0, save.find('\n')), "header 42 40 99") << save;
+    EXPECT_NE(save.find("NovelFileMgrInfo"), std::string::npos) << save;
+    const std::string cfg = Dump(program.game, "cfg.cfg");
+    EXPECT_NE(cfg.find("setting TestVolume 99"), std::string::npos) << cfg;
+}
+
+TEST_F(ProgramTest, AMissingSystemScriptShowsItsErrorAndExits) {
+    Program program;
+    WriteArchive(program.game, "data.adf", {TextMember("a.txt", "a")});
+    pid_t pid = program.Start("err.txt");
+    ASSERT_GT(pid, 0);
+    int code = WaitFor(pid, 30000);
+    Stop(pid);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(program.Stderr("err.txt").find("BaseSys.bin を読み込めませんでした\n\nError Code [0]"), std::string::npos)
+        << program.Stderr("err.txt");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "script/Opcodes.h"
 #include "script/ScriptMachine.h"
 #include "script/ScriptStringTable.h"
+#include "tsuzuri-tool/ScriptCommands.h"
 
 namespace {
 

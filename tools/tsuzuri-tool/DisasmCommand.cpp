@@ -2,11 +2,18 @@
 #include <cstring>
 
 #include "tsuzuri-tool/Disassembler.h"
+#include "script/Opcodes.h"
 #include "tsuzuri-tool/ScriptCommands.h"
 
 int DisasmCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
-    if (args.size() != 1) {
-        std::fprintf(err, "usage: tsuzuri-tool disasm IN.bin\n");
+    std::string host;
+    if (args.size() == 3 && args[1] == "--host") host = args[2];
+    if (args.size() != 1 && host.empty()) {
+        std::fprintf(err, "usage: tsuzuri-tool disasm IN.bin [--host NAME]\n");
+        return 2;
+    }
+    if (!host.empty() && !HasHostOpcodes(host)) {
+        std::fprintf(err, "disasm: no opcode table for host '%s'\n", host.c_str());
         return 2;
     }
     std::vector<uint8_t> bytes;
@@ -15,7 +22,7 @@ int DisasmCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
         return 1;
     }
     std::string listing, error;
-    if (!DisassembleCodeFile(bytes.data(), bytes.size(), listing, error)) {
+    if (!DisassembleCodeFile(bytes.data(), bytes.size(), listing, error, host)) {
         std::fprintf(err, "disasm: %s: %s\n", args[0].c_str(), error.c_str());
         return 1;
     }

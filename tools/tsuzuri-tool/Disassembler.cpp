@@ -101,7 +101,8 @@ std::string QuoteText(const std::string& sjis) {
 
 }  // namespace
 
-bool DisassembleCodeFile(const uint8_t* bytes, size_t size, std::string& listing, std::string& error) {
+bool DisassembleCodeFile(const uint8_t* bytes, size_t size, std::string& listing, std::string& error,
+                         const std::string& host) {
     CodeFileHeader header;
     switch (ReadCodeFileHeader(bytes, size, header)) {
         case CODEFILE_OK: break;
@@ -123,6 +124,7 @@ bool DisassembleCodeFile(const uint8_t* bytes, size_t size, std::string& listing
 
     std::string out = "; " + std::to_string(n) + " code words, " + std::to_string(strings.Count()) + " texts\n";
     out += ".data " + std::to_string(dataWords) + "\n";
+    if (!host.empty()) out += ".host " + host + "\n";
     auto line = [&](uint32_t at, const std::string& text) {
         std::string l = "    " + text;
         if (l.size() < 36) l.resize(36, ' ');
@@ -142,12 +144,26 @@ bool DisassembleCodeFile(const uint8_t* bytes, size_t size, std::string& listing
             line(pc++, "end");
             continue;
         }
-        const OpcodeInfo* info = CoreOpcode(word);
+        const OpcodeInfo* info = FindOpcode(host, word);
         if (!info) {
             rawWords(pc++, 1, "");
             continue;
         }
         const std::string name = Lower(info->mnemonic);
+        if (info->form == OpcodeForm::kInline) {
+            // A host opcode with its inline words, written as numbers.
+            if (pc + info->inlineWords >= n) {
+                rawWords(pc, n - pc, name + " cut off by the end of the code");
+                pc = n;
+                continue;
+            }
+            std::string text = name;
+            for (uint32_t k = 1; k <= info->inlineWords; ++k)
+                text.append(k == 1 ? " " : ", ").append(Signed(code[pc + k]));
+            line(pc, text);
+            pc += 1 + info->inlineWords;
+            continue;
+        }
         if (info->form == OpcodeForm::kNone || info->form == OpcodeForm::kStack) {
             line(pc++, name);
             continue;

@@ -9,7 +9,8 @@
 
 // asm IN.zasm OUT.bin: assembles a source file into a code file.
 int AsmCommand(const std::vector<std::string>& args, FILE* err);
-// disasm IN.bin: prints the code file as zasm source.
+// disasm IN.bin [--host NAME]: prints the code file as zasm source, with the mnemonics of
+// a host's opcodes when one is named.
 int DisasmCommand(const std::vector<std::string>& args, FILE* out, FILE* err);
 // run IN.bin [--vars N]: runs the code file with the core opcodes only until a code word 0
 // and prints the machine's state; 1 when the file does not load.

@@ -6,6 +6,7 @@
 #include "archive/ArchiveState.h"
 #include "core/CoreState.h"
 #include "gamestate/SaveDataState.h"
+#include "scene/SceneState.h"
 #include "script/ScriptState.h"
 #include "tsuzuri-tool/ArchiveCommands.h"
 #include "tsuzuri-tool/SaveDumpCommand.h"
@@ -29,7 +30,7 @@ const ToolCommand kCommands[] = {
     {"lzss", "lzss encode < IN > OUT | lzss decode LENGTH < IN > OUT",
      [](const Args& a) { return LzssCommand(a, stdin, stdout, stderr); }},
     {"asm", "asm IN.zasm OUT.bin", [](const Args& a) { return AsmCommand(a, stderr); }},
-    {"disasm", "disasm IN.bin", [](const Args& a) { return DisasmCommand(a, stdout, stderr); }},
+    {"disasm", "disasm IN.bin [--host NAME]", [](const Args& a) { return DisasmCommand(a, stdout, stderr); }},
     {"run", "run IN.bin [--vars N]", [](const Args& a) { return RunCommand(a, stdout, stderr); }},
     {"save-dump", "save-dump FILE (a save file or cfg.cfg)",
      [](const Args& a) { return SaveDumpCommand(a, stdout, stderr); }},
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     ArchiveState archive;
     ScriptState script;
     SaveDataState saveData;
+    SceneState scene;  // the scene host's opcodes
     if (argc < 2) {
         PrintUsage();
         return 2;

@@ -1,0 +1,8 @@
+#include "scene/SceneState.h"
+
+#include "scene/SceneOpcodes.h"
+#include "script/ScriptState.h"
+
+SceneState::SceneState() {
+    if (CurrentScope<ScriptState>::Get()) RegisterSceneOpcodes();
+}

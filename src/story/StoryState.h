@@ -1,0 +1,34 @@
+#pragma once
+
+// What the story screen keeps once per engine: the settings the system script fills, the
+// line breaker and the services the scenes reach the story screen through, which it
+// installs over the engine's own while it lives. The engine object owns one; Story() is the
+// current one.
+
+#include "core/CurrentScope.h"
+#include "story/KinsokuBreaker.h"
+#include "story/StorySceneServices.h"
+#include "story/StorySettings.h"
+
+class SceneState;
+
+class StoryState {
+public:
+    StoryState();
+    ~StoryState();
+    StoryState(const StoryState&) = delete;
+    StoryState& operator=(const StoryState&) = delete;
+
+private:
+    CurrentScope<StoryState> scope_{this};
+
+public:
+    StorySettings settings;
+    KinsokuBreakerHolder breaker;
+    StorySceneServices services;
+
+private:
+    SceneState* scene_ = nullptr;
+};
+
+inline StoryState& Story() { return CurrentScope<StoryState>::Require("story state"); }
