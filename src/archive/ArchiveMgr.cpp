@@ -52,9 +52,11 @@ bool EndsWithAdf(const std::string& name) {
     return true;
 }
 
-uint8_t FoldAscii(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
+uint8_t FoldAscii(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
-// Name order of the scan: ASCII case-folded, ties broken by the bytes themselves.
+// Name order of the scan: ASCII letters folded to upper case, as the folder search of the
+// original platform yields them (so '[', '_' and '`' sort after the letters), ties broken by the bytes
+// themselves.
 bool NameBefore(const std::string& a, const std::string& b) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {

@@ -1,5 +1,6 @@
 #include "graphics/DrawMgr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -26,13 +27,16 @@ float TexelEdge(long long edge, int32_t size) {
     return static_cast<float>((static_cast<double>(edge) + 0.5) / size);
 }
 
-// Bytes of one vertex of a fixed-function vertex format.
+// Bytes of one vertex of a fixed-function vertex format: the position (with its blend
+// weights), normal, point size, diffuse and specular, then each texture-coordinate set at
+// the size its two format bits give (0: two floats, 1: three, 2: four, 3: one).
 uint32_t FvfVertexSize(DWORD fvf) {
+    constexpr DWORD kPointSize = 0x020;
     uint32_t size = 0;
     switch (fvf & D3DFVF_POSITION_MASK) {
     case 0x002: size = 12; break;  // XYZ
     case 0x004: size = 16; break;  // XYZRHW
-    case 0x006: size = 16; break;
+    case 0x006: size = 16; break;  // XYZ and 1 to 5 blend weights
     case 0x008: size = 20; break;
     case 0x00A: size = 24; break;
     case 0x00C: size = 28; break;
@@ -40,9 +44,14 @@ uint32_t FvfVertexSize(DWORD fvf) {
     default: break;
     }
     if (fvf & D3DFVF_NORMAL) size += 12;
+    if (fvf & kPointSize) size += 4;
     if (fvf & D3DFVF_DIFFUSE) size += 4;
     if (fvf & D3DFVF_SPECULAR) size += 4;
-    size += ((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) * 8;
+    const DWORD sets = std::min<DWORD>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8);
+    for (DWORD i = 0; i < sets; ++i) {
+        static constexpr uint32_t kSetSize[4] = {8, 12, 16, 4};
+        size += kSetSize[(fvf >> (16 + 2 * i)) & 3];
+    }
     return size;
 }
 

@@ -71,10 +71,20 @@ void UnregisterMouseListener(MouseListener& listener) {
     listener.id = -1;
 }
 
+// A listener's Reset or HitTest may register, move or unregister listeners (a screen part
+// re-registers when its depth changes, and a handler may destroy a part). Each pass walks a
+// copy of the list as it stood when the pass began and skips entries that have left since;
+// a listener that joins during a pass waits for the next one.
 int MouseListenerRegistry::Dispatch(int32_t x, int32_t y) {
-    for (MouseListener* l : listeners) l->Reset();
-    for (MouseListener* l : listeners)
-        if (l->HitTest(x, y) == 1) return 1;
+    auto stillRegistered = [this](MouseListener* l) {
+        return std::find(listeners.begin(), listeners.end(), l) != listeners.end();
+    };
+    std::vector<MouseListener*> pass = listeners;
+    for (MouseListener* l : pass)
+        if (stillRegistered(l)) l->Reset();
+    pass = listeners;
+    for (MouseListener* l : pass)
+        if (stillRegistered(l) && l->HitTest(x, y) == 1) return 1;
     return 0;
 }
 

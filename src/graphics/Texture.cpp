@@ -453,16 +453,19 @@ void SetTextureByHandle(int handle, DWORD stage) {
 
 void ClearTextureStage(DWORD stage) { SetDeviceTexture(stage, nullptr); }
 
+// An invalid handle leaves the outputs as they were.
 void GetTextureSize(int handle, int* width, int* height) {
     const Texture* texture = TextureTable().Get(handle);
-    if (width) *width = texture ? texture->Width() : 0;
-    if (height) *height = texture ? texture->Height() : 0;
+    if (!texture) return;
+    if (width) *width = texture->Width();
+    if (height) *height = texture->Height();
 }
 
 void GetTextureSurfaceSize(int handle, int* width, int* height) {
     const Texture* texture = TextureTable().Get(handle);
-    if (width) *width = texture ? texture->SurfaceWidth() : 0;
-    if (height) *height = texture ? texture->SurfaceHeight() : 0;
+    if (!texture) return;
+    if (width) *width = texture->SurfaceWidth();
+    if (height) *height = texture->SurfaceHeight();
 }
 
 platform::GpuTexture* GetTextureSurface(int handle) {

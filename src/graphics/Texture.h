@@ -232,9 +232,9 @@ int IsTextureTypeSupported(int type);
 // Binds the texture to the stage; a bad handle clears the stage.
 void SetTextureByHandle(int handle, DWORD stage);
 void ClearTextureStage(DWORD stage);
-// The requested size; 0 x 0 for a bad handle.
+// The requested size; a bad handle leaves the outputs alone.
 void GetTextureSize(int handle, int* width, int* height);
-// The level-0 surface size; 0 x 0 for a bad handle.
+// The level-0 surface size; a bad handle leaves the outputs alone.
 void GetTextureSurfaceSize(int handle, int* width, int* height);
 // The level-0 surface, or null.
 platform::GpuTexture* GetTextureSurface(int handle);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "archive/ArchiveFile.h"
 #include "graphics/Device.h"
@@ -90,13 +89,9 @@ int TiledPicture::LoadTiles(const void* data, int size, int type, int format) {
     textureWidth_ = static_cast<int>(std::min<long long>(static_cast<long long>(tilesAcross_) * tileWidth, 0x7FFFFFFF));
     textureHeight_ = static_cast<int>(std::min<long long>(static_cast<long long>(tilesDown_) * tileHeight, 0x7FFFFFFF));
 
-    // Each tile gets its rectangle of the image; what lies past the image stays
-    // transparent black, as the new texture starts.
-    platform::DecodedImage part;
-    part.width = tileWidth;
-    part.height = tileHeight;
-    part.bgra.reset(new (std::nothrow) uint8_t[static_cast<size_t>(tileWidth) * tileHeight * 4]);
-    if (!part.bgra) return 0;
+    // Each tile gets its rectangle of the image, converted row by row straight into the
+    // locked tile; what lies past the image stays transparent black, as the new texture
+    // starts.
     for (int row = 0; row < tilesDown_; ++row) {
         for (int column = 0; column < tilesAcross_; ++column) {
             const int handle = CreateTexture(type, tileWidth, tileHeight, 0, D3DPOOL_MANAGED);
@@ -114,16 +109,11 @@ int TiledPicture::LoadTiles(const void* data, int size, int type, int format) {
             }
             const long long left = static_cast<long long>(column) * tileWidth;
             const long long top = static_cast<long long>(row) * tileHeight;
-            const int copyW = static_cast<int>(std::min<long long>(tileWidth, image.width - left));
-            const int copyH = static_cast<int>(std::min<long long>(tileHeight, image.height - top));
-            std::memset(part.bgra.get(), 0, static_cast<size_t>(tileWidth) * tileHeight * 4);
-            for (int y = 0; y < copyH; ++y) {
-                const uint8_t* src = image.bgra.get() + ((top + y) * image.width + left) * 4;
-                std::memcpy(part.bgra.get() + static_cast<size_t>(y) * tileWidth * 4, src,
-                            static_cast<size_t>(copyW) * 4);
-            }
             const platform::GpuSurfaceDesc& desc = tile->GetSurface()->Desc();
-            platform::ConvertImageToSurface(part, format, bits, pitch, desc.width, desc.height);
+            if (left < image.width && top < image.height)
+                platform::ConvertImageRectToSurface(image, static_cast<int>(left), static_cast<int>(top), format, bits,
+                                                    pitch, std::min(desc.width, tileWidth),
+                                                    std::min(desc.height, tileHeight));
             tile->Unlock();
         }
     }

@@ -372,10 +372,19 @@ private:
                 pos += step * static_cast<uint64_t>(n);
                 i += n;
             } else {
-                // The last frame holds, also when looping: frame 0 lies behind the play
-                // cursor here, where a stream's worker may be writing the ring anew.
+                // The last frame. A looping buffer leans on into frame 0, so the wrap plays
+                // like any other step: a stream's worker writes only from its write offset
+                // up to the play cursor, never round the ring's end, so frame 0 already
+                // holds what follows. A buffer played once holds its last frame.
                 int32_t l = Sample<Channels, Bits>(src, frame, 0);
                 int32_t r = Channels == 2 ? Sample<Channels, Bits>(src, frame, 1) : l;
+                if (looping_) {
+                    const int32_t frac = static_cast<int32_t>((pos >> 17) & 0x7FFF);
+                    const int32_t l1 = Sample<Channels, Bits>(src, 0, 0);
+                    const int32_t r1 = Channels == 2 ? Sample<Channels, Bits>(src, 0, 1) : l1;
+                    l += ((l1 - l) * frac) >> 15;
+                    r = Channels == 2 ? r + (((r1 - r) * frac) >> 15) : l;
+                }
                 acc[2 * i] += (l * gain) >> 15;
                 acc[2 * i + 1] += (r * gain) >> 15;
                 pos += step;

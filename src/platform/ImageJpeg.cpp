@@ -1,6 +1,7 @@
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <csetjmp>
 #include <new>
@@ -13,6 +14,7 @@ namespace {
 struct ErrorMgr {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    bool allRowsRead = false;
 };
 
 void OnError(j_common_ptr cinfo) {
@@ -22,10 +24,31 @@ void OnError(j_common_ptr cinfo) {
     longjmp(reinterpret_cast<ErrorMgr*>(cinfo->err)->jump, 1);
 }
 
-// A warning means corrupt or truncated data (libjpeg would fill the rest with gray):
-// such a picture is refused.
+// Warnings that mean the entropy-coded data is damaged or ran out, so that rows would be
+// filled with gray.
+bool MeansMissingRows(int code) {
+    switch (code) {
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL:
+        case JWRN_BOGUS_PROGRESSION:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A warning fails the picture only when it means rows are missing and comes before the
+// last row was read. Harmless ones pass: a missing end marker ("Premature end of JPEG
+// file" with every row decoded), extraneous bytes before a marker, an unknown JFIF
+// revision or Adobe transform. Data that runs out inside the scan also raises
+// JWRN_HIT_MARKER, so a file cut before its last row still fails.
 void OnMessage(j_common_ptr cinfo, int level) {
-    if (level < 0) OnError(cinfo);
+    if (level >= 0) return;
+    const ErrorMgr* err = reinterpret_cast<const ErrorMgr*>(cinfo->err);
+    if (!err->allRowsRead && MeansMissingRows(cinfo->err->msg_code)) OnError(cinfo);
 }
 
 // Owns the decompressor.
@@ -67,6 +90,7 @@ bool ReadPixels(JpegReader& r, uint8_t* bgra, uint8_t* row) {
             dst[x * 4 + 3] = 0xFF;
         }
     }
+    r.err.allRowsRead = true;
     jpeg_finish_decompress(&r.cinfo);
     return true;
 }

@@ -108,10 +108,17 @@ int DecodeImageFromMemory(const void* data, int size, DecodedImage& out, ImageIn
 
 void ConvertImageToSurface(const DecodedImage& image, int format, uint8_t* bits, int pitch,
                            int width, int height) {
-    const int rows = std::min(image.height, height);
-    const int columns = std::min(image.width, width);
+    ConvertImageRectToSurface(image, 0, 0, format, bits, pitch, width, height);
+}
+
+void ConvertImageRectToSurface(const DecodedImage& image, int left, int top, int format, uint8_t* bits,
+                               int pitch, int width, int height) {
+    if (!image.bgra || left < 0 || top < 0 || left >= image.width || top >= image.height) return;
+    const int rows = std::min(image.height - top, height);
+    const int columns = std::min(image.width - left, width);
     for (int y = 0; y < rows; ++y) {
-        const uint8_t* src = image.bgra.get() + static_cast<size_t>(y) * image.width * 4;
+        const uint8_t* src =
+            image.bgra.get() + (static_cast<size_t>(top + y) * image.width + static_cast<size_t>(left)) * 4;
         uint8_t* dst = bits + static_cast<size_t>(y) * pitch;
         for (int x = 0; x < columns; ++x, src += 4) {
             uint16_t v = 0;

@@ -59,5 +59,10 @@ int LoadSurfaceFromImageInMemory(GpuTexture& surface, const void* data, int size
 // `height` pixels, cutting what lies beyond it.
 void ConvertImageToSurface(const DecodedImage& image, int format, uint8_t* bits, int pitch,
                            int width, int height);
+// The same for the picture's pixels from (left, top) on: the rectangle of the surface's
+// size there goes to (0, 0) of the surface, cut at the picture's edges; the surface past
+// the picture is left as it was.
+void ConvertImageRectToSurface(const DecodedImage& image, int left, int top, int format, uint8_t* bits,
+                               int pitch, int width, int height);
 
 }  // namespace platform

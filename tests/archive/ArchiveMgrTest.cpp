@@ -257,6 +257,31 @@ TEST(ArchiveMgr, ScanOpensInCaseFoldedNameOrderAndEarliestWins) {
     EXPECT_EQ(GetArchiveMgr().Entries()[2].archiveIndex, 1);
 }
 
+// Letters fold to upper case, so the characters between 'Z' and 'a' sort after every
+// letter: "patchb" opens before "patch_a", and its copy of a shared member wins.
+TEST(ArchiveMgr, ScanFoldsLettersToUpperCase) {
+    TempDir dir;
+    WriteArchive(dir, "patchb.adf", {TextMember("m", "from patchb")});
+    WriteArchive(dir, "patch_a.adf", {TextMember("m", "from patch_a")});
+    WriteArchive(dir, "PATCH`.adf", {TextMember("n", "from backquote")});
+    WriteArchive(dir, "patch[.adf", {TextMember("n", "from bracket")});
+    ScopedArchives archives(dir);
+    ASSERT_EQ(archives.Result(), 0);
+
+    const auto& paths = GetArchiveMgr().Paths();
+    std::vector<std::string> want = {"patchb.adf", "patch[.adf", "patch_a.adf", "PATCH`.adf"};
+    ASSERT_EQ(paths.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(paths[i], dir.EnginePath() + want[i]);
+
+    ArchiveFile file;
+    const uint8_t* p = file.Load("m");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), file.GetSize()), "from patchb");
+    p = file.Load("n");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), file.GetSize()), "from bracket");
+}
+
 TEST(ArchiveMgr, ScanStopsAtTheFirstFailureAndEmptyArchivesCount) {
     TempDir dir;
     WriteArchive(dir, "1.adf", {});

@@ -182,6 +182,34 @@ TEST_F(DrawMgrTest, CutTextureCoordinatesFallOnTexelEdges) {
     }
 }
 
+// The pairs step by the whole vertex: point size and the sizes of every coordinate set count.
+TEST_F(DrawMgrTest, CutTextureCoordinatesStepByTheFullVertexSize) {
+    ASSERT_EQ(mgr_->SetCut(2, 0, 10, 4, 20, 8, 0, 0), 1);
+    struct Case {
+        DWORD fvf;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, 28},
+        {D3DFVF_XYZ | 0x020 | D3DFVF_TEX1, 24},                            // point size
+        {D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_SPECULAR | D3DFVF_TEX2, 44},  // two 2-float sets
+        {D3DFVF_XYZ | D3DFVF_TEX2 | (3u << 16) | (1u << 18), 28},          // 1 float, then 3
+        {D3DFVF_XYZ | D3DFVF_TEX1 | (2u << 16), 28},                       // 4 floats
+        {0x00C | D3DFVF_NORMAL | 0x300 | (2u << 20), 28 + 12 + 8 + 8 + 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fvf);
+        std::vector<float> buffer(c.size + 4, -1.0f);
+        mgr_->GetCutUV(2, 0, buffer.data(), c.fvf);
+        const size_t step = c.size / 4;
+        EXPECT_EQ(buffer[0], 10.5f / 64);
+        EXPECT_EQ(buffer[step], 30.5f / 64);
+        EXPECT_EQ(buffer[2 * step + 1], 12.5f / 32);
+        EXPECT_EQ(buffer[3 * step], 30.5f / 64);
+        EXPECT_EQ(buffer[3 * step + 2], -1.0f);
+    }
+}
+
 TEST_F(DrawMgrTest, MissingCutLeavesTheOutputsAsTheyWere) {
     ASSERT_EQ(mgr_->SetCut(2, 0, 1, 2, 3, 4, 5, 6), 1);
     int32_t a = 111, b = 222;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <memory>
 
 #include "graphics/MouseListener.h"
 
@@ -150,6 +152,63 @@ TEST(MouseListener, DestructorUnregisters) {
     }
     EXPECT_EQ(RegisteredMouseListenerCount(), before);
     EXPECT_EQ(DispatchMouse(5, 5), 0);
+}
+
+// Listeners that register, move or drop listeners from inside the dispatch.
+class ReentrantListener : public MouseListener {
+public:
+    explicit ReentrantListener(int priorityValue) { priority = priorityValue; }
+    void Reset() override {
+        MouseListener::Reset();
+        ++resets;
+        if (onReset) onReset();
+    }
+    int HitTest(int32_t, int32_t) override {
+        ++tests;
+        if (onHitTest) onHitTest();
+        return captures;
+    }
+    int resets = 0, tests = 0, captures = 0;
+    std::function<void()> onReset, onHitTest;
+};
+
+TEST(MouseListener, DispatchSurvivesListenersChangingTheRegistry) {
+    ReentrantListener mover(10), middle(5), last(1);
+    RegisterMouseListener(mover);
+    RegisterMouseListener(middle);
+    RegisterMouseListener(last);
+    // The first listener moves itself to the end while it is being reset.
+    mover.onReset = [&mover] {
+        mover.priority = 0;
+        RegisterMouseListener(mover);
+    };
+    EXPECT_EQ(DispatchMouse(1, 1), 0);
+    EXPECT_EQ(mover.resets, 1);
+    EXPECT_EQ(middle.resets, 1);
+    EXPECT_EQ(last.resets, 1);
+    // The hit tests follow the order the resets left: middle, last, then mover.
+    EXPECT_EQ(mover.tests + middle.tests + last.tests, 3);
+    mover.onReset = nullptr;
+
+    // A hit test that destroys a later listener and registers a new one.
+    auto doomed = std::make_unique<ReentrantListener>(3);
+    RegisterMouseListener(*doomed);
+    auto joined = std::make_unique<ReentrantListener>(4);
+    middle.onHitTest = [&] {
+        doomed.reset();
+        RegisterMouseListener(*joined);
+    };
+    EXPECT_EQ(DispatchMouse(1, 1), 0);
+    EXPECT_EQ(joined->tests, 0);  // joined during the pass: tested from the next dispatch on
+    EXPECT_EQ(last.tests, 2);
+    middle.onHitTest = nullptr;
+    joined->captures = 1;
+    EXPECT_EQ(DispatchMouse(1, 1), 1);
+    EXPECT_EQ(joined->tests, 1);
+    EXPECT_EQ(last.tests, 2);
+    UnregisterMouseListener(mover);
+    UnregisterMouseListener(middle);
+    UnregisterMouseListener(last);
 }
 
 }  // namespace

@@ -378,11 +378,11 @@ TEST_F(TextureTest, ModuleFunctionsByHandle) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(GetTexture(bad), nullptr);
         EXPECT_EQ(GetTextureSurface(bad), nullptr);
-        int w = 7, h = 7;
+        int w = 7, h = 9;  // an invalid handle leaves the outputs alone
         GetTextureSize(bad, &w, &h);
-        EXPECT_EQ(w + h, 0);
+        EXPECT_EQ(w * 100 + h, 709);
         GetTextureSurfaceSize(bad, &w, &h);
-        EXPECT_EQ(w + h, 0);
+        EXPECT_EQ(w * 100 + h, 709);
         FillTextureRect(bad, 0, 0, 1, 1, 1, 1, 1, 1);
     }
 }

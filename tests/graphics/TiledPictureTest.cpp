@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "graphics/Device.h"
@@ -13,6 +18,40 @@
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "platform/DeviceTesting.h"
+
+// The bytes held through operator new, counted while a PeakBytes scope is open; every test
+// of this program allocates through these, but only the scope counts.
+namespace alloc_count {
+std::atomic<bool> counting{false};
+std::atomic<long long> live{0};
+std::atomic<long long> peak{0};
+
+inline void Add(void* p) {
+    if (!counting.load(std::memory_order_relaxed)) return;
+    const long long now = live += static_cast<long long>(malloc_usable_size(p));
+    long long seen = peak.load();
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+    }
+}
+inline void Remove(void* p) {
+    if (p && counting.load(std::memory_order_relaxed)) live -= static_cast<long long>(malloc_usable_size(p));
+}
+}  // namespace alloc_count
+
+void* operator new(size_t size) {
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    alloc_count::Add(p);
+    return p;
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept {
+    alloc_count::Remove(p);
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept {
+    alloc_count::Remove(p);
+    std::free(p);
+}
 
 namespace {
 
@@ -63,6 +102,37 @@ TEST_F(TiledPictureTest, LargePictureIsCutIntoTilesOfTheTileSize) {
     EXPECT_EQ(Texel(tiles[2], 88, 0), 0u);
     EXPECT_EQ(Texel(tiles[4], 10, 43), Position(266, 299));
     EXPECT_EQ(Texel(tiles[4], 10, 44), 0u);
+}
+
+// The most bytes held at once while it lived, above what was held when it began.
+class PeakBytes {
+public:
+    PeakBytes() {
+        alloc_count::live = 0;
+        alloc_count::peak = 0;
+        alloc_count::counting = true;
+    }
+    ~PeakBytes() { alloc_count::counting = false; }
+    long long Peak() const { return alloc_count::peak.load(); }
+};
+
+// Tiles are converted straight from the decoded picture: at the peak the load holds the
+// picture and the tiles, and no tile-sized buffer besides.
+TEST_F(TiledPictureTest, TilesTakeNoScratchBufferOfATile) {
+    const auto bytes = Bmp32(600, 300, Position);
+    TiledPicture picture;
+    long long peak = 0;
+    {
+        PeakBytes count;
+        ASSERT_EQ(picture.LoadFromMemory(bytes.data(), static_cast<int>(bytes.size())), 1);
+        peak = count.Peak();
+    }
+    ASSERT_EQ(picture.Tiles().size(), 6u);
+    const long long tile = 256 * 256 * 4;
+    const long long needed = 600LL * 300 * 4 + 6 * tile;
+    EXPECT_GE(peak, needed);
+    EXPECT_LT(peak, needed + tile / 2);
+    EXPECT_EQ(Texel(picture.Tiles()[5], 87, 43), Position(599, 299));
 }
 
 TEST_F(TiledPictureTest, PictureAsWideAsATileGoesToTheTiledPath) {

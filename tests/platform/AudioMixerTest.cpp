@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -216,10 +217,55 @@ TEST(AudioMixer, ResamplesToTheOutputRate) {
     EXPECT_EQ(out[8], 0);     // then the buffer has stopped
 }
 
-// The mixer reads nothing behind the play cursor, also at the last frame of a looping
-// buffer, where interpolation would reach round to frame 0: a stream's worker writes
-// there while the mixer plays on.
-TEST(AudioMixer, ReadsNothingBehindThePlayCursor) {
+// A looping buffer played at another rate than the output's wraps like any other step:
+// its output matches the same signal laid out twice in a buffer played once, within the
+// rounding of the interpolation, across several wraps (no repeated sample, no double step).
+TEST(AudioMixer, LoopingBufferInterpolatesAcrossTheWrap) {
+    struct Case {
+        uint16_t channels;
+        uint32_t rate;
+    };
+    const Case cases[] = {{2, 22050}, {2, 44100}, {1, 22050}, {2, 11025}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " ch " << c.rate << " Hz");
+        const WaveFormat f = Pcm(c.channels, c.rate, 16);
+        const int frames = 2205;  // 20 cycles of a sine exactly, so it repeats seamlessly
+        auto sine = [&](int laps) {
+            std::vector<int16_t> s;
+            for (int i = 0; i < frames * laps; ++i) {
+                const double x = 2 * M_PI * 20.0 * i / frames;
+                s.push_back(static_cast<int16_t>(std::lround(12000 * std::sin(x))));
+                if (c.channels == 2) s.push_back(static_cast<int16_t>(std::lround(-9000 * std::cos(x))));
+            }
+            return s;
+        };
+        const std::vector<int16_t> lap = sine(1), laps = sine(4);
+        const int outFrames = static_cast<int>(3LL * frames * 48000 / c.rate);
+
+        auto looped = AudioMixer::CreateManual(48000, 64);
+        auto ring = Make(*looped, f, static_cast<uint32_t>(lap.size() * 2));
+        Fill(*ring, lap);
+        ring->Play(0, 0, DSBPLAY_LOOPING);
+        auto straight = AudioMixer::CreateManual(48000, 64);
+        auto whole = Make(*straight, f, static_cast<uint32_t>(laps.size() * 2));
+        Fill(*whole, laps);
+        whole->Play(0, 0, 0);
+        // Rendered in uneven pieces, so wraps fall inside and at the edges of a render.
+        std::vector<int16_t> got, want;
+        for (int done = 0, piece = 1; done < outFrames; done += piece, piece = piece % 997 + 61) {
+            const int n = std::min(piece, outFrames - done);
+            std::vector<int16_t> a = Render(*looped, n), b = Render(*straight, n);
+            got.insert(got.end(), a.begin(), a.end());
+            want.insert(want.end(), b.begin(), b.end());
+        }
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 2) << "sample " << i;
+    }
+}
+
+// At the last frame of a looping buffer the output leans on frame 0, which holds what the
+// ring plays next.
+TEST(AudioMixer, LastFrameOfALoopLeansOnFrameZero) {
     auto mixer = AudioMixer::CreateManual(22050, 2);
     WaveFormat f = Pcm(1, 11025, 16);
     auto b = Make(*mixer, f, 8);
@@ -232,7 +278,7 @@ TEST(AudioMixer, ReadsNothingBehindThePlayCursor) {
     Fill(*b, {9000, 9000, 9000});
     std::vector<int16_t> out = Render(*mixer, 3);
     EXPECT_EQ(out[0], 400);
-    EXPECT_EQ(out[2], 400);   // halfway to the frame after, which is behind the cursor
+    EXPECT_EQ(out[2], 4700);  // halfway to the new frame 0
     EXPECT_EQ(out[4], 9000);  // round the wrap, the new data
 }
 

@@ -8,6 +8,7 @@
 #include "platform/GpuTexture.h"
 #include "platform/ImageLoader.h"
 #include "platform/DeviceTesting.h"
+#include "support/JpegFixture.h"
 
 namespace {
 
@@ -334,6 +335,61 @@ TEST(ImageLoader, DecodesJpegBlocks) {
                 const Bytes& want = x < 8 ? c.left : c.right;
                 for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 2) << x << "," << y;
             }
+        }
+    }
+}
+
+// Damaged copies of an encoded JPEG: harmless faults decode to the very pixels of the
+// sound file; data that runs out before the last row is refused.
+TEST(ImageLoader, JpegWarningsPassButMissingRowsFail) {
+    const int w = 64, h = 48;
+    Bytes rgb(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>((i * 7919u) ^ (i >> 5));
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const Bytes file = EncodeJpeg(w, h, rgb, 90, progressive);
+        ASSERT_GT(file.size(), 200u);
+        ASSERT_EQ(file[file.size() - 2], 0xFF);
+        ASSERT_EQ(file[file.size() - 1], 0xD9);
+        platform::DecodedImage sound;
+        ASSERT_EQ(Decode(file, sound), 0);
+
+        // Extraneous bytes before the first scan's marker and before the end marker.
+        size_t sos = 2;
+        while (sos + 1 < file.size() && !(file[sos] == 0xFF && file[sos + 1] == 0xDA)) ++sos;
+        ASSERT_LT(sos + 1, file.size());
+        Bytes extraneous(file.begin(), file.begin() + static_cast<long>(sos));
+        extraneous.insert(extraneous.end(), {0x12, 0x34, 0x56});
+        extraneous.insert(extraneous.end(), file.begin() + static_cast<long>(sos), file.end() - 2);
+        extraneous.insert(extraneous.end(), {0x00, 0x77, 0xFF, 0xD9});
+
+        struct Case {
+            const char* name;
+            Bytes file;
+            bool loads;
+        };
+        const Case cases[] = {
+            {"no end marker", Bytes(file.begin(), file.end() - 2), true},
+            {"end marker cut in half", Bytes(file.begin(), file.end() - 1), true},
+            {"extraneous bytes before markers", extraneous, true},
+            {"last row's data cut", Bytes(file.begin(), file.end() - 40), false},
+            {"cut in the middle of the scan", Bytes(file.begin(), file.begin() + static_cast<long>(file.size()) * 3 / 4), false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            platform::DecodedImage img;
+            if (!c.loads) {
+                EXPECT_EQ(Decode(c.file, img), platform::kImageInvalidData);
+                continue;
+            }
+            ASSERT_EQ(Decode(c.file, img), 0);
+            ASSERT_EQ(img.width, w);
+            ASSERT_EQ(img.height, h);
+            EXPECT_EQ(AllPixels(img), AllPixels(sound));
+            std::unique_ptr<platform::GpuTexture> tex;
+            EXPECT_EQ(platform::CreateTextureFromImageInMemory(c.file.data(), static_cast<int>(c.file.size()),
+                                                               platform::kGpuA8R8G8B8, 0, 1, tex, nullptr),
+                      0);
         }
     }
 }
