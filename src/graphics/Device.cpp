@@ -21,7 +21,16 @@ D3DMATRIX ZeroMatrix() {
     return m;
 }
 
+// Set when the device state is destroyed at exit; a plain flag outlives it, so a shader
+// deleted later finds no device rather than a dead one.
+bool& GraphicsDeviceGone() {
+    static bool gone = false;
+    return gone;
+}
+
 struct GraphicsDevice {
+    ~GraphicsDevice() { GraphicsDeviceGone() = true; }
+
     std::unique_ptr<platform::Direct3D> direct3D;
     std::unique_ptr<platform::Device3D> device;
     platform::Window* window = nullptr;
@@ -369,6 +378,7 @@ HRESULT CreateDeviceVertexShader(const DWORD* declaration, const DWORD* function
 }
 
 HRESULT DeleteDeviceVertexShader(DWORD handle) {
+    if (GraphicsDeviceGone()) return D3DERR_INVALIDCALL;
     platform::Device3D* device = G().device.get();
     return device ? device->DeleteVertexShader(handle) : D3DERR_INVALIDCALL;
 }

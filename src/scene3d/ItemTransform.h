@@ -1,10 +1,20 @@
 #pragma once
 
+#include "scene3d/BoneAnimation.h"
+#include "scene3d/BoundingBox.h"
 #include "scene3d/Transform.h"
 
 // The one transform that the draw items use as their work object.
 Transform& ItemTransform();
 
-// Connects the draw items to the 3D side: the item transform and the lights. Called once at
-// start-up; the 3D objects, culling sphere and bone animation stay at their do-nothing defaults.
+// The draw manager's model slot on the 3D side: the culling sphere and the bone animation
+// of 3D object 0.
+struct ModelSlot3D {
+    BoundingSphere sphere;
+    BoneAnimation animation;
+};
+ModelSlot3D& GetModelSlot3D();
+
+// Connects the draw items and the draw manager to the 3D side: the item transform, the
+// lights, the 3D objects and the model slot. Called once at start-up.
 void InstallDraw3DServices();

@@ -39,10 +39,33 @@ const DWORD kBoneShaderDeclarations[kBoneShaderCount][10] = {
     {kStream, kPosition, kWeights3, kIndices, kNormal, kTexCoord, kEnd},
 };
 
-HandleTable<Object3D>& Object3DTable() {
-    static HandleTable<Object3D> table;
-    return table;
+namespace {
+
+// Set when the table is destroyed at exit; a plain flag outlives it, so a model destroyed
+// later finds no table rather than a dead one.
+bool& Object3DTableGone() {
+    static bool gone = false;
+    return gone;
 }
+
+struct Object3DTableHolder {
+    HandleTable<Object3D> table;
+    ~Object3DTableHolder() { Object3DTableGone() = true; }
+};
+
+Object3DTableHolder& GetObject3DTableHolder() {
+    // one instance; owned by the engine object once it exists
+    static Object3DTableHolder holder;
+    return holder;
+}
+
+Object3D* FindObject3D(int handle) {
+    return Object3DTableGone() ? nullptr : GetObject3DTableHolder().table.Get(handle);
+}
+
+}  // namespace
+
+HandleTable<Object3D>& Object3DTable() { return GetObject3DTableHolder().table; }
 
 void Init3D() {
     AddShutdownCallback(Shutdown3D);
@@ -55,36 +78,36 @@ void LoadBoneShaders() {
 }
 
 void Shutdown3D() {
-    Object3DTable().Clear();
+    if (!Object3DTableGone()) Object3DTable().Clear();
     DeleteAllCameras();
     ClearLights();
 }
 
-int DeleteObject3D(int handle) { return Object3DTable().Remove(handle); }
+int DeleteObject3D(int handle) { return FindObject3D(handle) ? Object3DTable().Remove(handle) : 0; }
 
 void DrawObject3D(int handle) {
-    if (Object3D* object = Object3DTable().Get(handle)) object->Draw();
+    if (Object3D* object = FindObject3D(handle)) object->Draw();
 }
 
 void SetupObject3D(int handle) {
-    if (Object3D* object = Object3DTable().Get(handle)) object->Setup();
+    if (Object3D* object = FindObject3D(handle)) object->Setup();
 }
 
 void SetupObject3DSkin(int handle) {
-    if (Object3D* object = Object3DTable().Get(handle)) object->SetupSkin();
+    if (Object3D* object = FindObject3D(handle)) object->SetupSkin();
 }
 
 DWORD GetObject3DFVF(int handle) {
-    Object3D* object = Object3DTable().Get(handle);
+    Object3D* object = FindObject3D(handle);
     return object ? object->GetFVF() : 0;
 }
 
 int SetupObject3DBones(int handle) {
-    Object3D* object = Object3DTable().Get(handle);
+    Object3D* object = FindObject3D(handle);
     return object ? object->SetupBones() : 0;
 }
 
 int IsObject3DDrawable(int handle) {
-    Object3D* object = Object3DTable().Get(handle);
+    Object3D* object = FindObject3D(handle);
     return object ? object->drawable : 0;
 }
