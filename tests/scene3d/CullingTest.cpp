@@ -84,7 +84,10 @@ protected:
     TreeModelTest() {
         EXPECT_EQ(CreateGraphicsDevice(nullptr, DISPLAY_WINDOW, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16), 0);
     }
-    ~TreeModelTest() override { ReleaseGraphicsDevice(); }
+    ~TreeModelTest() override {
+        Object3DTable().Clear();
+        ReleaseGraphicsDevice();
+    }
 
     std::vector<std::string> Draws() {
         std::vector<std::string> out;

@@ -49,6 +49,7 @@ protected:
         anim_.BuildLocalMatrices();
     }
     void TearDown() override {
+        Object3DTable().Clear();
         for (int& handle : BoneShaderHandles) handle = -1;
         fake_.reset();
     }
@@ -211,7 +212,6 @@ TEST_F(SkinnedDrawTest, SkinModelItemDrawsThroughTheModelSlot) {
     }
     EXPECT_EQ(fake_->Log().renderStates[D3DRS_VERTEXBLEND], D3DVBF_DISABLE);
     mgr.reset();
-    Object3DTable().Clear();
     GetModelSlot3D().animation.Clear();
     GetModelSlot3D().sphere = BoundingSphere();
     SetDraw3DServices(nullptr);
