@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,6 +180,20 @@ TEST_F(TreeModelTest, RendererDrawsModelZeroWhileEnabled) {
     EXPECT_EQ(log.size(), 3u);
     EXPECT_EQ(renderer.models[0].handle, -1);
     EXPECT_EQ(renderer.models[1].handle, -1);
+}
+
+// A model made before the object table outlives it at exit: its release must find no table
+// rather than a dead one. Run in a fresh process so the order of the statics is known.
+TEST(Object3DTableDeathTest, ModelDestroyedAfterTheTableDoesNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::vector<std::string> log;
+            static BTreeModel model;
+            model.handle = Object3DTable().Add(std::make_unique<LoggedObject>(&log));
+            std::exit(model.handle == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Object3DTableTest, BadHandlesDoNothing) {
