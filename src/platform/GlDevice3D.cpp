@@ -690,7 +690,8 @@ private:
                          renderStates_[D3DRS_ALPHAFUNC],
                          renderStates_[D3DRS_ALPHAREF]};
         D3DMATRIX wvp = MatrixMultiply(MatrixMultiply(world_, view_), projection_);
-        (program ? program : program_.get())->Use(layout.pretransformed, wvp, static_cast<float>(width_), static_cast<float>(height_), stage);
+        GlStageProgram* use = program ? program : program_.get();
+        use->Use(layout.pretransformed, wvp, static_cast<float>(width_), static_cast<float>(height_), stage);
     }
 
     // One indexed draw from memory: indices are checked against the vertices given
@@ -726,7 +727,8 @@ private:
             }
             if (index + baseVertex >= vertexEnd) return D3DERR_INVALIDCALL;
         }
-        if (shader) return DrawShaded(*shader, type, count, indices, indexSize, baseVertex, vertices, vertexEnd, stride);
+        if (shader)
+            return DrawShaded(*shader, type, count, indices, indexSize, baseVertex, vertices, vertexEnd, stride);
         ApplyDrawStates(layout);
         glBindVertexArray(vao_);
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);

@@ -141,8 +141,8 @@ TEST_F(BoneAnimationTest, FindByNameIsDepthFirstSelfFirst) {
     // root -> a ("x") -> a1 ("dup"); root -> b ("dup"). Names end at a zero byte.
     BoneFile f;
     f.bones = 4;
-    f.nodes = {BoneFileNode{0, -1, 2, "dup"}, BoneFileNode{1, -1, 1, "x"}, BoneFileNode{2, -1, 0, std::string("dup\0zz", 6)},
-               BoneFileNode{3, -1, 0, "dup"}};
+    f.nodes = {BoneFileNode{0, -1, 2, "dup"}, BoneFileNode{1, -1, 1, "x"},
+               BoneFileNode{2, -1, 0, std::string("dup\0zz", 6)}, BoneFileNode{3, -1, 0, "dup"}};
     ASSERT_EQ(Load(f.Bytes()), 1);
     EXPECT_EQ(anim_.Root().FindByName("dup"), &anim_.Root());
     BoneNode* a = anim_.Root().Child(0);

@@ -125,9 +125,16 @@ bool Run(const std::vector<DWORD>& program, Machine& m, std::string* error) {
             case SGE: {
                 Vec a = src(0), b = src(1);
                 for (int k = 0; k < 4; ++k) {
-                    float x = a.f[k], y = b.f[k];
-                    out.f[k] = op == ADD ? x + y : op == SUB ? x - y : op == MUL ? x * y : op == MIN ? std::fmin(x, y)
-                               : op == MAX ? std::fmax(x, y) : op == SLT ? (x < y ? 1.0f : 0.0f) : (x >= y ? 1.0f : 0.0f);
+                    const float x = a.f[k], y = b.f[k];
+                    switch (op) {
+                        case ADD: out.f[k] = x + y; break;
+                        case SUB: out.f[k] = x - y; break;
+                        case MUL: out.f[k] = x * y; break;
+                        case MIN: out.f[k] = std::fmin(x, y); break;
+                        case MAX: out.f[k] = std::fmax(x, y); break;
+                        case SLT: out.f[k] = x < y ? 1.0f : 0.0f; break;
+                        default: out.f[k] = x >= y ? 1.0f : 0.0f; break;
+                    }
                 }
                 break;
             }
