@@ -169,7 +169,15 @@ private:
 
 TEST_F(SkinnedDrawTest, SkinModelItemDrawsThroughTheModelSlot) {
     Start(D3DVS_VERSION(1, 1));
-    InstallDraw3DServices();
+    // The 3D side behind the draw manager for this test only.
+    struct Installed {
+        Installed() { InstallDraw3DServices(); }
+        ~Installed() {
+            GetModelSlot3D().animation.Clear();
+            GetModelSlot3D().sphere = BoundingSphere();
+            SetDraw3DServices(nullptr);
+        }
+    } installed;
     ASSERT_EQ(GetModelSlot3D().animation.LoadFromFile("two.anm"), 1);
     std::vector<std::string> objectLog;
     ASSERT_EQ(Object3DTable().Add(std::make_unique<SkinnedObject>(&objectLog)), 0);
@@ -211,10 +219,6 @@ TEST_F(SkinnedDrawTest, SkinModelItemDrawsThroughTheModelSlot) {
         EXPECT_EQ(fake_->Log().Count("SetVertexShaderConstant 12 3"), c.want.empty() ? 0 : 1);
     }
     EXPECT_EQ(fake_->Log().renderStates[D3DRS_VERTEXBLEND], D3DVBF_DISABLE);
-    mgr.reset();
-    GetModelSlot3D().animation.Clear();
-    GetModelSlot3D().sphere = BoundingSphere();
-    SetDraw3DServices(nullptr);
 }
 
 }  // namespace
