@@ -70,6 +70,9 @@ TEST(SkinnedTriangle, LandsWhereTheSkinMatricesPutIt) {
     ASSERT_EQ(CreateGraphicsDevice(window.get(), DISPLAY_WINDOW, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16), 0);
     struct Restore {
         ~Restore() {
+            const D3DMATRIX identity = platform::MatrixIdentity();
+            SetSkinWorldMatrix(&identity);
+            SetSkinViewMatrix(&identity);
             for (int& handle : BoneShaderHandles) handle = -1;
             ReleaseGraphicsDevice();
         }
