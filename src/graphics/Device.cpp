@@ -312,7 +312,9 @@ HRESULT CreateDeviceVertexShader(const DWORD* declaration, const DWORD* function
 }
 
 HRESULT DeleteDeviceVertexShader(DWORD handle) {
-    platform::Device3D* device = G().device.get();
+    // A shader deleted after its engine is gone finds no device rather than a dead one.
+    GraphicsState* graphics = CurrentScope<GraphicsState>::Get();
+    platform::Device3D* device = graphics ? graphics->device.device.get() : nullptr;
     return device ? device->DeleteVertexShader(handle) : D3DERR_INVALIDCALL;
 }
 

@@ -83,8 +83,9 @@ public:
     virtual HRESULT SetStreamSource(DWORD stream, GpuVertexBuffer* buffer, uint32_t stride) = 0;
     virtual HRESULT SetIndices(GpuIndexBuffer* buffer, uint32_t baseVertexIndex) = 0;
 
-    // Checks a compiled vs 1.1 function of `functionBytes` bytes and its declaration, and
-    // keeps them under a new handle (bit 0 set). D3DERR_INVALIDCALL for a bad function.
+    // Checks a compiled vs 1.1 function of `functionBytes` bytes and its declaration, makes
+    // the program that runs it in draws, and keeps it under a new handle (bit 0 set).
+    // D3DERR_INVALIDCALL for a bad function or one the device cannot run.
     virtual HRESULT CreateVertexShader(const DWORD* declaration, const DWORD* function, uint32_t functionBytes,
                                        DWORD* handle, DWORD usage) = 0;
     virtual HRESULT DeleteVertexShader(DWORD handle) = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <string>
 
 #include "platform/DeviceTesting.h"
 #include "platform/GlBuffers.h"
@@ -15,6 +16,7 @@
 #include "platform/GpuTexture.h"
 #include "platform/Math.h"
 #include "platform/PresentFit.h"
+#include "platform/VertexShaderTranslator.h"
 
 namespace platform {
 namespace {
@@ -130,7 +132,43 @@ bool HasStencil(D3DFORMAT format) {
 struct ShaderRecord {
     std::vector<DWORD> declaration;
     std::vector<DWORD> function;
+    // The translated program with the stage-0 fragment side, and what it reads.
+    std::unique_ptr<GlStageProgram> program;
+    GLint constantsLocation = -1;
+    std::vector<VertexShaderInput> inputs;
+    uint32_t vertexSize = 0;
 };
+
+// Feeds each declared input register from the vertex bytes bound to GL_ARRAY_BUFFER.
+void BindShaderInputs(const std::vector<VertexShaderInput>& inputs, uint32_t stride) {
+    for (const VertexShaderInput& input : inputs) {
+        const GLuint location = input.reg;
+        const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(input.offset));
+        const GLsizei s = static_cast<GLsizei>(stride);
+        glEnableVertexAttribArray(location);
+        switch (input.type) {
+            case D3DVSDT_FLOAT1:
+            case D3DVSDT_FLOAT2:
+            case D3DVSDT_FLOAT3:
+            case D3DVSDT_FLOAT4:
+                glVertexAttribPointer(location, static_cast<GLint>(input.type - D3DVSDT_FLOAT1 + 1), GL_FLOAT, GL_FALSE,
+                                      s, offset);
+                break;
+            case D3DVSDT_D3DCOLOR:
+                // Bytes b, g, r, a read as (r, g, b, a) from 0 to 1.
+                glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, offset);
+                break;
+            case D3DVSDT_UBYTE4: glVertexAttribPointer(location, 4, GL_UNSIGNED_BYTE, GL_FALSE, s, offset); break;
+            case D3DVSDT_SHORT2: glVertexAttribPointer(location, 2, GL_SHORT, GL_FALSE, s, offset); break;
+            case D3DVSDT_SHORT4: glVertexAttribPointer(location, 4, GL_SHORT, GL_FALSE, s, offset); break;
+            default: glDisableVertexAttribArray(location); break;
+        }
+    }
+}
+
+void UnbindShaderInputs(const std::vector<VertexShaderInput>& inputs) {
+    for (const VertexShaderInput& input : inputs) glDisableVertexAttribArray(input.reg);
+}
 
 class GlDevice3D final : public Device3D, public DeviceLossSimulation {
 public:
@@ -148,10 +186,13 @@ public:
             if (ibo_) glDeleteBuffers(1, &ibo_);
             if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
             if (sampler_) glDeleteSamplers(1, &sampler_);
+            shaders_.clear();
             program_.reset();
             SDL_GL_MakeCurrent(window_, nullptr);
         } else {
             if (program_) program_->Abandon();  // its GL names went with the context
+            for (auto& shader : shaders_)
+                if (shader.second.program) shader.second.program->Abandon();
         }
         SDL_GL_DeleteContext(context_);
     }
@@ -393,6 +434,22 @@ public:
         while (end < tokens && function[end] != D3DVS_END_TOKEN) ++end;
         if (end == tokens) return D3DERR_INVALIDCALL;
         record.function.assign(function, function + end + 1);
+        // Run as a GL program: what the translator or GL cannot take is refused.
+        TranslatedVertexShader translated;
+        std::string error;
+        if (!TranslateVertexShader(record.declaration.data(), record.declaration.size(), record.function.data(),
+                                   record.function.size(), &translated, &error)) {
+            std::fprintf(stderr, "GL device: vertex shader refused: %s\n", error.c_str());
+            return D3DERR_INVALIDCALL;
+        }
+        record.program.reset(new (std::nothrow) GlStageProgram);
+        if (!record.program || !record.program->Build(translated.glsl.c_str())) {
+            std::fprintf(stderr, "GL device: vertex shader refused: its GL program does not build\n");
+            return D3DERR_INVALIDCALL;
+        }
+        record.constantsLocation = glGetUniformLocation(record.program->Program(), "uC");
+        record.inputs = std::move(translated.inputs);
+        record.vertexSize = translated.vertexSize;
         DWORD id = (nextShader_++ << 1) | 1;
         shaders_[id] = std::move(record);
         *handle = id;
@@ -582,7 +639,8 @@ private:
         return true;
     }
 
-    void ApplyDrawStates(const VertexLayout& layout) {
+    // `program`: a translated vertex shader's, else the fixed-function one.
+    void ApplyDrawStates(const VertexLayout& layout, GlStageProgram* program = nullptr) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glViewport(0, 0, width_, height_);
         glDisable(GL_SCISSOR_TEST);
@@ -633,16 +691,25 @@ private:
                          renderStates_[D3DRS_ALPHAFUNC],
                          renderStates_[D3DRS_ALPHAREF]};
         D3DMATRIX wvp = MatrixMultiply(MatrixMultiply(world_, view_), projection_);
-        program_->Use(layout.pretransformed, wvp, static_cast<float>(width_), static_cast<float>(height_), stage);
+        GlStageProgram* use = program ? program : program_.get();
+        use->Use(layout.pretransformed, wvp, static_cast<float>(width_), static_cast<float>(height_), stage);
     }
 
     // One indexed draw from memory: indices are checked against the vertices given
     // (`vertexEnd` of them from `vertices`) before anything reaches GL.
     HRESULT Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const uint8_t* indices, D3DFORMAT indexFormat,
                  uint32_t baseVertex, const uint8_t* vertices, uint64_t vertexEnd, uint32_t stride) {
-        if (vertexShader_ & 1) return D3DERR_INVALIDCALL;  // shaders are kept, not run
-        VertexLayout layout = ParseVertexFormat(vertexShader_);
-        if (!layout.ok || stride < layout.size) return D3DERR_INVALIDCALL;
+        ShaderRecord* shader = nullptr;
+        VertexLayout layout;
+        if (vertexShader_ & 1) {
+            auto it = shaders_.find(vertexShader_);
+            if (it == shaders_.end() || !it->second.program || stride < it->second.vertexSize)
+                return D3DERR_INVALIDCALL;
+            shader = &it->second;
+        } else {
+            layout = ParseVertexFormat(vertexShader_);
+            if (!layout.ok || stride < layout.size) return D3DERR_INVALIDCALL;
+        }
         uint64_t count = IndexCountOf(type, primitiveCount);
         if (primitiveCount == 0) return D3D_OK;
         if (count == 0 || count > (1u << 24)) return D3DERR_INVALIDCALL;
@@ -661,6 +728,8 @@ private:
             }
             if (index + baseVertex >= vertexEnd) return D3DERR_INVALIDCALL;
         }
+        if (shader)
+            return DrawShaded(*shader, type, count, indices, indexSize, baseVertex, vertices, vertexEnd, stride);
         ApplyDrawStates(layout);
         glBindVertexArray(vao_);
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -690,6 +759,30 @@ private:
         glDrawElementsBaseVertex(GlPrimitive(type), static_cast<GLsizei>(count),
                                  indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr,
                                  static_cast<GLint>(baseVertex));
+        glBindVertexArray(0);
+        return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
+    }
+
+    // A checked draw through a translated vertex shader: its inputs from the declaration, the
+    // constant registers as they stand.
+    HRESULT DrawShaded(ShaderRecord& shader, D3DPRIMITIVETYPE type, uint64_t count, const uint8_t* indices,
+                       uint32_t indexSize, uint32_t baseVertex, const uint8_t* vertices, uint64_t vertexEnd,
+                       uint32_t stride) {
+        VertexLayout layout;
+        layout.ok = true;
+        ApplyDrawStates(layout, shader.program.get());
+        glUniform4fv(shader.constantsLocation, kVertexShaderConstantCount, constants_);
+        glBindVertexArray(vao_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexEnd * stride), vertices, GL_STREAM_DRAW);
+        for (GLuint location : {kAttribPosition, kAttribDiffuse, kAttribTexCoord}) glDisableVertexAttribArray(location);
+        BindShaderInputs(shader.inputs, stride);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * indexSize), indices, GL_STREAM_DRAW);
+        glDrawElementsBaseVertex(GlPrimitive(type), static_cast<GLsizei>(count),
+                                 indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr,
+                                 static_cast<GLint>(baseVertex));
+        UnbindShaderInputs(shader.inputs);
         glBindVertexArray(0);
         return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
     }

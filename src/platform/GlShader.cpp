@@ -103,8 +103,8 @@ GlStageProgram::~GlStageProgram() {
     if (program_) glDeleteProgram(program_);
 }
 
-bool GlStageProgram::Build() {
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexSource);
+bool GlStageProgram::Build(const char* vertexSource) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource ? vertexSource : kVertexSource);
     GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentSource);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);

@@ -31,8 +31,10 @@ public:
     GlStageProgram(const GlStageProgram&) = delete;
     GlStageProgram& operator=(const GlStageProgram&) = delete;
 
-    // Compiles and links; false (with the log on stderr) on failure.
-    bool Build();
+    // Compiles and links; false (with the log on stderr) on failure. A vertex source, when
+    // given, takes the place of the fixed-function one: it must write vDiffuse and vTexCoord.
+    bool Build(const char* vertexSource = nullptr);
+    GLuint Program() const { return program_; }
     // Makes the program current with the given position mode and stage set-up.
     // `wvp` is the row-vector world x view x projection (used when !pretransformed).
     void Use(bool pretransformed, const D3DMATRIX& wvp, float width, float height, const StageSetup& stage);

@@ -4,6 +4,7 @@
 
 #include "graphics/DrawItem3DServices.h"
 #include "scene3d/Light.h"
+#include "scene3d/Scene3D.h"
 #include "scene3d/Scene3DState.h"
 
 namespace {
@@ -35,11 +36,34 @@ public:
         std::copy_n(light->GetDirection(), 3, direction);
         return true;
     }
+
+    void SetupObject3D(int handle) override { ::SetupObject3D(handle); }
+    void SetupObject3DSkin(int handle) override { ::SetupObject3DSkin(handle); }
+    int SetupObject3DBones(int handle) override { return ::SetupObject3DBones(handle); }
+    void DrawObject3D(int handle) override { ::DrawObject3D(handle); }
+    DWORD GetObject3DFVF(int handle) override { return ::GetObject3DFVF(handle); }
+
+    bool IsSphereVisible(const D3DMATRIX* world, const D3DMATRIX* view, const float* planes) override {
+        if (!world || !view) return false;
+        return GetModelSlot3D().sphere.IsVisible(*world, *view, planes) != 0;
+    }
+    void SetBoneFrame(int frame) override { GetModelSlot3D().animation.SetFrame(frame); }
+    void BlendBoneFrames(int a, int b, float t) override { GetModelSlot3D().animation.BlendFrames(a, b, t); }
+    void SetSkinWorldMatrix(const D3DMATRIX* m) override { ::SetSkinWorldMatrix(m); }
+    void SetSkinViewMatrix(const D3DMATRIX* m) override { ::SetSkinViewMatrix(m); }
+    void BuildBoneLocalMatrices() override { GetModelSlot3D().animation.BuildLocalMatrices(); }
+    void BeginSkinnedDraw(DWORD fvf, const D3DMATRIX* projection, const float (&direction)[3], float k,
+                          const float (&ambient)[4], const float (&diffuse)[4], int toon) override {
+        GetModelSlot3D().animation.BeginSkinnedDraw(fvf, projection, direction, k, ambient, diffuse, toon);
+    }
+    void EndSkinnedDraw() override { GetModelSlot3D().animation.EndSkinnedDraw(); }
 };
 
 }  // namespace
 
 Transform& ItemTransform() { return Scene3D().itemTransform; }
+
+ModelSlot3D& GetModelSlot3D() { return Scene3D().modelSlot; }
 
 std::unique_ptr<Draw3DServices> MakeDraw3DServices() { return std::make_unique<Scene3DDrawServices>(); }
 

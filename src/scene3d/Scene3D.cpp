@@ -38,6 +38,15 @@ const DWORD kBoneShaderDeclarations[kBoneShaderCount][10] = {
     {kStream, kPosition, kWeights3, kIndices, kNormal, kTexCoord, kEnd},
 };
 
+namespace {
+
+// A model destroyed after its engine is gone finds no table rather than a dead one.
+bool Object3DTableGone() { return CurrentScope<Scene3DState>::Get() == nullptr; }
+
+Object3D* FindObject3D(int handle) { return Object3DTableGone() ? nullptr : Scene3D().objects.Get(handle); }
+
+}  // namespace
+
 HandleTable<Object3D>& Object3DTable() { return Scene3D().objects; }
 
 int* BoneShaderHandles() { return Scene3D().boneShaders; }
@@ -53,36 +62,36 @@ void LoadBoneShaders() {
 }
 
 void Shutdown3D() {
-    Object3DTable().Clear();
+    if (!Object3DTableGone()) Object3DTable().Clear();
     DeleteAllCameras();
     ClearLights();
 }
 
-int DeleteObject3D(int handle) { return Object3DTable().Remove(handle); }
+int DeleteObject3D(int handle) { return FindObject3D(handle) ? Object3DTable().Remove(handle) : 0; }
 
 void DrawObject3D(int handle) {
-    if (Object3D* object = Object3DTable().Get(handle)) object->Draw();
+    if (Object3D* object = FindObject3D(handle)) object->Draw();
 }
 
 void SetupObject3D(int handle) {
-    if (Object3D* object = Object3DTable().Get(handle)) object->Setup();
+    if (Object3D* object = FindObject3D(handle)) object->Setup();
 }
 
 void SetupObject3DSkin(int handle) {
-    if (Object3D* object = Object3DTable().Get(handle)) object->SetupSkin();
+    if (Object3D* object = FindObject3D(handle)) object->SetupSkin();
 }
 
 DWORD GetObject3DFVF(int handle) {
-    Object3D* object = Object3DTable().Get(handle);
+    Object3D* object = FindObject3D(handle);
     return object ? object->GetFVF() : 0;
 }
 
 int SetupObject3DBones(int handle) {
-    Object3D* object = Object3DTable().Get(handle);
+    Object3D* object = FindObject3D(handle);
     return object ? object->SetupBones() : 0;
 }
 
 int IsObject3DDrawable(int handle) {
-    Object3D* object = Object3DTable().Get(handle);
+    Object3D* object = FindObject3D(handle);
     return object ? object->drawable : 0;
 }

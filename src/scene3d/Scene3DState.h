@@ -10,9 +10,18 @@
 #include "graphics/DrawItem3DServices.h"
 #include "graphics/HandleTable.h"
 #include "scene3d/Camera.h"
+#include "scene3d/ItemTransform.h"
 #include "scene3d/Light.h"
+#include "scene3d/ModelRenderer.h"
+#include "platform/Math.h"
 #include "scene3d/Scene3D.h"
 #include "scene3d/Transform.h"
+
+// The skin world and view matrices of the bone shaders.
+struct SkinSpace {
+    D3DMATRIX world = platform::MatrixIdentity();
+    D3DMATRIX view = platform::MatrixIdentity();
+};
 
 class Scene3DState {
 public:
@@ -32,6 +41,11 @@ public:
     Transform itemTransform;
     HandleTable<Object3D> objects;
     int boneShaders[kBoneShaderCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    ModelSlot3D modelSlot;
+    SkinSpace skinSpace;
+    float skinConstant0[4] = {1.0f, 0.0f, 0.0f, 765.01f};
+    // Nothing enables or registers it; it draws model 0 while enabled.
+    ModelRenderer modelRenderer;
     std::unique_ptr<Draw3DServices> services;
 };
 

@@ -272,6 +272,7 @@ TEST_F(GlDeviceTest, RefusesWhatItCannotDrawSafely) {
 TEST_F(GlDeviceTest, VertexShaderFunctionsAreChecked) {
     const DWORD declaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_END()};
     const DWORD version = D3DVS_VERSION(1, 1);
+    const DWORD movPos[] = {0x00000001, 0x800F0000 | (4u << 28), 0x80E40000 | (1u << 28)};  // mov oPos, v0
     struct Case {
         const char* name;
         std::vector<DWORD> tokens;
@@ -279,9 +280,11 @@ TEST_F(GlDeviceTest, VertexShaderFunctionsAreChecked) {
         HRESULT want;
     };
     const Case cases[] = {
-        {"version, one instruction, end", {version, 0x00000001, D3DVS_END_TOKEN}, 0, D3D_OK},
+        {"version, one instruction, end", {version, movPos[0], movPos[1], movPos[2], D3DVS_END_TOKEN}, 0, D3D_OK},
+        {"instruction without its operands", {version, 0x00000001, D3DVS_END_TOKEN}, 0, D3DERR_INVALIDCALL},
         {"no end token", {version, 0x00000001, 0x00000002}, 0, D3DERR_INVALIDCALL},
-        {"end token past the size", {version, 0x00000001, D3DVS_END_TOKEN}, 8, D3DERR_INVALIDCALL},
+        {"end token past the size", {version, movPos[0], movPos[1], movPos[2], D3DVS_END_TOKEN}, 16,
+         D3DERR_INVALIDCALL},
         {"size not whole tokens", {version, D3DVS_END_TOKEN}, 7, D3DERR_INVALIDCALL},
         {"other version", {D3DVS_VERSION(2, 0), D3DVS_END_TOKEN}, 0, D3DERR_INVALIDCALL},
         {"too short", {version}, 0, D3DERR_INVALIDCALL},
@@ -294,8 +297,8 @@ TEST_F(GlDeviceTest, VertexShaderFunctionsAreChecked) {
         if (c.want == D3D_OK) {
             EXPECT_EQ(handle & 1, 1u);
             EXPECT_EQ(device_->SetVertexShader(handle), D3D_OK);
-            // Kept, not run: a draw with it is refused.
-            EXPECT_EQ(DrawScreenQuad(0, 0, 1, 1, 0xFFFFFFFF), D3DERR_INVALIDCALL);
+            // It runs: a draw with it goes through.
+            EXPECT_EQ(DrawScreenQuad(0, 0, 1, 1, 0xFFFFFFFF), D3D_OK);
             EXPECT_EQ(device_->DeleteVertexShader(handle), D3D_OK);
             EXPECT_EQ(device_->SetVertexShader(handle), D3DERR_INVALIDCALL);
         }

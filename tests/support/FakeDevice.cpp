@@ -212,8 +212,11 @@ public:
         log_->draws.push_back(std::move(d));
         return D3D_OK;
     }
-    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, uint32_t, uint32_t, uint32_t, uint32_t) override {
-        log_->calls.push_back("DrawIndexedPrimitive");
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
+                                 uint32_t primitiveCount) override {
+        log_->calls.push_back("DrawIndexedPrimitive " + std::to_string(type) + " " + std::to_string(minIndex) + " " +
+                              std::to_string(vertexCount) + " " + std::to_string(startIndex) + " " +
+                              std::to_string(primitiveCount));
         return D3D_OK;
     }
     HRESULT ReadBackBuffer(std::vector<uint32_t>*, int*, int*) override { return D3DERR_INVALIDCALL; }

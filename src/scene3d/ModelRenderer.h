@@ -1,0 +1,31 @@
+#pragma once
+
+// A renderer that draws the first of its two tree models each frame while enabled. Nothing
+// enables it or registers it; the one instance lives for the whole program.
+
+#include "graphics/Renderer.h"
+#include "scene3d/BTreeModel.h"
+#include "scene3d/Transform.h"
+
+class ModelRenderer final : public Renderer {
+public:
+    ModelRenderer() = default;
+    ~ModelRenderer() override = default;
+
+    // Resets and builds its transform, drops both textures, disabled; registers with the
+    // priority. Returns 1.
+    int Init(int priority) override;
+    // While enabled: its world, the model states, texture 0 and model 0 culled against the
+    // view volume.
+    void Draw() override;
+    // Both models released, with their textures.
+    void Release() override;
+    void PrepareFrame() override {}
+
+    int enabled = 0;
+    BTreeModel models[2];
+    int textures[2] = {-1, -1};
+    Transform transform;
+};
+
+ModelRenderer& GetModelRenderer();
