@@ -77,7 +77,8 @@ int ScriptMachine::Load(const std::string& name) {
     ArchiveFile file;
     const uint8_t* bytes = file.Load(name);
     if (!bytes) {
-        platform::LogError("script %s: cannot be read from the archives or the program folder", platform::LogText(name).c_str());
+        platform::LogError("script %s: cannot be read from the archives or the program folder",
+                           platform::LogText(name).c_str());
         return 0;
     }
     if (LoadImage(bytes, file.GetSize()) != 1) {

@@ -51,7 +51,8 @@ int Init(void* window) {
     s.ready = 0;
     ReleaseAll(s);
     AudioResult hr = s.factory ? s.factory(s.device) : CreateDefaultAudioDevice(s.device);
-    if (hr < 0 || !s.device) return Fail(s, "opening the audio output", "DirectSoundオブジェクトの生成に失敗しました");
+    if (hr < 0 || !s.device)
+        return Fail(s, "opening the audio output", "DirectSoundオブジェクトの生成に失敗しました");
 
     if (s.device->SetCooperativeLevel(window, DSSCL_PRIORITY) < 0 &&
         s.device->SetCooperativeLevel(window, DSSCL_NORMAL) < 0)
@@ -63,7 +64,8 @@ int Init(void* window) {
         return Fail(s, "creating the primary buffer", "DirectSoundPrimaryBufferの生成に失敗しました。");
 
     const WaveFormat format = OutputFormat();
-    if (s.primary->SetFormat(format) < 0) return Fail(s, "setting the 22050 Hz 16-bit stereo output format", "サウンドの出力フォーマットの設定が出来ません。");
+    if (s.primary->SetFormat(format) < 0)
+        return Fail(s, "setting the 22050 Hz 16-bit stereo output format", "サウンドの出力フォーマットの設定が出来ません。");
 
     BufferDesc silentDesc;
     silentDesc.flags = DSBCAPS_GLOBALFOCUS | DSBCAPS_LOCDEFER;
@@ -82,7 +84,8 @@ int Init(void* window) {
     if (s.silent->Unlock(part1, size1, part2, size2) != DS_OK)
         return Fail(s, "unlocking the silent buffer", "DirectSoundの初期化に失敗しました。Error03");
 
-    if (s.silent->Play(0, 0, DSBPLAY_LOOPING) < 0) return Fail(s, "starting the silent buffer", "DirectSoundの初期化に失敗しました。Error04");
+    if (s.silent->Play(0, 0, DSBPLAY_LOOPING) < 0)
+        return Fail(s, "starting the silent buffer", "DirectSoundの初期化に失敗しました。Error04");
 
     s.ready = 1;
     return 1;
