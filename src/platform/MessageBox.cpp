@@ -3,9 +3,9 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/HostPath.h"
+#include "platform/SdlInternal.h"
 #include "platform/Signals.h"
 
 namespace platform {
@@ -22,8 +22,7 @@ std::string ToUtf8(const std::string& cp932) {
 bool HasDisplay() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
-    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
-           std::strcmp(driver, "evdev") != 0;
+    return driver && !IsHeadlessVideoDriver(driver);
 }
 
 }  // namespace

@@ -26,13 +26,12 @@ private:
     SDL_Window* window_;
 };
 
-// The drivers that draw nowhere a player can see.
-bool IsHeadlessDriver(const char* name) {
+}  // namespace
+
+bool IsHeadlessVideoDriver(const char* name) {
     return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
            std::strcmp(name, "evdev") == 0;
 }
-
-}  // namespace
 
 int InitSdlVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return 0;
@@ -45,7 +44,7 @@ int InitSdlVideo() {
     std::string drivers;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const char* name = SDL_GetVideoDriver(i);
-        if (!name || IsHeadlessDriver(name)) continue;
+        if (!name || IsHeadlessVideoDriver(name)) continue;
         if (!drivers.empty()) drivers += ',';
         drivers += name;
     }

@@ -14,7 +14,9 @@
 namespace platform {
 namespace {
 
-volatile std::sig_atomic_t gCloseSignal = 0;
+// Set by the handler on whichever thread takes the signal, read by the others.
+std::atomic<int> gCloseSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 bool gInstalled = false;
 
 extern "C" void OnCloseSignal(int) { gCloseSignal = 1; }
@@ -58,13 +60,9 @@ void InstallCloseSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-bool TakeCloseSignal() {
-    if (!gCloseSignal) return false;
-    gCloseSignal = 0;
-    return true;
-}
+bool TakeCloseSignal() { return gCloseSignal.exchange(0) != 0; }
 
-bool CloseSignalPending() { return gCloseSignal != 0; }
+bool CloseSignalPending() { return gCloseSignal.load() != 0; }
 
 int WaitUnlessCloseSignal(std::function<void()> wait) {
     // Shared with the thread, which may outlive this call.
@@ -73,7 +71,7 @@ int WaitUnlessCloseSignal(std::function<void()> wait) {
         wait();
         done->store(true);
     });
-    while (!done->load() && !gCloseSignal) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!done->load() && !gCloseSignal.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (done->load()) {
         waiter.join();
         return 1;
