@@ -11,6 +11,7 @@
 #include "archive/LzssCodec.h"
 #include "core/EngineConstants.h"
 #include "core/Paths.h"
+#include "platform/ErrorLog.h"
 #include "platform/HostFolder.h"
 #include "platform/HostPath.h"
 
@@ -93,18 +94,47 @@ int OpenArchives() { return ScanArchives(ArchiveIdentityText()); }
 
 int ScanArchives(const std::string& identity) {
     ClearArchives();
-    if (ProgramFolder().empty()) return -1;
+    if (ProgramFolder().empty()) {
+        platform::LogError("archives: no program folder to search for *.adf archives");
+        return -1;
+    }
     std::vector<std::string> names = platform::ListRegularFiles(ProgramFolder());
     names.erase(std::remove_if(names.begin(), names.end(),
                                [](const std::string& n) { return !EndsWithAdf(n); }),
                 names.end());
-    if (names.empty()) return -1;
+    if (names.empty()) {
+        platform::LogError("archives: no *.adf archive in the folder %s",
+                           platform::LogPath(ProgramFolder()).c_str());
+        return -1;
+    }
     std::sort(names.begin(), names.end(), NameBefore);
     for (const std::string& name : names) {
-        int result = OpenArchive(JoinPath(ProgramFolder(), name), identity);
-        if (result != 0) return result;
+        std::string path = JoinPath(ProgramFolder(), name);
+        int result = OpenArchive(path, identity);
+        if (result != 0) {
+            platform::LogError("archives: %s does not open: %s (code %d)", platform::LogPath(path).c_str(),
+                               ArchiveResultText(result), result);
+            return result;
+        }
     }
     return 0;
+}
+
+const char* ArchiveResultText(int result) {
+    switch (result) {
+        case 0: return "opened";
+        case 1: return "the file does not exist";
+        case 2: return "the file cannot be opened";
+        case 3: return "the header cannot be read";
+        case 4: return "not an archive (wrong magic)";
+        case 5: return "no memory for the name table";
+        case 6: return "the name table cannot be read";
+        case 7: return "the packed name table does not unpack";
+        case 8: return "the archive's identity has the wrong length";
+        case 9: return "the archive belongs to another game";
+        case 11: return "the entry records are cut short";
+        default: return "unknown result";
+    }
 }
 
 int OpenArchive(const std::string& path, const std::string& identity) {

@@ -58,6 +58,8 @@ int ScanArchives(const std::string& identity);
 // 5 no memory for the name table, 6 name-table read, 7 name-table unpacking, 8 identity
 // length, 9 identity bytes, 11 entry records (also too few names for the records).
 int OpenArchive(const std::string& path, const std::string& identity);
+// The failing step of an OpenArchive result in plain words ("opened" for 0).
+const char* ArchiveResultText(int result);
 
 // Empties the entry table and the path table.
 void ClearArchives();

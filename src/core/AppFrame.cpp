@@ -82,7 +82,8 @@ int32_t AppFrame::OnMessage(WindowHandle, uint32_t message, uintptr_t wParam, in
                 host_->ShowMessageBox(text, SjisText("エラー"));
             }
             Term();
-            PostQuitMessage(0);
+            // A run that stopped on an error says so to whoever started it.
+            PostQuitMessage(HasFatalError() == 1 ? 1 : 0);
             break;
         case platform::WM_ACTIVATEAPP:
             if (wParam != 0) {

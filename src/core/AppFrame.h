@@ -46,7 +46,8 @@ public:
     AppFrame(const AppFrame&) = delete;
     AppFrame& operator=(const AppFrame&) = delete;
 
-    // WM_CLOSE (the first only): devices released, the recorded error shown, Term, quit posted.
+    // WM_CLOSE (the first only): devices released, the recorded error shown, Term, quit posted
+    // with exit code 1 after a fatal error, else 0.
     // WM_ACTIVATEAPP (active): the activation callbacks. Always 0.
     int32_t OnMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     // The 1 ms timer, the application as the window's first listener, running = 1.
@@ -84,7 +85,7 @@ public:
     void PostQuitMessage(int exitCode);
     bool PeekMessage(platform::Msg& out);
 
-    // The exit code: the wParam of the last message the loop took.
+    // The exit code: the wParam of the last message the loop took (0 when Run ended at once).
     int ExitCode() const { return static_cast<int>(lastMessage_.wParam); }
     AppWindow& Window() { return window_; }
     FrameTimer& Timer() { return frameTimer_; }

@@ -6,6 +6,7 @@
 #include "core/AppFrame.h"
 #include "core/AppServices.h"
 #include "core/CoreState.h"
+#include "platform/ErrorLog.h"
 #include "platform/InputDriver.h"
 
 const uint8_t kGameKeyCodes[kGameKeyCount] = {0x2A, 0x36, 0x1D, 0x9D, 0x39, 0x1C, 0x9C, 0xC8, 0xCD, 0xD0, 0xCB};
@@ -141,6 +142,7 @@ int InputSystem::Init(platform::InputDriver& driver, WindowHandle window) {
     for (int& a : s.controllerAcquired) a = 0;
     s.errorText.clear();
     if (!driver.Open()) {
+        platform::LogError("input: the input devices do not open");
         s.errorText = LoadResText(9);
         return 0;
     }

@@ -9,6 +9,7 @@
 #include "graphics/GraphicsState.h"
 #include "platform/Math.h"
 #include "platform/DeviceTesting.h"
+#include "platform/ErrorLog.h"
 #include "platform/GlDevice.h"
 
 const uint16_t QuadIndexTable[6] = {0, 1, 2, 2, 1, 3};
@@ -41,11 +42,13 @@ int CreateGraphicsDevice(platform::Window* window, unsigned mode, int width, int
     g.window = window;
     g.direct3D = g.factory ? g.factory() : platform::CreateGlDirect3D();
     if (!g.direct3D) {
+        platform::LogError("graphics device: no Direct3D interface");
         g.errorText = LoadResText(1);
         return kDeviceCreateFailed;
     }
     g.savedWindowRect = g.direct3D->GetWindowRect(window);
     if (GetDesktopFormat() == D3DFMT_R8G8B8) {
+        platform::LogError("graphics device: the desktop is in 24-bit colour, which is not supported");
         g.errorText = LoadResText(2);
         return kDeviceCreateFailed;
     }
@@ -79,6 +82,8 @@ int CreateGraphicsDevice(platform::Window* window, unsigned mode, int width, int
         hr = g.direct3D->CreateDevice(D3DDEVTYPE_REF, window, flags, &g.presentParams, &g.device);
         if (hr < 0 || !g.device) {
             g.device.reset();
+            platform::LogError("graphics device: creating the %dx%d device failed (result 0x%08x)", width, height,
+                               static_cast<unsigned>(hr));
             g.errorText = LoadResText(3);
             return hr < 0 ? hr : D3DERR_NOTAVAILABLE;
         }

@@ -1,10 +1,10 @@
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/AudioMixer.h"
 #include "platform/AudioOut.h"
+#include "platform/ErrorLog.h"
 
 namespace platform {
 namespace {
@@ -16,7 +16,7 @@ public:
     int Open(int wantRate, PullFn pull, int& gotRate, int& chunkFrames) override {
         Close();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            std::fprintf(stderr, "audio: %s\n", SDL_GetError());
+            LogError("audio: SDL audio does not start: %s", SDL_GetError());
             return -1;
         }
         pull_ = std::move(pull);
@@ -33,7 +33,7 @@ public:
         // Only the rate may differ: the mixer resamples every buffer to it.
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
         if (device_ == 0) {
-            std::fprintf(stderr, "audio output: %s\n", SDL_GetError());
+            LogError("audio: no %d Hz 16-bit stereo output device opens: %s", wantRate, SDL_GetError());
             pull_ = nullptr;
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return -1;

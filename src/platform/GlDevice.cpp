@@ -91,10 +91,7 @@ public:
 }  // namespace
 
 std::unique_ptr<Direct3D> CreateGlDirect3D() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "GL device: video: %s\n", SDL_GetError());
-        return nullptr;
-    }
+    if (InitSdlVideo() != 0) return nullptr;
     return std::unique_ptr<Direct3D>(new (std::nothrow) GlDirect3D);
 }
 

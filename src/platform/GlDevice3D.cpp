@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/DeviceTesting.h"
+#include "platform/ErrorLog.h"
 #include "platform/GlBuffers.h"
 #include "platform/GlShader.h"
 #include "platform/GpuTexture.h"
@@ -199,8 +200,8 @@ public:
 
     bool Init(const D3DPRESENT_PARAMETERS& params) {
         if (epoxy_gl_version() < 33) {
-            std::fprintf(stderr, "GL device: OpenGL 3.3 is needed, the context has %d.%d\n",
-                         epoxy_gl_version() / 10, epoxy_gl_version() % 10);
+            LogError("graphics: OpenGL 3.3 is needed, the context has %d.%d", epoxy_gl_version() / 10,
+                     epoxy_gl_version() % 10);
             return false;
         }
         GLint maxSize = 0;
@@ -820,7 +821,7 @@ HRESULT CreateGlDevice3D(SDL_Window* window, const D3DPRESENT_PARAMETERS& params
     out->reset();
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
-        std::fprintf(stderr, "GL device: no OpenGL context: %s\n", SDL_GetError());
+        LogError("graphics: no OpenGL 3.3 context on the window: %s", SDL_GetError());
         return D3DERR_NOTAVAILABLE;
     }
     SDL_GL_MakeCurrent(window, context);

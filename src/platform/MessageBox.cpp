@@ -3,9 +3,10 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/HostPath.h"
+#include "platform/SdlInternal.h"
+#include "platform/Signals.h"
 
 namespace platform {
 namespace {
@@ -21,7 +22,7 @@ std::string ToUtf8(const std::string& cp932) {
 bool HasDisplay() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
-    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    return driver && !IsHeadlessVideoDriver(driver);
 }
 
 }  // namespace
@@ -31,7 +32,12 @@ void ShowErrorBox(const std::string& textCp932, const std::string& captionCp932)
     std::string caption = ToUtf8(captionCp932);
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
-    if (HasDisplay()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
+    if (!HasDisplay()) return;
+    // SDL shows the box from a child process and waits for it; waiting on a thread of our
+    // own keeps a termination signal able to end the box, and with it the program.
+    WaitUnlessCloseSignal([text, caption] {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
+    });
 }
 
 }  // namespace platform

@@ -9,6 +9,12 @@ struct SDL_Window;
 namespace platform {
 class Window;
 class InputDriver;
+// Starts SDL video once. Without SDL_VIDEODRIVER set, only drivers that show on a real
+// display are tried, so that a missing display is an error rather than an invisible
+// window. 0, or -1 with the reason on stderr.
+int InitSdlVideo();
+// True for the SDL video drivers that draw nowhere a player can see.
+bool IsHeadlessVideoDriver(const char* name);
 // The SDL window behind a platform window.
 SDL_Window* SdlWindowOf(const Window& window);
 // The input devices over the window whose SDL id `windowId` holds (0 while there is none);

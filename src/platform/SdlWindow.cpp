@@ -1,7 +1,10 @@
 #include <SDL.h>
 
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "platform/ErrorLog.h"
 #include "platform/SdlInternal.h"
 #include "platform/Window.h"
 
@@ -25,11 +28,39 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Window> CreateAppWindow(const WindowDesc& desc) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "video: %s\n", SDL_GetError());
-        return nullptr;
+bool IsHeadlessVideoDriver(const char* name) {
+    return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
+           std::strcmp(name, "evdev") == 0;
+}
+
+int InitSdlVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return 0;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return 0;
+        LogError("video: the driver SDL_VIDEODRIVER=%s names does not start: %s", asked, SDL_GetError());
+        return -1;
     }
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || IsHeadlessVideoDriver(name)) continue;
+        if (!drivers.empty()) drivers += ',';
+        drivers += name;
+    }
+    // An empty list would let SDL fall back to any driver, the headless ones included.
+    if (drivers.empty()) {
+        LogError("video: no display: this build of SDL has no driver for one");
+        return -1;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return 0;
+    LogError("video: no display to open the window on (%s)", SDL_GetError());
+    return -1;
+}
+
+std::unique_ptr<Window> CreateAppWindow(const WindowDesc& desc) {
+    if (InitSdlVideo() != 0) return nullptr;
     // The GL driver stays loaded for the life of the process, also when the last window
     // goes: unloading it leaves its caches behind as allocations of no known library.
     static bool glPinned = SDL_GL_LoadLibrary(nullptr) == 0;
@@ -43,7 +74,7 @@ std::unique_ptr<Window> CreateAppWindow(const WindowDesc& desc) {
     SDL_Window* window = SDL_CreateWindow(desc.titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           desc.clientWidth, desc.clientHeight, flags);
     if (!window) {
-        std::fprintf(stderr, "window %dx%d: %s\n", desc.clientWidth, desc.clientHeight, SDL_GetError());
+        LogError("video: the %dx%d window cannot be made: %s", desc.clientWidth, desc.clientHeight, SDL_GetError());
         return nullptr;
     }
     return std::make_unique<SdlWindow>(window);

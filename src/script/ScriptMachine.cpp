@@ -5,6 +5,7 @@
 #include <new>
 
 #include "archive/ArchiveFile.h"
+#include "platform/ErrorLog.h"
 #include "script/Opcodes.h"
 #include "script/ScriptState.h"
 
@@ -75,8 +76,16 @@ int ScriptMachine::Load(const std::string& name) {
     Unload();
     ArchiveFile file;
     const uint8_t* bytes = file.Load(name);
-    if (!bytes) return 0;
-    return LoadImage(bytes, file.GetSize());
+    if (!bytes) {
+        platform::LogError("script %s: cannot be read from the archives or the program folder",
+                           platform::LogText(name).c_str());
+        return 0;
+    }
+    if (LoadImage(bytes, file.GetSize()) != 1) {
+        platform::LogError("script %s: not a valid code file, or no memory for it", platform::LogText(name).c_str());
+        return 0;
+    }
+    return 1;
 }
 
 int ScriptMachine::LoadImage(const uint8_t* bytes, size_t size) {

@@ -235,7 +235,7 @@ TEST_F(GameApplicationTest, StartUpFailuresShowTheirBoxAndRunNoFrame) {
         c.arrange(h, s);
         GameApplication app(h, s);
         app.Run();
-        EXPECT_EQ(app.ExitCode(), 0);
+        EXPECT_EQ(app.ExitCode(), 1);
         ASSERT_EQ(h.boxes.size(), 1u);
         EXPECT_EQ(Utf8(h.boxes[0].text), c.text);
         EXPECT_EQ(Utf8(h.boxes[0].caption), "エラー");
@@ -254,7 +254,7 @@ TEST_F(GameApplicationTest, SecondCloseRequestInTheSameFrameClosesOnce) {
             FatalError("x", 5);
         }
     };
-    EXPECT_EQ(RunApp(0), 0);
+    EXPECT_EQ(RunApp(0), 1);
     EXPECT_EQ(Count("box"), 1);
     EXPECT_EQ(Count("release graphics"), 1);
     EXPECT_EQ(Count("write cfg"), 1);
@@ -317,6 +317,7 @@ TEST_F(GameApplicationTest, FailedDisplayModeStopsOnlyOnA24BitDesktop) {
         GameApplication app(h, s);
         app.SetTimerFunctions([] { return 0u; }, [](uint32_t) {});
         app.Run();
+        EXPECT_EQ(app.ExitCode(), c.stops ? 1 : 0);
         EXPECT_EQ(s.frames, c.stops ? 1 : 3);
         ASSERT_EQ(h.boxes.size(), c.stops ? 1u : 0u);
         if (c.stops) {

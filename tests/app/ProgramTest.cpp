@@ -1,5 +1,6 @@
 // The real program, started as its own process in a folder of its own.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,17 +50,22 @@ public:
         fs::create_directory(runtime.HostPath() + "run");
     }
 
-    pid_t Start(const std::string& stderrName, const std::string& videoDriver = "offscreen") {
+    // An empty `videoDriver` leaves SDL_VIDEODRIVER unset; the program sees a display only
+    // when `display` names one.
+    pid_t Start(const std::string& stderrName, const std::string& videoDriver = "offscreen",
+                const std::string& display = "") {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
-            if (entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
-                entry.rfind("SDL_AUDIODRIVER=", 0) == 0)
-                continue;
-            env.push_back(entry);
+            bool ours = false;
+            for (const char* name : {"XDG_RUNTIME_DIR=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "DISPLAY=",
+                                     "WAYLAND_DISPLAY="})
+                ours = ours || entry.rfind(name, 0) == 0;
+            if (!ours) env.push_back(entry);
         }
         env.push_back("XDG_RUNTIME_DIR=" + runtime.HostPath() + "run/");
-        env.push_back("SDL_VIDEODRIVER=" + videoDriver);
+        if (!videoDriver.empty()) env.push_back("SDL_VIDEODRIVER=" + videoDriver);
+        if (!display.empty()) env.push_back("DISPLAY=" + display);
         env.push_back("SDL_AUDIODRIVER=dummy");
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
@@ -151,6 +158,68 @@ std::string Dump(const TempDir& dir, const std::string& name) {
     return text;
 }
 
+// A virtual X display of its own for the tests that need a real one; Running() is false
+// when Xvfb is not installed or does not start.
+class XServer {
+public:
+    XServer() {
+        std::string xvfb;
+        for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+            if (fs::exists(std::string(dir) + "Xvfb")) xvfb = std::string(dir) + "Xvfb";
+        int fds[2];
+        if (xvfb.empty() || pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {xvfb.data(), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
+                        const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
+        if (posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        // Xvfb writes its display number once it accepts clients.
+        pollfd ready = {fds[0], POLLIN, 0};
+        char number[16] = {};
+        if (pid_ > 0 && poll(&ready, 1, 10000) == 1 && read(fds[0], number, sizeof number - 1) > 0)
+            display_ = ":" + std::to_string(std::atoi(number));
+        close(fds[0]);
+    }
+    ~XServer() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool Running() const { return !display_.empty(); }
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// The child processes of `pid`, of all its threads.
+std::set<pid_t> ChildrenOf(pid_t pid) {
+    std::set<pid_t> children;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream list(task.path() / "children");
+        long child = 0;
+        while (list >> child) children.insert(static_cast<pid_t>(child));
+    }
+    return children;
+}
+
+bool Alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -158,33 +227,51 @@ protected:
     }
 };
 
-TEST_F(ProgramTest, StartUpFailureShowsItsErrorExitsZeroAndLeavesTheSettingsAlone) {
+TEST_F(ProgramTest, StartUpFailureShowsItsErrorSaysWhyAndExitsOne) {
     struct Case {
         const char* name;
-        const char* videoDriver;
+        const char* videoDriver;  // "" leaves it unset
+        const char* archive;      // written as data.adf when not null
         const char* text;
+        std::string why;          // the stderr line; "@" stands for the game folder
     };
-    // A video driver that does not exist leaves the program without a window.
     const Case cases[] = {
-        {"no archive", "offscreen", "アーカイブファイルの初期化に失敗しました\n\nError Code [-1]"},
-        {"no window", "no-such-driver", "ウィンドウの生成に失敗しました\n\nError Code [0]"},
+        {"no archive", "offscreen", nullptr, "アーカイブファイルの初期化に失敗しました\n\nError Code [-1]",
+         "tsuzuri: archives: no *.adf archive in the folder @\n"},
+        {"not an archive", "offscreen", "not an archive at all, just text",
+         "アーカイブファイルの初期化に失敗しました\n\nError Code [4]",
+         "tsuzuri: archives: @data.adf does not open: not an archive (wrong magic) (code 4)\n"},
+        // Without a display the program stops rather than run where nobody sees it.
+        {"no display", "", nullptr, "ウィンドウの生成に失敗しました\n\nError Code [0]",
+         "tsuzuri: video: no display to open the window on ("},
+        {"unknown video driver", "no-such-driver", nullptr, "ウィンドウの生成に失敗しました\n\nError Code [0]",
+         "tsuzuri: video: the driver SDL_VIDEODRIVER=no-such-driver names does not start: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Program program;
         // Settings from an earlier run must survive a start that failed.
         std::ofstream(program.game.HostPath() + "cfg.cfg", std::ios::binary) << "earlier settings";
+        std::vector<std::string> want = {"cfg.cfg", "tsuzuri"};
+        if (c.archive) {
+            program.game.Write("data.adf", c.archive);
+            want.insert(want.begin() + 1, "data.adf");
+        }
         pid_t pid = program.Start("err.txt", c.videoDriver);
         ASSERT_GT(pid, 0);
         int code = WaitFor(pid, 30000);
         Stop(pid);
-        EXPECT_EQ(code, 0);
-        EXPECT_NE(program.Stderr("err.txt").find(c.text), std::string::npos) << program.Stderr("err.txt");
+        EXPECT_EQ(code, 1);
+        std::string err = program.Stderr("err.txt");
+        EXPECT_NE(err.find(c.text), std::string::npos) << err;
+        std::string why = c.why;
+        if (size_t at = why.find('@'); at != std::string::npos) why.replace(at, 1, program.game.HostPath());
+        EXPECT_NE(err.find(why), std::string::npos) << err;
         std::vector<std::string> files;
         for (const auto& entry : fs::directory_iterator(program.game.HostPath()))
             files.push_back(entry.path().filename());
         std::sort(files.begin(), files.end());
-        EXPECT_EQ(files, (std::vector<std::string>{"cfg.cfg", "tsuzuri"}));
+        EXPECT_EQ(files, want);
         EXPECT_EQ(ReadText(program.game.HostPath() + "cfg.cfg"), "earlier settings");
     }
 }
@@ -261,9 +348,39 @@ TEST_F(ProgramTest, AMissingSystemScriptShowsItsErrorAndExits) {
     ASSERT_GT(pid, 0);
     int code = WaitFor(pid, 30000);
     Stop(pid);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1);
     EXPECT_NE(program.Stderr("err.txt").find("BaseSys.bin を読み込めませんでした\n\nError Code [0]"), std::string::npos)
         << program.Stderr("err.txt");
+    EXPECT_NE(program.Stderr("err.txt").find(
+                  "tsuzuri: script BaseSys.bin: cannot be read from the archives or the program folder\n"),
+              std::string::npos)
+        << program.Stderr("err.txt");
+}
+
+TEST_F(ProgramTest, TerminationSignalEndsTheErrorBox) {
+    XServer x;
+    if (!x.Running()) GTEST_SKIP() << "needs Xvfb for a display to show the box on";
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        Program program;  // no archive: the start fails and the box stays up until answered
+        pid_t pid = program.Start("err.txt", "x11", x.Display());
+        ASSERT_GT(pid, 0);
+        std::set<pid_t> box;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (box.empty() && WaitFor(pid, 0) == -1 && std::chrono::steady_clock::now() < until) {
+            if (program.Stderr("err.txt").find("Error Code [-1]") != std::string::npos) box = ChildrenOf(pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_FALSE(box.empty()) << WaitFor(pid, 0) << program.Stderr("err.txt");
+        // Still up a while later: only the signal ends it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(WaitFor(pid, 0), -1) << program.Stderr("err.txt");
+        kill(pid, sig);
+        int code = WaitFor(pid, 15000);
+        Stop(pid);
+        EXPECT_EQ(code, 1) << program.Stderr("err.txt");
+        for (pid_t child : box) EXPECT_FALSE(Alive(child)) << "the box outlived the program";
+    }
 }
 
 }  // namespace

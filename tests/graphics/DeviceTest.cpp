@@ -79,6 +79,32 @@ TEST_F(DeviceTest, CreationFailures) {
     }
 }
 
+TEST_F(DeviceTest, CreationFailuresSayOnStderrWhichStepFailed) {
+    struct Case {
+        const char* name;
+        FakeDeviceScript script;
+        const char* line;
+    };
+    FakeDeviceScript noAdapter, deep, bothFail;
+    noAdapter.adapterFails = true;
+    deep.desktopFormat = D3DFMT_R8G8B8;
+    bothFail.halResult = D3DERR_NOTAVAILABLE;
+    bothFail.refResult = D3DERR_OUTOFVIDEOMEMORY;
+    const Case cases[] = {
+        {"no adapter", noAdapter, "tsuzuri: graphics device: no Direct3D interface\n"},
+        {"24-bit desktop", deep, "tsuzuri: graphics device: the desktop is in 24-bit colour, which is not supported\n"},
+        {"both types fail", bothFail,
+         "tsuzuri: graphics device: creating the 640x480 device failed (result 0x8876017c)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDevice fake(c.script);
+        testing::internal::CaptureStderr();
+        CreateGraphicsDevice(nullptr, DISPLAY_WINDOW, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    }
+}
+
 TEST_F(DeviceTest, VertexProcessingFollowsTheShaderVersion) {
     FakeDeviceScript old;
     old.vertexShaderVersion = D3DVS_VERSION(1, 0);

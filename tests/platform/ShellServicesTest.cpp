@@ -1,10 +1,17 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/ErrorLog.h"
 #include "platform/Host.h"
 #include "platform/HostPath.h"
 #include "platform/MessageBox.h"
@@ -68,6 +75,55 @@ TEST(CloseSignals, EachSignalIsTakenOnce) {
     }
 }
 
+// Starts a child that would sleep for a minute and waits for it the way a dialog helper is
+// waited for: through every interruption.
+void WaitForSleepingChild(pid_t& child) {
+    child = fork();
+    if (child == 0) {
+        execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    while (child > 0 && waitpid(child, nullptr, 0) == -1 && errno == EINTR) {
+    }
+}
+
+// Takes a signal left pending, so the next test starts without one.
+struct NoPendingSignal {
+    ~NoPendingSignal() { platform::TakeCloseSignal(); }
+};
+
+TEST(WaitUnlessCloseSignal, ReturnsOneWhenTheWaitEndsByItself) {
+    platform::InstallCloseSignals();
+    NoPendingSignal clean;
+    platform::TakeCloseSignal();
+    bool ran = false;
+    EXPECT_EQ(platform::WaitUnlessCloseSignal([&ran] { ran = true; }), 1);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(platform::CloseSignalPending());
+}
+
+TEST(WaitUnlessCloseSignal, ATerminationSignalEndsTheChildAndTheWait) {
+    platform::InstallCloseSignals();
+    NoPendingSignal clean;
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        platform::TakeCloseSignal();
+        pid_t child = -1;
+        std::thread signaller([sig] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            kill(getpid(), sig);
+        });
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(platform::WaitUnlessCloseSignal([&child] { WaitForSleepingChild(child); }), 0);
+        signaller.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        ASSERT_GT(child, 0);
+        // Reaped by the wait itself, so it is gone, not a zombie.
+        EXPECT_EQ(kill(child, 0), -1);
+        EXPECT_TRUE(platform::CloseSignalPending());
+    }
+}
+
 std::string Cp932(const std::string& utf8) {
     std::string out;
     platform::Utf8ToCp932(utf8, out);
@@ -79,6 +135,15 @@ TEST(ErrorBox, TextGoesToStderrInUtf8) {
     platform::ShowErrorBox(Cp932("アーカイブファイルの初期化に失敗しました\n\nError Code [-1]"), Cp932("エラー"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "エラー: アーカイブファイルの初期化に失敗しました\n\nError Code [-1]\n");
+}
+
+TEST(ErrorLog, OneLineWithTheProgramsPrefix) {
+    TempDir dir;
+    testing::internal::CaptureStderr();
+    platform::LogError("archives: %s does not open (code %d)",
+                       platform::LogPath(dir.EnginePath() + "data.adf").c_str(), 4);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tsuzuri: archives: " + dir.HostPath() + "data.adf does not open (code 4)\n");
 }
 
 // Every message that waits now.

@@ -66,6 +66,27 @@ TEST(ScriptMachineLoad, BadFilesFailAndLeaveTheMachineEmpty) {
     }
 }
 
+TEST(ScriptMachineLoad, AFileThatDoesNotLoadIsNamedOnStderr) {
+    TempDir dir;
+    dir.Write("bad.bin", CodeFile(6, 0, 0, 8));
+    ScopedProgramFolder folder(dir);
+    struct Case {
+        const char* file;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"nowhere.bin", "tsuzuri: script nowhere.bin: cannot be read from the archives or the program folder\n"},
+        {"bad.bin", "tsuzuri: script bad.bin: not a valid code file, or no memory for it\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScriptMachine machine;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(machine.Load(c.file), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    }
+}
+
 TEST(ScriptMachineLoad, LoadResetsTheMainContextAndZeroesTheData) {
     LoadedScript s(".data 3\nmov data[4], 5\npush 1\ncall sub\nsub: mov r2, -1\ndiv r0, 0\nend");
     s.HostRun();

@@ -60,6 +60,32 @@ TEST(SoundDevice, EachFailingStepGivesItsTextAndLeavesNothing) {
     }
 }
 
+TEST(SoundDevice, AFailingStepIsNamedOnStderr) {
+    struct Case {
+        const char* name;
+        void (*fail)(FakeAudio&);
+        const char* line;
+    };
+    const Case cases[] = {
+        {"device", [](FakeAudio& f) { f.create = DSERR_NODRIVER; },
+         "tsuzuri: sound device: opening the audio output failed\n"},
+        {"output format", [](FakeAudio& f) { f.setFormat = DSERR_BADFORMAT; },
+         "tsuzuri: sound device: setting the 22050 Hz 16-bit stereo output format failed\n"},
+        {"play", [](FakeAudio& f) { f.firstPlay = DSERR_INVALIDCALL; },
+         "tsuzuri: sound device: starting the silent buffer failed\n"},
+    };
+    Restore restore;
+    SoundDevice::SetDeviceFactory(&FakeFactory);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAudio::Get().Reset();
+        c.fail(FakeAudio::Get());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SoundDevice::Init(nullptr), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    }
+}
+
 TEST(SoundDevice, FallsBackToTheNormalLevel) {
     Restore restore;
     SoundDevice::SetDeviceFactory(&FakeFactory);
