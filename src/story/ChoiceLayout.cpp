@@ -1,6 +1,7 @@
 #include "story/ChoiceLayout.h"
 
 #include <new>
+#include <string>
 
 #include "gamestate/AVGZEMManager.h"
 #include "graphics/DrawMgr.h"
