@@ -15,7 +15,7 @@ inline constexpr float kChoiceTextDepth = 0.75f;
 // item and the others then end themselves.
 //
 // Phases and states:
-//   2 shown, then at the next state step 4;   4 shown, waiting;
+//   2 shown; its state hands over to 4;       4 shown, waiting;
 //   3 shown, not taken: ends in its state;     5 shown, taken: ends in its state;
 //   6 hidden (MSG_STORY_CONTROL type 4), back to 4 on type 5.
 class AVGChoiceItem : public Task, public SpriteDrawer {
