@@ -1,0 +1,210 @@
+#include "story/AVGWindowButton.h"
+
+#include <cstring>
+#include <new>
+
+#include "gamestate/AVGZEMManager.h"
+#include "gamestate/SaveSet.h"
+#include "scene/PartCommand.h"
+
+namespace {
+
+constexpr uint16_t kControlSize = 20;
+constexpr uint16_t kCommandSize = 24;
+constexpr int32_t kControlHide = 4;
+constexpr int32_t kControlShow = 5;
+constexpr int32_t kControlReopen = 6;
+
+constexpr int32_t kMaySlideIn = 1;
+constexpr int32_t kMaySlideOut = 2;
+
+constexpr uint8_t kPhaseRun = 2;
+constexpr uint8_t kPhaseWaitParts = 3;
+constexpr uint8_t kPhaseSlideIn = 10;
+constexpr uint8_t kPhaseSlideOut = 11;
+constexpr uint8_t kStateSlideIn = 9;
+constexpr uint8_t kStateSlideOut = 10;
+
+// Whole pixels from the low 16 bits, as Task::SetPos takes them.
+Fixed16 PixelsToFixed(int32_t v) { return static_cast<int32_t>(static_cast<int16_t>(v)) * 65536; }
+
+// An eighth of the way, truncated toward zero.
+Fixed16 SlideVelocity(Fixed16 from, Fixed16 to) {
+    return static_cast<Fixed16>((static_cast<int64_t>(to) - from) / kButtonSlideFrames);
+}
+
+}  // namespace
+
+AVGWindowButton::AVGWindowButton(Task* creator) : ScriptScene(creator) {
+    SetMsgHandler(MSG_STORY_CONTROL, &AVGWindowButton::OnControl);
+    SetMsgHandler(MSG_BUTTON_COMMAND, &AVGWindowButton::OnButtonCommand);
+    SetPhaseHandler(kPhaseSlideIn, &AVGWindowButton::PhaseSlideIn);
+    SetPhaseHandler(kPhaseSlideOut, &AVGWindowButton::PhaseSlideOut);
+    SetStateHandler(kStateSlideIn, &AVGWindowButton::StateSlideIn);
+    SetStateHandler(kStateSlideOut, &AVGWindowButton::StateSlideOut);
+    SetPhase(kPhaseRun);
+}
+
+AVGWindowButton::~AVGWindowButton() = default;
+
+int32_t AVGWindowButton::SendStoryRequest(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d) {
+    int32_t payload[5] = {type, a, b, c, d};
+    Task* window = Parent();
+    return window ? window->Send(MSG_STORY_CONTROL, payload, sizeof payload) : 0;
+}
+
+void AVGWindowButton::PhaseRun() { SetState(2); }
+
+void AVGWindowButton::PhaseWaitParts() { SetState(3); }
+
+void AVGWindowButton::HideParts() { SendPartCommand(-1, PART_PUSH_STATE, 0, 0, 0, 0); }
+
+void AVGWindowButton::ShowParts() { SendPartCommand(-1, PART_POP_STATE, 0, 0, 0, 0); }
+
+bool AVGWindowButton::StoredPlaces() const { return index >= 0 && index < AVGZEMManager::kButtonCount; }
+
+void AVGWindowButton::Place(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    // The presentation state keeps buttons 0 to 15 only; a later button must not lose its
+    // places, so it keeps them itself.
+    ownX1_ = x1;
+    ownY1_ = y1;
+    ownX2_ = x2;
+    ownY2_ = y2;
+    if (AVGZEMManager* state = GetCurAVGZEMManager()) state->SetButtonSlide(index, x1, y1, x2, y2);
+    SetPos(x2, y2);
+    slideState = kMaySlideIn;
+}
+
+void AVGWindowButton::GetPlaces(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) const {
+    x1 = ownX1_;
+    y1 = ownY1_;
+    x2 = ownX2_;
+    y2 = ownY2_;
+    if (!StoredPlaces()) return;
+    if (const AVGZEMManager* state = GetCurAVGZEMManager()) state->GetButtonSlide(index, x1, y1, x2, y2);
+}
+
+int32_t AVGWindowButton::OnControl(void* data, uint16_t size) {
+    if (size != kControlSize || !data) return 0;
+    int32_t words[5];
+    std::memcpy(words, data, sizeof words);
+    switch (words[0]) {
+        case kControlHide: HideParts(); break;
+        case kControlShow: ShowParts(); break;
+        case kControlReopen:
+            if ((mask & words[1]) != 0) {
+                work_[kWorkRunOnce] = 1;
+                SetPhase(kPhaseSlideIn);
+            } else {
+                SetPhase(kPhaseRun);
+                HideParts();
+            }
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+int32_t AVGWindowButton::OnButtonCommand(void* data, uint16_t size) {
+    if (size != kCommandSize || !data) return 0;
+    int32_t w[6];
+    std::memcpy(w, data, sizeof w);
+    if (w[0] != -1 && w[0] != index) return 0;
+    switch (w[1]) {
+        case BUTTON_SLIDE_IN:
+            if (slideState & kMaySlideIn) SetPhase(kPhaseSlideIn);
+            break;
+        case BUTTON_SLIDE_OUT:
+            if (slideState & kMaySlideOut) SetPhase(kPhaseSlideOut);
+            break;
+        case BUTTON_RESTART:
+            SendPartCommand(-1, PART_DESTROY, 0, 0, 0, 0);
+            Machine().SetMainPC(0);
+            RunScript();
+            break;
+        case BUTTON_SET_PART:
+            if (w[3] == 1) {
+                SendPartCommand(w[2], PART_SHOW, 0, 0, 0, 0);
+                SendPartCommand(w[2], PART_ENABLE, 0, 0, 0, 0);
+            } else {
+                SendPartCommand(w[2], PART_HIDE, 0, 0, 0, 0);
+                SendPartCommand(w[2], PART_DISABLE, 0, 0, 0, 0);
+            }
+            break;
+        case BUTTON_PLACE: Place(w[2], w[3], w[4], w[5]); break;
+        default: break;
+    }
+    return 0;
+}
+
+void AVGWindowButton::StartSlide(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, uint8_t state) {
+    SetPos(fromX, fromY);
+    work_[kWorkTargetX] = PixelsToFixed(toX);
+    work_[kWorkTargetY] = PixelsToFixed(toY);
+    work_[kWorkSlideFrames] = kButtonSlideFrames;
+    vx_ = SlideVelocity(x_, work_[kWorkTargetX]);
+    vy_ = SlideVelocity(y_, work_[kWorkTargetY]);
+    SetState(state);
+}
+
+bool AVGWindowButton::StepSlide() {
+    if (--work_[kWorkSlideFrames] > 0) return false;
+    SetVel(0, 0);
+    // The truncated velocity may fall short: the last frame lands on the place itself.
+    x_ = work_[kWorkTargetX];
+    y_ = work_[kWorkTargetY];
+    SetPhase(kPhaseWaitParts);
+    return true;
+}
+
+void AVGWindowButton::PhaseSlideIn() {
+    slideState = 0;
+    ShowParts();
+    // The parts show but take no clicks while they move.
+    SendPartCommand(-1, PART_DISABLE, 0, 0, 0, 0);
+    if (AVGZEMManager* state = GetCurAVGZEMManager()) state->SetShownButtons(mask, 1);
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    GetPlaces(x1, y1, x2, y2);
+    StartSlide(x2, y2, x1, y1, kStateSlideIn);
+}
+
+void AVGWindowButton::PhaseSlideOut() {
+    slideState = 0;
+    if (AVGZEMManager* state = GetCurAVGZEMManager()) state->SetShownButtons(mask, 0);
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    GetPlaces(x1, y1, x2, y2);
+    StartSlide(x1, y1, x2, y2, kStateSlideOut);
+}
+
+void AVGWindowButton::StateSlideIn() {
+    Move(0);
+    // After a load the script has not run yet: it runs once as the button starts moving.
+    if (work_[kWorkRunOnce] > 0) {
+        work_[kWorkRunOnce] = 0;
+        RunScript();
+    }
+    if (!StepSlide()) return;
+    SendPartCommand(-1, PART_ENABLE, 0, 0, 0, 0);
+    slideState = kMaySlideOut;
+}
+
+void AVGWindowButton::StateSlideOut() {
+    Move(0);
+    if (!StepSlide()) return;
+    HideParts();
+    slideState = kMaySlideIn;
+}
+
+AVGWindowButton* CreateWindowButton(Task& window, int32_t index, const std::string& script, int32_t mask,
+                                    int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    AVGWindowButton* button = new (std::nothrow) AVGWindowButton(&window);
+    if (!button) return nullptr;
+    if (button->LoadScript(script) != 1 || !button->Attach()) {
+        delete button;
+        return nullptr;
+    }
+    button->SetIndex(index);
+    button->Place(x1, y1, x2, y2);
+    button->SetMask(mask);
+    return button;
+}
