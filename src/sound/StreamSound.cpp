@@ -246,7 +246,9 @@ void StreamSound::Run() {
             RunEnd();
             return;
         }
-        // Back to the loop start; a loop start the reader refuses would only spin.
+        // Back to the loop start. A seek the reader refuses leaves it at its end: every
+        // refill would read nothing and ask again at once while the ring went on replaying
+        // what it holds, so the stream stops instead.
         if (reader_->SeekBytes(loopStart_) != 0) {
             StopAndRewind();
             return;
