@@ -246,11 +246,12 @@ void StreamSound::Run() {
             RunEnd();
             return;
         }
-        // Back to the loop start. A seek the reader refuses leaves it at its end: every
-        // refill would read nothing and ask again at once while the ring went on replaying
-        // what it holds, so the stream stops instead.
+        // Back to the loop start. A seek the reader refuses (a loop start at or past the
+        // end point) leaves it at its end: every refill would read nothing and ask again at
+        // once while the ring replayed what it holds. The stream ends instead, as one played
+        // once: what the ring holds plays out, then silence, then it stops.
         if (reader_->SeekBytes(loopStart_) != 0) {
-            StopAndRewind();
+            RunEnd();
             return;
         }
     }

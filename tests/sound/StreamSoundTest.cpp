@@ -198,6 +198,26 @@ TEST(StreamSound, RangePlayStartingNearItsEndLoopsWithoutAGap) {
     stream.Stop();
 }
 
+// A loop start the reader refuses (here past the loop end) cannot loop: the range plays to
+// its end, then silence, and the stream stops by itself.
+TEST(StreamSound, RangeWhoseLoopStartIsRefusedPlaysOutAndStops) {
+    StreamScope s(false, 66150);
+    StreamSound& stream = s.stream;
+    ASSERT_EQ(stream.Load(s.music.name, 1), 0);
+    stream.PlayRange(2000, 1000, 0);
+    std::vector<int16_t> out = Collect(s.device, 22050);
+    EXPECT_EQ(FirstDifference(out, std::vector<int16_t>(s.music.pcm.begin(), s.music.pcm.begin() + 2 * 22050)), -1);
+    bool stopped = false;
+    for (int i = 0; i < 75 && !stopped; ++i) {
+        std::vector<int16_t> piece = Collect(s.device, kChunk);
+        EXPECT_EQ(piece, std::vector<int16_t>(piece.size(), 0));
+        stopped = stream.IsPlaying() == 0;
+    }
+    EXPECT_TRUE(stopped);
+    stream.Stop();
+    EXPECT_EQ(stream.WorkerRunning(), 0);
+}
+
 // A refill whose write wraps round the ring's end stops at the play cursor: the frames
 // from the cursor on still play what the prefill put there. The ring is driven by hand,
 // without the worker: a prefill from 1.1 s leaves the write offset 2205 frames before the
