@@ -55,8 +55,8 @@ bool EndsWithAdf(const std::string& name) {
 
 uint8_t FoldAscii(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
-// Name order of the scan: ASCII letters folded to upper case, as the folder search of the
-// original platform yields them (so '[', '_' and '`' sort after the letters), ties broken by the bytes
+// Name order of the scan: ASCII letters folded to upper case, as a Windows folder listing
+// orders them (so '[', '_' and '`' sort after the letters), ties broken by the bytes
 // themselves.
 bool NameBefore(const std::string& a, const std::string& b) {
     size_t n = std::min(a.size(), b.size());

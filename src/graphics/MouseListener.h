@@ -48,7 +48,9 @@ void RegisterMouseListener(MouseListener& listener);
 // Removes a registered listener and frees its id; others are left alone.
 void UnregisterMouseListener(MouseListener& listener);
 // Resets every listener, then hit-tests them by descending priority until one captures.
-// Returns 1 when one captured, else 0.
+// Returns 1 when one captured, else 0. A listener may register, move or unregister
+// listeners from its Reset or HitTest: one that left is not called again, and one that
+// joined takes part from the next pass.
 int DispatchMouse(int32_t x, int32_t y);
 // The number of registered listeners.
 int RegisteredMouseListenerCount();

@@ -29,6 +29,7 @@ struct VertexLayout {
     bool pretransformed = false;
     uint32_t size = 0;
     int diffuseOffset = -1;
+    int specularOffset = -1;
     int texOffset = -1;
 };
 
@@ -56,7 +57,10 @@ VertexLayout ParseVertexFormat(DWORD fvf) {
         layout.diffuseOffset = static_cast<int>(layout.size);
         layout.size += 4;
     }
-    if (fvf & D3DFVF_SPECULAR) layout.size += 4;
+    if (fvf & D3DFVF_SPECULAR) {
+        layout.specularOffset = static_cast<int>(layout.size);
+        layout.size += 4;
+    }
     DWORD texCount = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
     if (texCount > 8) return layout;
     if (texCount > 0) layout.texOffset = static_cast<int>(layout.size);
@@ -104,6 +108,8 @@ GLenum GlCompare(DWORD func) {
     }
 }
 
+// One blend factor. The back buffer has no alpha of its own, so its alpha reads as 1:
+// DESTALPHA is one, INVDESTALPHA zero, and SRCALPHASAT (min(As, 1 - Ad)) zero.
 GLenum GlBlend(DWORD blend) {
     switch (blend) {
         case D3DBLEND_ZERO: return GL_ZERO;
@@ -112,7 +118,27 @@ GLenum GlBlend(DWORD blend) {
         case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
         case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
         case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+        case D3DBLEND_DESTALPHA: return GL_ONE;
+        case D3DBLEND_INVDESTALPHA: return GL_ZERO;
+        case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+        case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+        case D3DBLEND_SRCALPHASAT: return GL_ZERO;
         default: return GL_ONE;
+    }
+}
+
+// The source and destination factors; BOTHSRCALPHA and BOTHINVSRCALPHA as the source
+// factor set both and override the destination factor.
+void GlBlendPair(DWORD source, DWORD dest, GLenum& glSource, GLenum& glDest) {
+    if (source == D3DBLEND_BOTHSRCALPHA) {
+        glSource = GL_SRC_ALPHA;
+        glDest = GL_ONE_MINUS_SRC_ALPHA;
+    } else if (source == D3DBLEND_BOTHINVSRCALPHA) {
+        glSource = GL_ONE_MINUS_SRC_ALPHA;
+        glDest = GL_SRC_ALPHA;
+    } else {
+        glSource = GlBlend(source);
+        glDest = GlBlend(dest);
     }
 }
 
@@ -568,6 +594,7 @@ private:
         renderStates_[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
         renderStates_[D3DRS_LIGHTING] = 1;
         renderStates_[D3DRS_COLORVERTEX] = 1;
+        renderStates_[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFF;
         for (int s = 0; s < kTextureStageCount; ++s) {
             DWORD* st = stageStates_[s];
             std::fill(st, st + kTextureStageStateCount, 0u);
@@ -577,6 +604,9 @@ private:
             st[D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
             st[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
             st[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+            st[D3DTSS_COLORARG0] = D3DTA_CURRENT;
+            st[D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
+            st[D3DTSS_RESULTARG] = D3DTA_CURRENT;
             st[D3DTSS_TEXCOORDINDEX] = static_cast<DWORD>(s);
             st[D3DTSS_ADDRESSU] = D3DTADDRESS_WRAP;
             st[D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
@@ -656,8 +686,9 @@ private:
         if (renderStates_[D3DRS_ALPHABLENDENABLE]) {
             glEnable(GL_BLEND);
             // The back buffer's alpha stays opaque, as a buffer without alpha would be.
-            glBlendFuncSeparate(GlBlend(renderStates_[D3DRS_SRCBLEND]), GlBlend(renderStates_[D3DRS_DESTBLEND]), GL_ZERO,
-                                GL_ONE);
+            GLenum source = GL_ONE, dest = GL_ZERO;
+            GlBlendPair(renderStates_[D3DRS_SRCBLEND], renderStates_[D3DRS_DESTBLEND], source, dest);
+            glBlendFuncSeparate(source, dest, GL_ZERO, GL_ONE);
         } else {
             glDisable(GL_BLEND);
         }
@@ -690,7 +721,11 @@ private:
                          st[D3DTSS_ALPHAARG2],
                          renderStates_[D3DRS_ALPHATESTENABLE] != 0,
                          renderStates_[D3DRS_ALPHAFUNC],
-                         renderStates_[D3DRS_ALPHAREF]};
+                         renderStates_[D3DRS_ALPHAREF],
+                         st[D3DTSS_COLORARG0],
+                         st[D3DTSS_ALPHAARG0],
+                         st[D3DTSS_RESULTARG],
+                         renderStates_[D3DRS_TEXTUREFACTOR]};
         D3DMATRIX wvp = MatrixMultiply(MatrixMultiply(world_, view_), projection_);
         GlStageProgram* use = program ? program : program_.get();
         use->Use(layout.pretransformed, wvp, static_cast<float>(width_), static_cast<float>(height_), stage);
@@ -746,6 +781,15 @@ private:
         } else {
             glDisableVertexAttribArray(kAttribDiffuse);
             glVertexAttrib4f(kAttribDiffuse, 1.0f, 1.0f, 1.0f, 1.0f);
+        }
+        if (layout.specularOffset >= 0) {
+            glEnableVertexAttribArray(kAttribSpecular);
+            glVertexAttribPointer(kAttribSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
+                                  reinterpret_cast<const void*>(static_cast<uintptr_t>(layout.specularOffset)));
+        } else {
+            // A vertex without a specular colour has black, alpha 0.
+            glDisableVertexAttribArray(kAttribSpecular);
+            glVertexAttrib4f(kAttribSpecular, 0.0f, 0.0f, 0.0f, 0.0f);
         }
         if (layout.texOffset >= 0) {
             glEnableVertexAttribArray(kAttribTexCoord);

@@ -13,14 +13,17 @@ const char* kVertexSource = R"(#version 330 core
 layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec4 aDiffuse;
 layout(location = 2) in vec2 aTexCoord;
+layout(location = 3) in vec4 aSpecular;
 uniform int uPretransformed;
 uniform vec2 uViewport;
 uniform mat4 uWvp;
 out vec4 vDiffuse;
+out vec4 vSpecular;
 out vec2 vTexCoord;
 const float kTieBreak = 1.0 / 64.0;
 void main() {
     vDiffuse = aDiffuse;
+    vSpecular = aSpecular;
     vTexCoord = aTexCoord;
     if (uPretransformed != 0) {
         float x = aPosition.x + 0.5 - kTieBreak;
@@ -39,24 +42,63 @@ void main() {
 }
 )";
 
+// The first texture stage. CURRENT is the diffuse colour on this stage and TEMP starts at 0.
+// Each argument takes its modifiers (ALPHAREPLICATE, then COMPLEMENT), each operation's
+// result is clamped to 0..1, and the colour and alpha operations run side by side.
 const char* kFragmentSource = R"(#version 330 core
 in vec4 vDiffuse;
+in vec4 vSpecular;
 in vec2 vTexCoord;
 uniform sampler2D uTexture;
-uniform int uColorOp, uColorArg1, uColorArg2;
-uniform int uAlphaOp, uAlphaArg1, uAlphaArg2;
+uniform int uColorOp, uAlphaOp;
+uniform ivec3 uColorArgs, uAlphaArgs;  // arguments 0, 1 and 2 with their modifier bits
+uniform int uResultTemp;
+uniform vec4 uTFactor;
 uniform int uAlphaTest, uAlphaFunc;
 uniform float uAlphaRef;
 out vec4 fragColor;
-vec4 Arg(int which, vec4 tex) {
-    if (which == 2) return tex;   // texture
-    return vDiffuse;              // diffuse, and current on the first stage
+vec4 Arg(int arg, vec4 tex) {
+    int which = arg & 15;
+    vec4 v = vec4(0.0);                    // TEMP
+    if (which == 0 || which == 1) v = vDiffuse;  // DIFFUSE; CURRENT on the first stage
+    else if (which == 2) v = tex;
+    else if (which == 3) v = uTFactor;
+    else if (which == 4) v = vSpecular;
+    if ((arg & 0x20) != 0) v = v.aaaa;     // ALPHAREPLICATE
+    if ((arg & 0x10) != 0) v = 1.0 - v;    // COMPLEMENT
+    return v;
 }
-float Op(int op, float a, float b, float diffuse) {
-    if (op == 2) return a;        // select arg 1
-    if (op == 3) return b;        // select arg 2
-    if (op == 4) return a * b;    // modulate
-    return diffuse;               // disabled: the stage passes the vertex colour
+// One operation over four channels; the caller keeps rgb or a. `ok` is false for DISABLE,
+// the bump-mapping operations (which only steer a next stage) and unknown values.
+vec4 Op(int op, vec4 a0, vec4 a1, vec4 a2, vec4 tex, out bool ok) {
+    ok = true;
+    switch (op) {
+    case 2: return a1;                                 // SELECTARG1
+    case 3: return a2;                                 // SELECTARG2
+    case 4: return a1 * a2;                            // MODULATE
+    case 5: return 2.0 * a1 * a2;                      // MODULATE2X
+    case 6: return 4.0 * a1 * a2;                      // MODULATE4X
+    case 7: return a1 + a2;                            // ADD
+    case 8: return a1 + a2 - 0.5;                      // ADDSIGNED
+    case 9: return 2.0 * (a1 + a2 - 0.5);              // ADDSIGNED2X
+    case 10: return a1 - a2;                           // SUBTRACT
+    case 11: return a1 + a2 - a1 * a2;                 // ADDSMOOTH
+    case 12: return mix(a2, a1, vDiffuse.a);           // BLENDDIFFUSEALPHA
+    case 13: return mix(a2, a1, tex.a);                // BLENDTEXTUREALPHA
+    case 14: return mix(a2, a1, uTFactor.a);           // BLENDFACTORALPHA
+    case 15: return a1 + a2 * (1.0 - tex.a);           // BLENDTEXTUREALPHAPM
+    case 16: return mix(a2, a1, vDiffuse.a);           // BLENDCURRENTALPHA
+    case 17: return a1;                                // PREMODULATE: no next stage to take it
+    case 18: return a1 + a1.a * a2;                    // MODULATEALPHA_ADDCOLOR
+    case 19: return a1 * a2 + a1.a;                    // MODULATECOLOR_ADDALPHA
+    case 20: return (1.0 - a1.a) * a2 + a1;            // MODULATEINVALPHA_ADDCOLOR
+    case 21: return (1.0 - a1) * a2 + a1.a;            // MODULATEINVCOLOR_ADDALPHA
+    case 24: return vec4(4.0 * dot(a1.rgb - 0.5, a2.rgb - 0.5));  // DOTPRODUCT3
+    case 25: return a0 + a1 * a2;                      // MULTIPLYADD
+    case 26: return mix(a2, a1, a0);                   // LERP
+    }
+    ok = false;
+    return vDiffuse;
 }
 bool Compare(int func, float a, float ref) {
     if (func == 1) return false;
@@ -70,14 +112,23 @@ bool Compare(int func, float a, float ref) {
 }
 void main() {
     vec4 tex = texture(uTexture, vTexCoord);
-    vec4 c1 = Arg(uColorArg1, tex), c2 = Arg(uColorArg2, tex);
-    vec4 a1 = Arg(uAlphaArg1, tex), a2 = Arg(uAlphaArg2, tex);
-    vec3 rgb = vec3(Op(uColorOp, c1.r, c2.r, vDiffuse.r), Op(uColorOp, c1.g, c2.g, vDiffuse.g),
-                    Op(uColorOp, c1.b, c2.b, vDiffuse.b));
-    float alpha = Op(uAlphaOp, a1.a, a2.a, vDiffuse.a);
+    bool colorOk, alphaOk;
+    vec4 c = Op(uColorOp, Arg(uColorArgs.x, tex), Arg(uColorArgs.y, tex), Arg(uColorArgs.z, tex), tex, colorOk);
+    // Alpha arguments are their alpha channels.
+    vec4 a = Op(uAlphaOp, Arg(uAlphaArgs.x, tex).aaaa, Arg(uAlphaArgs.y, tex).aaaa, Arg(uAlphaArgs.z, tex).aaaa,
+                tex, alphaOk);
+    vec4 result = vDiffuse;  // a disabled first stage passes the diffuse colour
+    if (colorOk) {
+        result.rgb = clamp(c.rgb, 0.0, 1.0);
+        // DOTPRODUCT3 as the colour operation goes to alpha as well.
+        if (uColorOp == 24) result.a = clamp(c.a, 0.0, 1.0);
+        else if (alphaOk) result.a = clamp(a.a, 0.0, 1.0);
+    }
+    // A result written to TEMP leaves CURRENT, the stage's output, at the diffuse colour.
+    if (uResultTemp != 0) result = vDiffuse;
     // The test compares 8-bit alpha with the 8-bit reference.
-    if (uAlphaTest != 0 && !Compare(uAlphaFunc, floor(alpha * 255.0 + 0.5), uAlphaRef)) discard;
-    fragColor = vec4(rgb, alpha);
+    if (uAlphaTest != 0 && !Compare(uAlphaFunc, floor(result.a * 255.0 + 0.5), uAlphaRef)) discard;
+    fragColor = result;
 }
 )";
 
@@ -131,11 +182,11 @@ bool GlStageProgram::Build(const char* vertexSource) {
     uViewport_ = glGetUniformLocation(program_, "uViewport");
     uWvp_ = glGetUniformLocation(program_, "uWvp");
     uColorOp_ = glGetUniformLocation(program_, "uColorOp");
-    uColorArg1_ = glGetUniformLocation(program_, "uColorArg1");
-    uColorArg2_ = glGetUniformLocation(program_, "uColorArg2");
+    uColorArgs_ = glGetUniformLocation(program_, "uColorArgs");
     uAlphaOp_ = glGetUniformLocation(program_, "uAlphaOp");
-    uAlphaArg1_ = glGetUniformLocation(program_, "uAlphaArg1");
-    uAlphaArg2_ = glGetUniformLocation(program_, "uAlphaArg2");
+    uAlphaArgs_ = glGetUniformLocation(program_, "uAlphaArgs");
+    uResultTemp_ = glGetUniformLocation(program_, "uResultTemp");
+    uTFactor_ = glGetUniformLocation(program_, "uTFactor");
     uAlphaTest_ = glGetUniformLocation(program_, "uAlphaTest");
     uAlphaFunc_ = glGetUniformLocation(program_, "uAlphaFunc");
     uAlphaRef_ = glGetUniformLocation(program_, "uAlphaRef");
@@ -150,12 +201,20 @@ void GlStageProgram::Use(bool pretransformed, const D3DMATRIX& wvp, float width,
     glUniform2f(uViewport_, width, height);
     // Row-vector memory read column-major is the column-vector matrix GLSL expects.
     glUniformMatrix4fv(uWvp_, 1, GL_FALSE, &wvp.m[0][0]);
-    glUniform1i(uColorOp_, static_cast<GLint>(stage.colorOp));
-    glUniform1i(uColorArg1_, static_cast<GLint>(stage.colorArg1 & 0xF));
-    glUniform1i(uColorArg2_, static_cast<GLint>(stage.colorArg2 & 0xF));
-    glUniform1i(uAlphaOp_, static_cast<GLint>(stage.alphaOp));
-    glUniform1i(uAlphaArg1_, static_cast<GLint>(stage.alphaArg1 & 0xF));
-    glUniform1i(uAlphaArg2_, static_cast<GLint>(stage.alphaArg2 & 0xF));
+    // Operation values past the range, and argument bits other than the selector and the
+    // two modifiers, mean nothing to the stage.
+    auto op = [](DWORD v) { return static_cast<GLint>(v <= D3DTOP_LERP ? v : 0); };
+    auto arg = [](DWORD v) {
+        return static_cast<GLint>(v & (D3DTA_SELECTMASK | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE));
+    };
+    glUniform1i(uColorOp_, op(stage.colorOp));
+    glUniform3i(uColorArgs_, arg(stage.colorArg0), arg(stage.colorArg1), arg(stage.colorArg2));
+    glUniform1i(uAlphaOp_, op(stage.alphaOp));
+    glUniform3i(uAlphaArgs_, arg(stage.alphaArg0), arg(stage.alphaArg1), arg(stage.alphaArg2));
+    glUniform1i(uResultTemp_, (stage.resultArg & D3DTA_SELECTMASK) == D3DTA_TEMP ? 1 : 0);
+    const D3DCOLOR f = stage.textureFactor;
+    glUniform4f(uTFactor_, ((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
+                ((f >> 24) & 0xFF) / 255.0f);
     glUniform1i(uAlphaTest_, stage.alphaTest ? 1 : 0);
     glUniform1i(uAlphaFunc_, static_cast<GLint>(stage.alphaFunc));
     glUniform1f(uAlphaRef_, static_cast<float>(stage.alphaRef & 0xFF));

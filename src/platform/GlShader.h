@@ -1,8 +1,10 @@
 #pragma once
 
 // The one GL program that stands in for the fixed-function pipeline as the engine uses it:
-// pre-transformed or matrix-transformed positions, a vertex colour, one texture stage with
-// MODULATE / SELECTARG1 / SELECTARG2 over TEXTURE, DIFFUSE and CURRENT, and the alpha test.
+// pre-transformed or matrix-transformed positions, diffuse and specular vertex colours, one
+// texture stage with every colour and alpha operation of the first stage (the three
+// arguments DIFFUSE, CURRENT, TEXTURE, TFACTOR, SPECULAR or TEMP, each with the COMPLEMENT
+// and ALPHAREPLICATE modifiers, the result to CURRENT or TEMP), and the alpha test.
 // Needs a current GL 3.3 context.
 
 #include <epoxy/gl.h>
@@ -15,6 +17,7 @@ namespace platform {
 constexpr GLuint kAttribPosition = 0;
 constexpr GLuint kAttribDiffuse = 1;
 constexpr GLuint kAttribTexCoord = 2;
+constexpr GLuint kAttribSpecular = 3;
 
 struct StageSetup {
     DWORD colorOp, colorArg1, colorArg2;
@@ -22,6 +25,9 @@ struct StageSetup {
     bool alphaTest;
     DWORD alphaFunc;
     DWORD alphaRef;
+    DWORD colorArg0 = D3DTA_CURRENT, alphaArg0 = D3DTA_CURRENT;
+    DWORD resultArg = D3DTA_CURRENT;
+    D3DCOLOR textureFactor = 0xFFFFFFFF;
 };
 
 class GlStageProgram {
@@ -44,8 +50,8 @@ public:
 private:
     GLuint program_ = 0;
     GLint uPretransformed_ = -1, uViewport_ = -1, uWvp_ = -1;
-    GLint uColorOp_ = -1, uColorArg1_ = -1, uColorArg2_ = -1;
-    GLint uAlphaOp_ = -1, uAlphaArg1_ = -1, uAlphaArg2_ = -1;
+    GLint uColorOp_ = -1, uColorArgs_ = -1, uAlphaOp_ = -1, uAlphaArgs_ = -1;
+    GLint uResultTemp_ = -1, uTFactor_ = -1;
     GLint uAlphaTest_ = -1, uAlphaFunc_ = -1, uAlphaRef_ = -1, uTexture_ = -1;
 };
 

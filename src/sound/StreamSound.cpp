@@ -147,9 +147,12 @@ uint8_t StreamSound::Prefill(int32_t ms) {
     }
     if (got < size1) {
         // Less than a ring before the end point: the rest is silence and the next data
-        // follows right after what came.
+        // follows right after what came. The missing bytes count as a shortfall, so the
+        // first refill comes before the play cursor reaches the end of what came, not
+        // after half a second of play, and lands ahead of the cursor.
         std::memset(static_cast<uint8_t*>(part1) + got, reader_->Format().bitsPerSample == 8 ? 0x80 : 0, size1 - got);
         writeOffset_ = got % ringSize_;
+        shortfall_ = (size1 - got) - (size1 - got) % block_;
     }
     if (ring_.Unlock(part1, size1, part2, size2) < 0) return 5;
     return 0;
@@ -243,9 +246,12 @@ void StreamSound::Run() {
             RunEnd();
             return;
         }
-        // Back to the loop start; a loop start the reader refuses would only spin.
+        // Back to the loop start. A seek the reader refuses (a loop start at or past the
+        // end point) leaves it at its end: every refill would read nothing and ask again at
+        // once while the ring replayed what it holds. The stream ends instead, as one played
+        // once: what the ring holds plays out, then silence, then it stops.
         if (reader_->SeekBytes(loopStart_) != 0) {
-            StopAndRewind();
+            RunEnd();
             return;
         }
     }

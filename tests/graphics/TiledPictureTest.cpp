@@ -36,22 +36,35 @@ inline void Add(void* p) {
 inline void Remove(void* p) {
     if (p && counting.load(std::memory_order_relaxed)) live -= static_cast<long long>(malloc_usable_size(p));
 }
-}  // namespace alloc_count
-
-void* operator new(size_t size) {
+inline void* Allocate(size_t size) {
     void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    alloc_count::Add(p);
+    if (p) Add(p);
     return p;
 }
-__attribute__((noinline)) void operator delete(void* p) noexcept {
-    alloc_count::Remove(p);
+__attribute__((noinline)) inline void Free(void* p) noexcept {
+    Remove(p);
     std::free(p);
 }
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept {
-    alloc_count::Remove(p);
-    std::free(p);
+}  // namespace alloc_count
+
+// Every plain and nothrow form, so that no allocation of this program passes a runtime's
+// own operator new and comes back through these deletes, or the reverse.
+void* operator new(size_t size) {
+    if (void* p = alloc_count::Allocate(size)) return p;
+    throw std::bad_alloc();
 }
+void* operator new[](size_t size) {
+    if (void* p = alloc_count::Allocate(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return alloc_count::Allocate(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return alloc_count::Allocate(size); }
+void operator delete(void* p) noexcept { alloc_count::Free(p); }
+void operator delete[](void* p) noexcept { alloc_count::Free(p); }
+void operator delete(void* p, size_t) noexcept { alloc_count::Free(p); }
+void operator delete[](void* p, size_t) noexcept { alloc_count::Free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { alloc_count::Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { alloc_count::Free(p); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -409,6 +410,194 @@ TEST_F(GlDeviceTest, StageZeroCombinesTheTextureAndTheVertexColour) {
             EXPECT_EQ(p[cells[i][1] * 640 + cells[i][0]], c.want[i]) << i;
     }
     device_->SetTexture(0, nullptr);
+}
+
+// The first stage's arguments, modifiers and operations, and every blend factor, read back
+// from the back buffer against the formulas of the fixed-function stage.
+namespace stage0 {
+
+struct Rgba {
+    double r, g, b, a;
+};
+Rgba Of(D3DCOLOR c) {
+    return {((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, (c >> 24) / 255.0};
+}
+Rgba Map(const Rgba& x, const Rgba& y, double (*f)(double, double)) {
+    return {f(x.r, y.r), f(x.g, y.g), f(x.b, y.b), f(x.a, y.a)};
+}
+Rgba All(double v) { return {v, v, v, v}; }
+Rgba operator+(const Rgba& x, const Rgba& y) { return Map(x, y, [](double p, double q) { return p + q; }); }
+Rgba operator-(const Rgba& x, const Rgba& y) { return Map(x, y, [](double p, double q) { return p - q; }); }
+Rgba operator*(const Rgba& x, const Rgba& y) { return Map(x, y, [](double p, double q) { return p * q; }); }
+Rgba operator*(double k, const Rgba& x) { return All(k) * x; }
+
+struct ColorVertex {
+    float x, y, z, rhw;
+    D3DCOLOR diffuse, specular;
+    float u, v;
+};
+constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+
+// The inputs of every case: texel, diffuse, specular, texture factor and the back buffer.
+const D3DCOLOR kT = D3DCOLOR_ARGB(0x80, 0x40, 0x80, 0xC0);
+const D3DCOLOR kD = D3DCOLOR_ARGB(0x40, 0xFF, 0x80, 0x00);
+const D3DCOLOR kS = D3DCOLOR_ARGB(0xC0, 0x20, 0x40, 0x60);
+const D3DCOLOR kF = D3DCOLOR_ARGB(0x60, 0x10, 0x20, 0x30);
+const D3DCOLOR kBack = D3DCOLOR_XRGB(0x40, 0x80, 0xC0);
+
+}  // namespace stage0
+
+TEST_F(GlDeviceTest, StageZeroImplementsEveryArgumentModifierAndOperation) {
+    using namespace stage0;
+    std::unique_ptr<platform::GpuTexture> texture = platform::GpuTexture::Create(1, 1, D3DFMT_A8R8G8B8, 0, 1);
+    ASSERT_TRUE(texture);
+    void* bits = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(texture->LockRect(nullptr, bits, pitch), 0);
+    std::memcpy(bits, &kT, 4);
+    texture->UnlockRect();
+    const Rgba T = Of(kT), D = Of(kD), S = Of(kS), F = Of(kF), B = Of(kBack);
+    auto alphaOf = [](const Rgba& x) { return All(x.a); };
+
+    struct Case {
+        const char* name;
+        DWORD op, arg0, arg1, arg2;
+        Rgba want;     // the colour operation's result, or the alpha operation's in .a
+        bool alpha;    // the case runs the alpha operation
+        DWORD resultArg = D3DTA_CURRENT;
+    };
+    const Case cases[] = {
+        {"texture factor", D3DTOP_SELECTARG1, 0, D3DTA_TFACTOR, 0, F, false},
+        {"specular", D3DTOP_SELECTARG2, 0, 0, D3DTA_SPECULAR, S, false},
+        {"current is diffuse", D3DTOP_SELECTARG1, 0, D3DTA_CURRENT, 0, D, false},
+        {"temp starts at 0", D3DTOP_SELECTARG1, 0, D3DTA_TEMP, 0, All(0), false},
+        {"complement", D3DTOP_SELECTARG1, 0, D3DTA_TEXTURE | D3DTA_COMPLEMENT, 0, All(1) - T, false},
+        {"alpha replicate", D3DTOP_SELECTARG1, 0, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, 0, alphaOf(T), false},
+        {"both modifiers", D3DTOP_SELECTARG1, 0, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE | D3DTA_COMPLEMENT, 0,
+         All(1 - D.a), false},
+        {"modulate", D3DTOP_MODULATE, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE, T * D, false},
+        {"modulate 2x", D3DTOP_MODULATE2X, 0, D3DTA_TEXTURE, D3DTA_TFACTOR, 2 * T * F, false},
+        {"modulate 4x", D3DTOP_MODULATE4X, 0, D3DTA_TEXTURE, D3DTA_SPECULAR, 4 * T * S, false},
+        {"add", D3DTOP_ADD, 0, D3DTA_TEXTURE, D3DTA_SPECULAR, T + S, false},
+        {"add signed", D3DTOP_ADDSIGNED, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE, T + D - All(0.5), false},
+        {"add signed 2x", D3DTOP_ADDSIGNED2X, 0, D3DTA_TEXTURE, D3DTA_SPECULAR, 2 * (T + S - All(0.5)), false},
+        {"subtract", D3DTOP_SUBTRACT, 0, D3DTA_TEXTURE, D3DTA_TFACTOR, T - F, false},
+        {"add smooth", D3DTOP_ADDSMOOTH, 0, D3DTA_TEXTURE, D3DTA_SPECULAR, T + S - T * S, false},
+        {"blend diffuse alpha", D3DTOP_BLENDDIFFUSEALPHA, 0, D3DTA_TEXTURE, D3DTA_TFACTOR,
+         D.a * T + (1 - D.a) * F, false},
+        {"blend texture alpha", D3DTOP_BLENDTEXTUREALPHA, 0, D3DTA_SPECULAR, D3DTA_DIFFUSE,
+         T.a * S + (1 - T.a) * D, false},
+        {"blend factor alpha", D3DTOP_BLENDFACTORALPHA, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         F.a * T + (1 - F.a) * D, false},
+        {"blend texture alpha premultiplied", D3DTOP_BLENDTEXTUREALPHAPM, 0, D3DTA_TFACTOR, D3DTA_DIFFUSE,
+         F + (1 - T.a) * D, false},
+        {"blend current alpha", D3DTOP_BLENDCURRENTALPHA, 0, D3DTA_TEXTURE, D3DTA_SPECULAR,
+         D.a * T + (1 - D.a) * S, false},
+        {"modulate alpha add colour", D3DTOP_MODULATEALPHA_ADDCOLOR, 0, D3DTA_TEXTURE, D3DTA_SPECULAR,
+         T + T.a * S, false},
+        {"modulate colour add alpha", D3DTOP_MODULATECOLOR_ADDALPHA, 0, D3DTA_TEXTURE, D3DTA_SPECULAR,
+         T * S + All(T.a), false},
+        {"modulate inverse alpha add colour", D3DTOP_MODULATEINVALPHA_ADDCOLOR, 0, D3DTA_TFACTOR, D3DTA_TEXTURE,
+         (1 - F.a) * T + F, false},
+        {"modulate inverse colour add alpha", D3DTOP_MODULATEINVCOLOR_ADDALPHA, 0, D3DTA_TFACTOR, D3DTA_TEXTURE,
+         (All(1) - F) * T + All(F.a), false},
+        {"dot product", D3DTOP_DOTPRODUCT3, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         All(4 * ((T.r - 0.5) * (D.r - 0.5) + (T.g - 0.5) * (D.g - 0.5) + (T.b - 0.5) * (D.b - 0.5))), false},
+        {"multiply add", D3DTOP_MULTIPLYADD, D3DTA_SPECULAR, D3DTA_TEXTURE, D3DTA_DIFFUSE, S + T * D, false},
+        {"lerp", D3DTOP_LERP, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_TFACTOR, D * T + (All(1) - D) * F, false},
+        {"disabled passes diffuse", D3DTOP_DISABLE, 0, D3DTA_TEXTURE, D3DTA_TFACTOR, D, false},
+        {"result to temp leaves current", D3DTOP_SELECTARG1, 0, D3DTA_TFACTOR, 0, D, false, D3DTA_TEMP},
+        {"alpha: texture factor", D3DTOP_SELECTARG1, 0, D3DTA_TFACTOR, 0, F, true},
+        {"alpha: specular complement", D3DTOP_SELECTARG1, 0, D3DTA_SPECULAR | D3DTA_COMPLEMENT, 0, All(1) - S, true},
+        {"alpha: modulate", D3DTOP_MODULATE, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE, T * D, true},
+        {"alpha: add", D3DTOP_ADD, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE, T + D, true},
+        {"alpha: subtract", D3DTOP_SUBTRACT, 0, D3DTA_SPECULAR, D3DTA_TEXTURE, S - T, true},
+        {"alpha: lerp", D3DTOP_LERP, D3DTA_TEXTURE, D3DTA_SPECULAR, D3DTA_DIFFUSE, T * S + (All(1) - T) * D, true},
+        {"alpha: disabled", D3DTOP_DISABLE, 0, D3DTA_TEXTURE, 0, D, true},
+    };
+    auto channel = [](uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); };
+    auto expected = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_->Clear(D3DCLEAR_TARGET, kBack, 1.0f, 0);
+        Use2DStates();
+        ASSERT_EQ(device_->SetVertexShader(kFvf), D3D_OK);
+        device_->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+        device_->SetRenderState(D3DRS_TEXTUREFACTOR, c.alpha ? (kF | 0x00FFFFFF) : kF);
+        device_->SetTextureStageState(0, D3DTSS_RESULTARG, c.resultArg);
+        if (c.alpha) {
+            // White, weighted by the alpha over a black destination: the alpha shows in
+            // every channel.
+            device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+            device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+            device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+            device_->SetTextureStageState(0, D3DTSS_ALPHAOP, c.op);
+            device_->SetTextureStageState(0, D3DTSS_ALPHAARG0, c.arg0);
+            device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.arg1);
+            device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, c.arg2);
+        } else {
+            device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+            device_->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+            device_->SetTextureStageState(0, D3DTSS_COLORARG0, c.arg0);
+            device_->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+            device_->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+            device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        }
+        device_->SetTexture(0, texture.get());
+        ColorVertex v[4] = {{0, 0, 0, 1, kD, kS, 0, 0},
+                            {8, 0, 0, 1, kD, kS, 1, 0},
+                            {0, 8, 0, 1, kD, kS, 0, 1},
+                            {8, 8, 0, 1, kD, kS, 1, 1}};
+        ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kQuad, D3DFMT_INDEX16, v, sizeof v[0]),
+                  D3D_OK);
+        const uint32_t got = Read()[3 * 640 + 3];
+        const double a = std::clamp(c.want.a, 0.0, 1.0);
+        const Rgba want = c.alpha ? All(a) : c.want;
+        EXPECT_NEAR(channel(got, 16), expected(want.r), 2) << std::hex << got;
+        EXPECT_NEAR(channel(got, 8), expected(want.g), 2) << std::hex << got;
+        EXPECT_NEAR(channel(got, 0), expected(want.b), 2) << std::hex << got;
+    }
+    device_->SetTexture(0, nullptr);
+
+    // Every blend factor: the diffuse colour over the back buffer, whose alpha reads as 1.
+    struct Blend {
+        const char* name;
+        DWORD source, dest;
+        Rgba want;
+    };
+    const Rgba Dc = {D.r, D.g, D.b, 0}, Bc = {B.r, B.g, B.b, 0};
+    const Blend blends[] = {
+        {"zero, one", D3DBLEND_ZERO, D3DBLEND_ONE, Bc},
+        {"one, zero", D3DBLEND_ONE, D3DBLEND_ZERO, Dc},
+        {"source colour", D3DBLEND_SRCCOLOR, D3DBLEND_ZERO, Dc * Dc},
+        {"inverse source colour", D3DBLEND_INVSRCCOLOR, D3DBLEND_ONE, (All(1) - Dc) * Dc + Bc},
+        {"source alpha", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D.a * Dc + (1 - D.a) * Bc},
+        {"destination colour", D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, Dc * Bc},
+        {"inverse destination colour", D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, (All(1) - Bc) * Dc},
+        {"destination colour as destination", D3DBLEND_ZERO, D3DBLEND_DESTCOLOR, Bc * Bc},
+        {"inverse source colour as destination", D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, (All(1) - Dc) * Bc},
+        {"destination alpha", D3DBLEND_DESTALPHA, D3DBLEND_ZERO, Dc},
+        {"inverse destination alpha", D3DBLEND_INVDESTALPHA, D3DBLEND_ONE, Bc},
+        {"source alpha saturated", D3DBLEND_SRCALPHASAT, D3DBLEND_ONE, Bc},
+        {"both source alpha", D3DBLEND_BOTHSRCALPHA, D3DBLEND_ONE, D.a * Dc + (1 - D.a) * Bc},
+        {"both inverse source alpha", D3DBLEND_BOTHINVSRCALPHA, D3DBLEND_ZERO, (1 - D.a) * Dc + D.a * Bc},
+    };
+    for (const Blend& b : blends) {
+        SCOPED_TRACE(b.name);
+        device_->Clear(D3DCLEAR_TARGET, kBack, 1.0f, 0);
+        Use2DStates();
+        device_->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+        device_->SetRenderState(D3DRS_SRCBLEND, b.source);
+        device_->SetRenderState(D3DRS_DESTBLEND, b.dest);
+        device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        ASSERT_EQ(DrawScreenQuad(0, 0, 8, 8, kD), D3D_OK);
+        const uint32_t got = Read()[3 * 640 + 3];
+        EXPECT_NEAR(channel(got, 16), expected(b.want.r), 2) << std::hex << got;
+        EXPECT_NEAR(channel(got, 8), expected(b.want.g), 2) << std::hex << got;
+        EXPECT_NEAR(channel(got, 0), expected(b.want.b), 2) << std::hex << got;
+    }
 }
 
 TEST_F(GlDeviceTest, ADeviceOutlivingItsWindowLetsGoWithoutTouchingIt) {

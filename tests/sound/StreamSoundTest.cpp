@@ -175,6 +175,50 @@ TEST(StreamSound, RangePlayLoopsInsideTheRange) {
     stream.Stop();
 }
 
+// A range play that starts less than half a second before its loop end gets a short
+// prefill; the next data follows it at once, without a gap of silence.
+TEST(StreamSound, RangePlayStartingNearItsEndLoopsWithoutAGap) {
+    StreamScope s(false, 66150);
+    DeviceScope& device = s.device;
+    const Music& music = s.music;
+    StreamSound& stream = s.stream;
+    ASSERT_EQ(stream.Load(music.name, 1), 0);
+    stream.PlayRange(0, 1000, 700);  // frames 15435 to 22050, then 0 to 22050 again and again
+    std::vector<int16_t> want(music.pcm.begin() + 2 * 15435, music.pcm.begin() + 2 * 22050);
+    want.insert(want.end(), music.pcm.begin(), music.pcm.begin() + 2 * 22050);
+    want.insert(want.end(), music.pcm.begin(), music.pcm.begin() + 2 * 4410);
+    // About real time: the worker's 20 ms polls keep well inside the 300 ms of the prefill.
+    std::vector<int16_t> out;
+    while (out.size() < want.size()) {
+        std::vector<int16_t> piece = device.Render(kChunk);
+        out.insert(out.end(), piece.begin(), piece.end());
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    out.resize(want.size());
+    EXPECT_EQ(FirstDifference(out, want), -1);
+    stream.Stop();
+}
+
+// A loop start the reader refuses (here past the loop end) cannot loop: the range plays to
+// its end, then silence, and the stream stops by itself.
+TEST(StreamSound, RangeWhoseLoopStartIsRefusedPlaysOutAndStops) {
+    StreamScope s(false, 66150);
+    StreamSound& stream = s.stream;
+    ASSERT_EQ(stream.Load(s.music.name, 1), 0);
+    stream.PlayRange(2000, 1000, 0);
+    std::vector<int16_t> out = Collect(s.device, 22050);
+    EXPECT_EQ(FirstDifference(out, std::vector<int16_t>(s.music.pcm.begin(), s.music.pcm.begin() + 2 * 22050)), -1);
+    bool stopped = false;
+    for (int i = 0; i < 75 && !stopped; ++i) {
+        std::vector<int16_t> piece = Collect(s.device, kChunk);
+        EXPECT_EQ(piece, std::vector<int16_t>(piece.size(), 0));
+        stopped = stream.IsPlaying() == 0;
+    }
+    EXPECT_TRUE(stopped);
+    stream.Stop();
+    EXPECT_EQ(stream.WorkerRunning(), 0);
+}
+
 // A refill whose write wraps round the ring's end stops at the play cursor: the frames
 // from the cursor on still play what the prefill put there. The ring is driven by hand,
 // without the worker: a prefill from 1.1 s leaves the write offset 2205 frames before the
