@@ -46,8 +46,7 @@ TEST(SoundDevice, EachFailingStepGivesItsTextAndLeavesNothing) {
         {"play", [](FakeAudio& f) { f.firstPlay = DSERR_INVALIDCALL; }, "DirectSoundの初期化に失敗しました。Error04"},
     };
     Restore restore;
-    // The text of the last failure stays for the rest of the process, so whether it starts
-    // empty depends on the tests run before; each case below sets its own.
+    EXPECT_EQ(SoundDevice::ErrorText(), "");  // no step failed yet
     SoundDevice::SetDeviceFactory(&FakeFactory);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
