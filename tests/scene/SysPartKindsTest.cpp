@@ -235,3 +235,26 @@ TEST_F(PartTest, AnAnimatedButtonStaysPressedUntilItsProgramSetsResultOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PartTest, AVariableThatNamesNothingIsAPrivateZero) {
+    Load(std::string(kHandler) +
+         ".word 700104\n.word 4, 65536, 2, 60, 10, 1, 99999, 5, 2, 1, 8, 8, 10, 0\n"
+         ".word 700102\n.word 2, 65536, 2, 30, 10, 7, 0, 3, 10, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9\n");
+    Frame(0, 0);
+    SysPart* slider = Make(1, 100, 100, 700104);
+    SysPart* number = Make(2, 100, 300, 700102);
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(slider->GetBoundValue(), 0);
+    EXPECT_EQ(number->GetBoundValue(), 0);
+    scene->SendPartCommand(-1, PART_ENABLE, 0, 0, 0, 0);
+    EXPECT_EQ(Cuts(0, 0), (std::vector<int>{0, 1}));  // the newest child draws first
+    Frame(125, 104, true);  // step 2 of the slider
+    EXPECT_EQ(slider->GetBoundValue(), 2);
+    EXPECT_EQ(number->GetBoundValue(), 0);
+    EXPECT_EQ(Cuts(0, 0), (std::vector<int>{0, 1, 2, 2}));
+}
+
+}  // namespace
