@@ -89,8 +89,12 @@ TEST_F(PartTest, EachKindDrawsItsValue) {
             EXPECT_EQ(d.y, 50);
         }
         EXPECT_EQ(cuts, c.cuts);
-        if (!c.xs.empty()) EXPECT_EQ(xs, c.xs);
-        if (!c.widths.empty()) EXPECT_EQ(widths, c.widths);
+        if (!c.xs.empty()) {
+            EXPECT_EQ(xs, c.xs);
+        }
+        if (!c.widths.empty()) {
+            EXPECT_EQ(widths, c.widths);
+        }
         scene->SendPartCommand(-1, PART_DESTROY, 0, 0, 0, 0);
         Frame(0, 0);
     }
@@ -204,7 +208,9 @@ TEST_F(PartTest, AnimatedButtonProgramsRunStepByStep) {
             }
         }
         EXPECT_EQ(cuts, c.cuts);
-        if (!c.alphas.empty()) EXPECT_EQ(alphas, c.alphas);
+        if (!c.alphas.empty()) {
+            EXPECT_EQ(alphas, c.alphas);
+        }
         scene->Kill();
         Frame(0, 0);
         Frame(0, 0);
