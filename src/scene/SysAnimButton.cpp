@@ -1,0 +1,141 @@
+#include "scene/SysAnimButton.h"
+
+#include <climits>
+
+#include "scene/SysPartKinds.h"
+#include "script/ScriptMachine.h"
+
+namespace {
+
+constexpr Fixed16 kMaxAlpha = 255 << 16;
+
+}  // namespace
+
+SysAnimButton::SysAnimButton(Task* creator, int32_t partId) : SysPart(creator, partId) {
+    clickable = 1;
+    SetPhaseHandler(3, &SysAnimButton::PhasePressed);
+    SetStateHandler(3, &SysAnimButton::StatePressed);
+}
+
+bool SysAnimButton::Fits(const int32_t*, uint32_t words) { return words >= 4; }
+
+void SysAnimButton::SetScriptMachine(ScriptMachine* machine) { machine_ = machine; }
+
+void SysAnimButton::Init(const int32_t* d, uint32_t) {
+    for (int i = 0; i < 3; ++i) starts_[i] = static_cast<uint32_t>(d[i]) / 4;
+    handler_ = d[3];
+    StartProgram(0);
+}
+
+void SysAnimButton::StartProgram(int n) {
+    if (n < 0 || n > 2) return;
+    program_ = n;
+    halted_ = false;
+    pc_ = starts_[n];
+    wait_ = 0;
+    loopCount_ = 0;
+    alphaStep_ = 0;
+    // The raw 255 is 255 / 65536, which draws as alpha 0: a program that is to be seen
+    // sets its alpha itself.
+    alpha_ = 255;
+}
+
+void SysAnimButton::OnNormal() {
+    if (program_ != 0) StartProgram(0);
+    RunProgram();
+}
+
+void SysAnimButton::OnHover() {
+    if (program_ != 1) StartProgram(1);
+    if (LeftPushed()) {
+        NotifyParent(0, handler_, 0, 0, 0);
+        SetPhase(3);
+    }
+    RunProgram();
+}
+
+void SysAnimButton::PhasePressed() {
+    SetState(3);
+    StartProgram(2);
+}
+
+void SysAnimButton::StatePressed() {
+    if (RunProgram() == 1) SetPhase(2);
+}
+
+bool SysAnimButton::Fetch(int32_t& word) {
+    const uint32_t* cell = machine_ && pc_ < machine_->CodeWords() ? machine_->CodePtr(pc_ * 4) : nullptr;
+    if (!cell) return false;
+    word = static_cast<int32_t>(*cell);
+    ++pc_;
+    return true;
+}
+
+void SysAnimButton::Stop() {
+    halted_ = true;
+    cut_ = -1;
+}
+
+int32_t SysAnimButton::RunProgram() {
+    if (program_ == -1 || halted_) return 0;
+    if (wait_ > 0 && --wait_ > 0) {
+        ApplyAlphaStep();
+        return 0;
+    }
+    int32_t result = 0;
+    for (int ops = 0;; ++ops) {
+        int32_t op = 0;
+        if (ops >= kMaxOpsPerStep || !Fetch(op)) {
+            Stop();
+            return 0;
+        }
+        if (op == 3) break;
+        if (op < 0 || op > 8 || op == 6) {
+            if (op == 6 && loopCount_ > 0) {
+                --loopCount_;
+                pc_ = loopStart_;
+            }
+            continue;  // any other opcode word is skipped alone
+        }
+        int32_t arg = 0;
+        if (!Fetch(arg)) {
+            Stop();
+            return 0;
+        }
+        switch (op) {
+            case 0: cut_ = arg; break;
+            case 1: wait_ = arg; break;
+            case 2: pc_ = static_cast<uint32_t>(arg) / 4; break;
+            case 4: result = arg; break;
+            case 5:
+                loopCount_ = arg == INT32_MIN ? INT32_MIN : arg - 1;
+                loopStart_ = pc_;
+                break;
+            case 7: alpha_ = arg; break;
+            case 8: alphaStep_ = arg; break;
+            default: break;
+        }
+    }
+    ApplyAlphaStep();
+    return result;
+}
+
+void SysAnimButton::ApplyAlphaStep() {
+    const int64_t a = static_cast<int64_t>(alpha_) + alphaStep_;
+    if (a < 0) {
+        alpha_ = 0;
+        alphaStep_ = 0;
+    } else if (a > kMaxAlpha) {
+        alpha_ = kMaxAlpha;
+        alphaStep_ = 0;
+    } else {
+        alpha_ = static_cast<Fixed16>(a);
+    }
+}
+
+void SysAnimButton::Draw() {
+    if (!visible || cut_ == -1) return;
+    int32_t x = 0, y = 0;
+    GetDrawPos(x, y);
+    drawer_.DrawCell(x, y, sheet, static_cast<uint32_t>(cut_), alpha_ >> 16, GetDrawKey());
+}
