@@ -1,5 +1,8 @@
 #include "story/AVGMessageWindow.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "core/Helpers.h"
 #include "graphics/MouseListener.h"
 #include "story/StoryWindowHarness.h"
@@ -457,6 +460,132 @@ TEST_F(StoryWindowTest, TheBackLogPagesInItsColoursAndTheNewestComesBackInTheNor
     EXPECT_EQ(Label(window->textLabel)->r, 10);
     EXPECT_EQ(Label(window->nameLabel)->r, 70);
     EXPECT_EQ(window->Mode(), MSGWIN_TEXT);
+}
+
+TEST_F(StoryWindowTest, HeldKeysWhileTyping) {
+    WriteVoice("base_001.wav", 500);
+    WriteStory("s.bin", R"(
+        allow 3
+        voicebase "base"
+        readno 0
+        vline "あいうえお", "n", 1
+        setresult 7
+        end
+        vline "かきくけこ", "n", 1
+        setresult 7
+        end
+        setresult 0
+        end
+)");
+    // Shift finishes the line at once and waits; Control on a read line finishes it and goes on.
+    Open("s.bin");
+    Frames(2);
+    driver.keys.insert(KEY_LSHIFT);
+    Frame();
+    driver.keys.clear();
+    EXPECT_EQ(window->typedText, window->wholeText);
+    EXPECT_EQ(UntilWaiting(3), 2);  // the typing state ends the line, then it waits
+    Close();
+
+    SetReaded(0, 1);
+    Open("s.bin");
+    Frames(2);
+    const int plays = VoicePlays();
+    driver.keys.insert(KEY_LCONTROL);
+    Frames(3);  // the typed line ends and the script runs to the next line, shown whole
+    EXPECT_EQ(LabelText(window->textLabel), Sjis("かきくけこ") + "\n");
+    EXPECT_EQ(VoicePlays(), plays);  // the skip key was taken as the script stopped: no voice
+    driver.keys.clear();
+}
+
+TEST_F(StoryWindowTest, AWaitOfZeroFramesEndsAtOnceAndOthersTakeTheirFrames) {
+    for (int32_t n : {0, -5, 1, 4}) {
+        SCOPED_TRACE(n);
+        WriteStory("s.bin", "allow 3\nwaitframes " + std::to_string(n) +
+                                "\nsetresult 3\nend\nline \"after\", \"n\"\nsetresult 7\nend\n");
+        SetSpeed("MsgSpeed", 0);
+        Open("s.bin");
+        Frame();  // the script stops for the wait
+        int frames = 0;
+        while (LabelText(window->textLabel) != "after\n" && frames < 20) {
+            Frame();
+            ++frames;
+        }
+        EXPECT_EQ(frames, 1 + std::max(n, 1));  // the wait's frames, then the script runs
+        Close();
+    }
+}
+
+TEST_F(StoryWindowTest, StoryControlMessagesReachTheLiveWindow) {
+    WriteStory("s.bin", "allow 3\nline \"a\", \"n\"\nsetresult 7\nend\n");
+    AddMenuName("m0.bin");
+    AddMenuName("m1.bin");
+    Open("s.bin");
+    auto send = [](int32_t type, int32_t a, uint16_t size = 20) {
+        int32_t w[5] = {type, a, 0, 0, 0};
+        return SendToMessageWindow(MSG_STORY_CONTROL, w, size);
+    };
+    struct Case {
+        const char* name;
+        int32_t type, a;
+        uint16_t size;
+        int32_t event;
+    };
+    const Case cases[] = {
+        {"a request", 0, MSGREQ_VOICE, 20, MSGEV_VOICE},
+        {"the hide request", 0, MSGREQ_HIDE, 20, MSGEV_HIDE},
+        {"a request out of range", 0, 6, 20, MSGEV_NONE},
+        {"a named menu", 1, 1, 20, MSGEV_MENU},
+        {"a menu out of range", 1, 2, 20, MSGEV_NONE},
+        {"a wrong size", 0, 0, 16, MSGEV_NONE},
+        {"another type", 7, 0, 20, MSGEV_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->pendingEvent = MSGEV_NONE;
+        send(c.type, c.a, c.size);
+        EXPECT_EQ(window->pendingEvent, c.event);
+    }
+    EXPECT_EQ(window->menuScriptName, "m1.bin");
+    send(2, 0);
+    EXPECT_EQ(window->drawCharacters, 0);
+    send(2, 1);
+    EXPECT_EQ(window->drawCharacters, 1);
+    send(3, 1);
+    EXPECT_EQ(GetCurAVGZEMManager()->GetSkipGuard(), 1);
+    window->pendingEvent = MSGEV_NONE;
+}
+
+TEST_F(StoryWindowTest, FadesOverlaysAndShakeStepEveryFrame) {
+    WriteStory("s.bin", R"(
+        allow 3
+        layer 0
+        layeralpha 255
+        crossfade 1, 3
+        coloralpha 0, 0
+        colorfade 0, 90, 3
+        shake 3, 10, 10, 0
+        waitframes 30
+        setresult 3
+        end
+)");
+    Open("s.bin");
+    AVGStateBlock& s = GetCurAVGZEMManager()->State();
+    std::vector<int> layer, overlay;
+    std::vector<bool> shaken;
+    for (int i = 0; i < 4; ++i) {
+        Frame();
+        layer.push_back(s.layerAlpha >> 16);
+        overlay.push_back(s.overlayAlpha[0] >> 16);
+        float x = 0, y = 0;
+        GetCurAVGZEMManager()->GetShakeOffset(x, y);
+        shaken.push_back(x != 0 || y != 0);
+    }
+    EXPECT_EQ(layer, (std::vector<int>{170, 85, 255, 255}));  // at its end the next kind shows whole
+    EXPECT_EQ(s.layerKind, 1);
+    EXPECT_EQ(s.nextLayerKind, -1);
+    EXPECT_EQ(overlay, (std::vector<int>{30, 60, 90, 90}));
+    EXPECT_EQ(shaken, (std::vector<bool>{true, true, false, false}));
 }
 
 }  // namespace
