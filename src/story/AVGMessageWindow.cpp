@@ -117,8 +117,8 @@ AVGMessageWindow::AVGMessageWindow(Task* parentScene) : StoryWindow(parentScene)
 }
 
 AVGMessageWindow::~AVGMessageWindow() {
+    // The overlay entry and the mouse listener leave their lists in their own destructors.
     if (GetStorySettings().liveMessageWindow == this) SetLiveMessageWindow(nullptr);
-    UnregisterMouseListener(*this);
 }
 
 int AVGMessageWindow::HitTest(int32_t x, int32_t y) {
@@ -506,9 +506,7 @@ void AVGMessageWindow::StateRunScript() {
         case STORY_LINE: {
             const int32_t f = GetAutoSkipFlags();
             if (!(f & 1) && pendingEvent != MSGEV_SKIPKEY) ReplayVoice();
-            int32_t frames = work_[kWorkFrames];
-            if (GetCharWait(f, frames) == 1) {
-                work_[kWorkFrames] = frames;
+            if (GetCharWait(f, work_[kWorkFrames]) == 1) {
                 SetPhase(13);
             } else {
                 ShowWholeText();

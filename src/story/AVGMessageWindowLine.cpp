@@ -136,10 +136,7 @@ void AVGMessageWindow::TypeNextChar() {
             typedText += wholeText[typedLength];
             ++typedLength;
         }
-        int32_t frames = work_[kWorkFrames];
-        if (GetCharWait(GetAutoSkipFlags(), frames) == 1) {
-            work_[kWorkFrames] = frames;
-        } else {
+        if (GetCharWait(GetAutoSkipFlags(), work_[kWorkFrames]) != 1) {
             // The speed came to show lines whole: the rest of this one shows at once.
             typedText = wholeText;
             typedLength = static_cast<uint32_t>(wholeText.size());
