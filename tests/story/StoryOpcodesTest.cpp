@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "script/ScriptTables.h"
+#include "support/RecordingPresentationSinks.h"
 #include "story/StoryWindowHarness.h"
 
 namespace {
@@ -231,6 +232,43 @@ TEST_F(StoryOpsTest, ReopenFadesInWithTheNewestRecordAndResumesItsMode) {
         Close();
         GetCurAVGZEMManager()->ClearAll();
     }
+}
+
+TEST_F(StoryOpsTest, ResourcesLoadByKindAndSpritesDrawWithTheOffset) {
+    RecordingPresentationSinks sinks;
+    GetCurAVGZEMManager()->SetSinks(sinks);
+    sinks.sheetSizes[9] = {100, 200};
+    WriteStory("ops.bin", R"(
+        layer 0
+        layerload 3, "l3.png"
+        spareload "spare.png"
+        layerload 7, "bad.png"
+        charload 2, "c2.png"
+        charload 4, "bad.png"
+        bgload "bg.png"
+        charshow 2
+        charpos 2, 300, 400
+        charfade 2, 255, 0
+        offset 5, 7
+        waitframes 30
+        setresult 3
+        end
+)");
+    Open("ops.bin");
+    Frame();
+    EXPECT_EQ(sinks.loads, (std::vector<RecordingPresentationSinks::Load>{
+                               {14, "l3.png"}, {12, "spare.png"}, {9, "c2.png"}, {6, "bg.png"}}));
+    ASSERT_EQ(sinks.sprites.size(), 1u);
+    EXPECT_EQ(sinks.sprites[0].sheet, 9);
+    EXPECT_EQ(sinks.sprites[0].left, 300 - 50 + 5);
+    EXPECT_EQ(sinks.sprites[0].top, 400 - 200 + 1 + 7);
+    // The story can turn the character pictures off.
+    int32_t off[5] = {2, 0, 0, 0, 0};
+    SendToMessageWindow(MSG_STORY_CONTROL, off, sizeof off);
+    Frame();
+    EXPECT_EQ(sinks.sprites.size(), 1u);
+    Close();
+    GetCurAVGZEMManager()->SetSinks(GetEnginePresentationSinks());
 }
 
 }  // namespace
