@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "scene/ScriptScene.h"
 #include "script/ScriptTables.h"
 #include "support/RecordingPresentationSinks.h"
 #include "story/StoryWindowHarness.h"
@@ -269,6 +270,44 @@ TEST_F(StoryOpsTest, ResourcesLoadByKindAndSpritesDrawWithTheOffset) {
     EXPECT_EQ(sinks.sprites.size(), 1u);
     Close();
     GetCurAVGZEMManager()->SetSinks(GetEnginePresentationSinks());
+}
+
+// The system scene opens the real window, and after a load builds a new one on the loaded
+// context that shows the loaded line.
+TEST_F(StoryOpsTest, TheSystemSceneOpensTheWindowAndReopensItAfterALoad) {
+    SetSpeed("MsgSpeed", 0);
+    WriteStory("story.bin", "allow 3\nline \"first\", \"n\"\nsetresult 7\nend\n");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(AssembleToFile(".host scene\nstory \"story.bin\", 0, -1\nsetresult 5\nend\n", "sys", bytes, error))
+        << error;
+    dir_.Write("BaseSys.bin", bytes);
+    ScriptScene* sys = new ScriptScene(nullptr);
+    ASSERT_EQ(GetTaskList().AddFirst(sys), 1);
+    sys->Push();
+    sys->SetSystemScene();
+    ASSERT_EQ(sys->LoadScript("BaseSys.bin"), 1);
+    Frames(4);
+    AVGMessageWindow* first = GetLiveMessageWindow();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Parent(), sys);
+    EXPECT_EQ(first->Mode(), MSGWIN_TEXT);
+    EXPECT_EQ(LabelText(first->textLabel), "first\n");
+
+    // The "loaded" context: the same story, with a later line in its back log.
+    WriteStory("loaded.bin", "line \"old\", \"n\"\nline \"saved line\", \"n\"\nend\n");
+    const int other = 1 - GetCurContextIndex();
+    NovelFileMgrInfo* info = GetNovelFileMgrInfo(other);
+    ASSERT_EQ(info->PushFile()->SetFile("loaded.bin"), 1);
+    GetAVGZEMManager(other)->AddLogEntry(2, -1, 1);  // "saved line" by "n"
+    GetAVGZEMManager(other)->SetResumeState(0);
+    sys->Send(MSG_REOPEN_STORY, nullptr, 0);
+    Frames(14);  // the old window goes, the new one fades in for 8 frames and waits
+    AVGMessageWindow* second = GetLiveMessageWindow();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetCurContextIndex(), other);
+    EXPECT_EQ(second->Mode(), MSGWIN_TEXT);
+    EXPECT_EQ(LabelText(second->textLabel), "saved line\n");
 }
 
 }  // namespace
