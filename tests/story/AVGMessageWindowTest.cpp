@@ -5,7 +5,7 @@
 
 #include "core/Helpers.h"
 #include "graphics/MouseListener.h"
-#include "story/StoryWindowHarness.h"
+#include "support/StoryWindowHarness.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "scene/ScriptScene.h"
 #include "script/ScriptTables.h"
 #include "support/RecordingPresentationSinks.h"
-#include "story/StoryWindowHarness.h"
+#include "support/StoryWindowHarness.h"
 
 namespace {
 
