@@ -310,4 +310,27 @@ TEST_F(StoryOpsTest, TheSystemSceneOpensTheWindowAndReopensItAfterALoad) {
     EXPECT_EQ(LabelText(second->textLabel), "saved line\n");
 }
 
+TEST_F(StoryOpsTest, TheWindowDrawsItsLayersAndOverlaysEachFrame) {
+    struct Case {
+        const char* name;
+        const char* source;
+        int items;  // in draw list 0 after a frame of the click wait
+    };
+    const Case cases[] = {
+        {"no layer: the two overlays", "layeroff\n", 2},
+        {"a black layer", "layer 2\n", 3},
+        {"a cross-fade draws both kinds", "layer 2\ncrossfade 3, 20\n", 4},
+        {"an unknown kind draws nothing", "layer 7\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteStory("ops.bin", std::string(c.source) + "allow 3\nsetresult 2\nend\n");
+        Open("ops.bin");
+        Frames(3);
+        EXPECT_EQ(GetDrawMgr().GetList(0)->Count(), c.items);
+        EXPECT_EQ(window->Mode(), MSGWIN_TEXT);
+        Close();
+    }
+}
+
 }  // namespace

@@ -191,9 +191,10 @@ public:
         while (info->FileCount() > 0) info->PopFile();
     }
 
-    // One frame of the program: input, then every task.
+    // One frame of the program: input, the draw manager's fresh lists, then every task.
     void Frame() {
         PollInput();
+        GetDrawMgr().PrepareFrame();
         GetTaskList().RunAll();
     }
     void Frames(int n) {
