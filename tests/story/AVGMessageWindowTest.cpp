@@ -588,4 +588,38 @@ TEST_F(StoryWindowTest, FadesOverlaysAndShakeStepEveryFrame) {
     EXPECT_EQ(shaken, (std::vector<bool>{true, true, false, false}));
 }
 
+TEST_F(StoryWindowTest, WhichLinesMayBeSkipped) {
+    struct Case {
+        const char* name;
+        int32_t always;  // the always-skip setting, -1: its alias is not registered
+        int32_t guard;
+        int read;
+        int want;
+    };
+    const Case cases[] = {
+        {"a read line", -1, 0, 1, 1},
+        {"an unread line", -1, 0, 0, 0},
+        {"a guarded read line", -1, 1, 1, 0},
+        {"guard bit 1 only", -1, 2, 1, 1},
+        {"always skip wins over the guard", 1, 1, 0, 1},
+        {"an always-skip setting of 2 is not on", 2, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VarAliasTable::Clear();
+        if (c.always >= 0) *VarAliasTable::Register(77, "SkipAll", 0) = c.always;
+        AVGZEMManager& z = *GetCurAVGZEMManager();
+        z.SetSkipGuard(c.guard);
+        z.SetReadFlagNo(9);
+        SetReaded(9, c.read);
+        EXPECT_EQ(IsSkippableText(), c.want);
+        driver.keys = {KEY_RCONTROL};
+        PollInput();
+        EXPECT_EQ(IsSkipKeyActive(), c.want);
+        driver.keys.clear();
+        PollInput();
+        EXPECT_EQ(IsSkipKeyActive(), 0);
+    }
+}
+
 }  // namespace
