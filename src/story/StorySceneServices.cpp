@@ -1,5 +1,8 @@
 #include "story/StorySceneServices.h"
 
+#include <new>
+
+#include "story/AVGMessageWindow.h"
 #include "story/KinsokuBreaker.h"
 #include "story/StorySettings.h"
 
@@ -18,4 +21,7 @@ void StorySceneServices::SetBreakerWidth(int32_t chars, int32_t extra) {
 }
 int32_t StorySceneServices::SendToMessageWindow(uint8_t msg, void* data, uint16_t size) {
     return ::SendToMessageWindow(msg, data, size);
+}
+StoryWindow* StorySceneServices::CreateStoryWindow(Task* creator) {
+    return new (std::nothrow) AVGMessageWindow(creator);
 }

@@ -3,7 +3,7 @@
 #include "scene/SceneServices.h"
 
 // The scene's services with the story screen behind them: the story-screen settings, the
-// line breaker and the choice box pictures. No message window can be made yet.
+// line breaker, the choice box pictures and the message window.
 class StorySceneServices : public EngineSceneServices {
 public:
     void AddWindowButtonDef(const std::string& name, int32_t mask, int32_t x1, int32_t y1, int32_t x2,
@@ -16,4 +16,5 @@ public:
     void SetChoiceBoxCut(int32_t i, int32_t sheet, int32_t cut) override;
     void SetBreakerWidth(int32_t chars, int32_t extra) override;
     int32_t SendToMessageWindow(uint8_t msg, void* data, uint16_t size) override;
+    StoryWindow* CreateStoryWindow(Task* creator) override;
 };

@@ -5,6 +5,9 @@
 // installs over the engine's own while it lives. The engine object owns one; Story() is the
 // current one.
 
+#include <cstdint>
+#include <functional>
+
 #include "core/CurrentScope.h"
 #include "story/KinsokuBreaker.h"
 #include "story/StorySceneServices.h"
@@ -26,6 +29,8 @@ public:
     StorySettings settings;
     KinsokuBreakerHolder breaker;
     StorySceneServices services;
+    // The millisecond clock of voice waits; the system clock when empty (a test sets its own).
+    std::function<uint32_t()> clock;
 
 private:
     SceneState* scene_ = nullptr;

@@ -7,6 +7,7 @@
 #include "core/CoreState.h"
 #include "gamestate/SaveDataState.h"
 #include "scene/SceneState.h"
+#include "story/StoryState.h"
 #include "script/ScriptState.h"
 #include "tsuzuri-tool/ArchiveCommands.h"
 #include "tsuzuri-tool/SaveDumpCommand.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     ScriptState script;
     SaveDataState saveData;
     SceneState scene;  // the scene host's opcodes
+    StoryState story;  // the story host's opcodes
     if (argc < 2) {
         PrintUsage();
         return 2;

@@ -1,0 +1,768 @@
+// The message window: construction, the per-frame update and draw, input capture, the
+// phases and states, and the actions of the action table.
+#include "story/AVGMessageWindow.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/InputDevices.h"
+#include "gamestate/AVGZEMManager.h"
+#include "gamestate/SaveSet.h"
+#include "gamestate/Settings.h"
+#include "graphics/CursorTask.h"
+#include "graphics/DrawMgr.h"
+#include "script/NovelFileMgrInfo.h"
+#include "script/ScriptTables.h"
+#include "script/VarRef.h"
+#include "sound/SoundController.h"
+#include "story/StorySettings.h"
+#include "story/StoryState.h"
+
+namespace {
+
+constexpr Fixed16 kMaxAlpha = 255 << 16;
+
+// alpha + step kept within 0 to 255.0; a clamp zeroes the step.
+Fixed16 StepAlpha(Fixed16 alpha, int32_t& step) {
+    int64_t a = static_cast<int64_t>(alpha) + step;
+    if (a < 0) {
+        a = 0;
+        step = 0;
+    } else if (a > kMaxAlpha) {
+        a = kMaxAlpha;
+        step = 0;
+    }
+    return static_cast<Fixed16>(a);
+}
+
+int AlphaByte(Fixed16 a) { return (a >> 16) & 0xFF; }
+
+// The background layer of one kind: sheets 11 and 12, black, white; others draw nothing.
+void DrawLayer(SpriteDrawer& drawer, int32_t kind, int alpha, float depth, float x, float y) {
+    ScreenFill fill;
+    fill.a = alpha;
+    fill.z = depth;
+    fill.x = x;
+    fill.y = y;
+    switch (kind) {
+        case 0:
+        case 1:
+            fill.sheet = 11 + kind;
+            fill.r = fill.g = fill.b = 255;
+            break;
+        case 2: fill.sheet = -1; break;
+        case 3:
+            fill.sheet = -1;
+            fill.r = fill.g = fill.b = 255;
+            break;
+        default: return;
+    }
+    drawer.DrawScreen(fill);
+}
+
+}  // namespace
+
+const int32_t kMsgWinRequestEvents[6] = {MSGEV_HIDE, MSGEV_SKIP, MSGEV_AUTO, MSGEV_LOGBACK, MSGEV_LOGFORWARD,
+                                          MSGEV_VOICE};
+
+const int8_t kMsgWinActionTable[kMsgWinModeCount][kMsgWinEventCount] = {
+    {28, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},  // opening
+    {0, 1, 8, -1, 0, 2, 3, 4, 5, 6, 7, 9},               // text
+    {28, -1, 24, -1, -1, -1, -1, -1, -1, -1, -1, -1},  // wait
+    {26, 1, -1, -1, -1, 2, -1, -1, 5, 6, 7, 9},          // choices
+    {27, 1, -1, -1, -1, 2, -1, -1, 5, 6, 7, 9},          // areas
+    {10, 11, 13, -1, -1, 12, -1, -1, -1, -1, -1, -1},  // auto/skip
+    {14, 15, 22, 14, 14, 16, 17, 18, 19, 20, 21, 23},    // typing
+    {25, -1, -1, -1, 25, 25, -1, -1, -1, -1, -1, -1},  // hidden
+};
+
+AVGMessageWindow* GetLiveMessageWindow() {
+    return static_cast<AVGMessageWindow*>(GetStorySettings().liveMessageWindow);
+}
+
+AVGMessageWindow::AVGMessageWindow(Task* parentScene) : StoryWindow(parentScene) {
+    priority = 0;
+    RegisterMouseListener(*this);
+    Push();
+    SetPhaseHandler(2, &AVGMessageWindow::PhaseOpen);
+    SetPhaseHandler(3, &AVGMessageWindow::PhaseTextDone);
+    SetPhaseHandler(4, &AVGMessageWindow::PhaseWait);
+    SetPhaseHandler(5, &AVGMessageWindow::PhaseChoices);
+    SetPhaseHandler(6, &AVGMessageWindow::PhaseAreas);
+    SetPhaseHandler(7, &AVGMessageWindow::PhaseHidden);
+    SetPhaseHandler(8, &AVGMessageWindow::PhaseFadeIn);
+    SetPhaseHandler(9, &AVGMessageWindow::PhaseSkip);
+    SetPhaseHandler(10, &AVGMessageWindow::PhaseAuto);
+    SetPhaseHandler(11, &AVGMessageWindow::PhaseAutoWait);
+    SetPhaseHandler(12, &AVGMessageWindow::PhaseMenu);
+    SetPhaseHandler(13, &AVGMessageWindow::PhaseTyping);
+    SetStateHandler(2, &AVGMessageWindow::StateRunScript);
+    SetStateHandler(3, &AVGMessageWindow::StateWaitClick);
+    SetStateHandler(4, &AVGMessageWindow::StateWaitFrames);
+    SetStateHandler(5, &AVGMessageWindow::StateChoiceHover);
+    SetStateHandler(6, &AVGMessageWindow::StateAreaHover);
+    SetStateHandler(7, &AVGMessageWindow::StateEmpty);
+    SetStateHandler(8, &AVGMessageWindow::StateFadeIn);
+    SetStateHandler(9, &AVGMessageWindow::StateSkipNext);
+    SetStateHandler(10, &AVGMessageWindow::StateAutoVoiceWait);
+    SetStateHandler(11, &AVGMessageWindow::StateAutoWait);
+    SetStateHandler(12, &AVGMessageWindow::StateMenuCall);
+    SetStateHandler(13, &AVGMessageWindow::StateTyping);
+    SetMsgHandler(MSG_CLOSE, &AVGMessageWindow::OnClose);
+    SetMsgHandler(MSG_STORY_CONTROL, &AVGMessageWindow::OnControl);
+    SetPhase(2);
+    SetPos(0, 0);
+    for (int i = 0; i < 12; ++i) colours[i] = static_cast<uint8_t>(GetSysValue(i + 1));
+    SetLiveMessageWindow(this);
+}
+
+AVGMessageWindow::~AVGMessageWindow() {
+    // The overlay entry and the mouse listener leave their lists in their own destructors.
+    if (GetStorySettings().liveMessageWindow == this) SetLiveMessageWindow(nullptr);
+}
+
+int AVGMessageWindow::HitTest(int32_t x, int32_t y) {
+    hovered = (x >= 0 && x < 640 && y >= 0 && y < 480) ? 1 : 0;
+    return hovered;
+}
+
+void AVGMessageWindow::Start(int32_t startFlags, int32_t buttonMask) {
+    CreateLabelsAndButtons();
+    if (AVGZEMManager* z = GetCurAVGZEMManager()) {
+        z->SetStartFlags(startFlags);
+        z->SetButtonMask(buttonMask);
+        z->SetBGMOn(0);
+        AVGStateBlock& s = z->State();
+        s.layerKind = 0;
+        s.layerAlpha = 0;
+        s.layerAlphaStep = 0;
+        s.nextLayerKind = -1;
+    }
+    mode = MSGWIN_NONE;
+    typedText.clear();
+    wholeText.clear();
+}
+
+void AVGMessageWindow::Reopen() {
+    CreateLabelsAndButtons();
+    AVGZEMManager* z = GetCurAVGZEMManager();
+    work_[kWorkResume] = z ? z->GetResumeState() : 0;
+    SetPhase(8);
+}
+
+void AVGMessageWindow::CreateLabelsAndButtons() {
+    const int32_t* style = GetSettingInt("FontStyle", 0);
+    const char* face = GetFontFaceName(style ? *style : 0);
+    DrawMgr& draw = GetDrawMgr();
+    auto L = [](int i) { return GetSysValue(i); };
+    draw.ClearLabels(0);
+    textLabel = draw.AddLabel(0, L(16), L(17), L(18), L(19), L(30), face);
+    nameLabel = draw.AddLabel(0, L(20), L(21), L(22), L(23), L(31), face);
+    for (int i = 0; i < 8; ++i)
+        choiceLabels[i] = draw.AddLabel(0, L(24) + (i % 2) * L(26), L(25) + (i / 2) * L(27), L(26), L(27), L(32), face);
+    requestedBits = 0;
+    const AVGButtonDefList defs = GetStorySettings().windowButtonDefs;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const AVGButtonDef& d = defs[i];
+        CreateWindowButton(static_cast<int32_t>(i), d.name, d.mask, d.x1, d.y1, d.x2, d.y2);
+    }
+}
+
+void AVGMessageWindow::CreateWindowButton(int32_t, const std::string&, int32_t, int32_t, int32_t, int32_t,
+                                          int32_t) {
+    // Window buttons are not made yet; the window works without them.
+}
+
+int32_t AVGMessageWindow::OnClose(void*, uint16_t) {
+    Close();
+    return 0;
+}
+
+int32_t AVGMessageWindow::OnControl(void* data, uint16_t size) {
+    if (size != 20 || !data) return 0;
+    int32_t w[5];
+    std::memcpy(w, data, sizeof w);
+    switch (w[0]) {
+        case 0:
+            if (w[1] >= 0 && w[1] <= 5) pendingEvent = kMsgWinRequestEvents[w[1]];
+            break;
+        case 1: {
+            const AVGStringList& names = GetStorySettings().menuNames;
+            if (w[1] >= 0 && static_cast<size_t>(w[1]) < names.size()) {
+                menuScriptName = names[static_cast<size_t>(w[1])];
+                pendingEvent = MSGEV_MENU;
+            }
+            break;
+        }
+        case 2: drawCharacters = (w[1] == 1) ? 1 : 0; break;
+        case 3:
+            if (AVGZEMManager* z = GetCurAVGZEMManager()) z->SetSkipGuard(w[1]);
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+void AVGMessageWindow::Close() {
+    int32_t ended[2] = {1, 0};
+    if (Parent()) Parent()->Send(MSG_CHILD_ENDED, ended, sizeof ended);
+    Kill();
+    if (SoundController* sound = GetSoundController()) {
+        sound->StopBGM();
+        sound->StopVoice();
+    }
+}
+
+void AVGMessageWindow::SendControlToChildren(int32_t type, int32_t a) {
+    int32_t w[5] = {type, a, 0, 0, 0};
+    SendToChildren(MSG_STORY_CONTROL, w, sizeof w);
+}
+
+void AVGMessageWindow::SendButtonCommand(int32_t button, int32_t command, int32_t p1, int32_t p2, int32_t p3,
+                                         int32_t p4) {
+    int32_t w[6] = {button, command, p1, p2, p3, p4};
+    SendToChildren(MSG_BUTTON_COMMAND, w, sizeof w);
+}
+
+// ---- update and draw ----
+
+int AVGMessageWindow::Update() {
+    waitingFlag = 0;
+    SelectCursorShape(0);
+    StorySettings& settings = GetStorySettings();
+    if (settings.fontRefreshRequest == 1) {
+        settings.fontRefreshRequest = 0;
+        const int32_t* style = GetSettingInt("FontStyle", 0);
+        if (const char* face = GetFontFaceName(style ? *style : 0)) {
+            GetDrawMgr().SetLabelFont(0, face);
+            GetDrawMgr().RedrawLabels(0);
+        }
+    }
+    if (pendingEvent == MSGEV_NONE) CaptureInputEvent();
+    Task::Update();
+    if (mode >= 0 && mode < kMsgWinModeCount && pendingEvent >= 0 && pendingEvent < kMsgWinEventCount)
+        OnInputAction(kMsgWinActionTable[mode][pendingEvent]);
+    if (AVGZEMManager* z = GetCurAVGZEMManager()) {
+        StepShake(*z);
+        StepOverlays(*z);
+        StepLayerFade(*z);
+    }
+    pendingEvent = MSGEV_NONE;
+    return 1;
+}
+
+void AVGMessageWindow::StepShake(AVGZEMManager& z) {
+    AVGStateBlock& s = z.State();
+    if (s.shakeFrames <= 0) return;
+    if (--s.shakeFrames == 0) {
+        z.SetShakeOffset(0, 0);
+        return;
+    }
+    const int32_t a = s.shakeAngle;
+    s.shakeAngle = static_cast<int32_t>(static_cast<uint32_t>(s.shakeAngle) + static_cast<uint32_t>(s.shakeAngleStep));
+    const float rad = static_cast<float>(a) * 0.017453292f;
+    const float x = std::cos(rad) * s.shakeAmpX;
+    const float y = std::sin(rad) * s.shakeAmpY;
+    s.shakeAmpX += s.shakeAmpStepX;
+    s.shakeAmpY += s.shakeAmpStepY;
+    z.SetShakeOffset(x, y);
+}
+
+void AVGMessageWindow::StepOverlays(AVGZEMManager& z) {
+    AVGStateBlock& s = z.State();
+    for (int i = 0; i < 2; ++i) {
+        if (s.overlayFrames[i] <= 0) continue;
+        s.overlayAlpha[i] = StepAlpha(s.overlayAlpha[i], s.overlayAlphaStep[i]);
+        if (--s.overlayFrames[i] == 0) s.overlayAlpha[i] = s.overlayTargetAlpha[i];
+    }
+}
+
+void AVGMessageWindow::StepLayerFade(AVGZEMManager& z) {
+    AVGStateBlock& s = z.State();
+    if (s.layerFadeFrames <= 0) return;
+    s.layerAlpha = StepAlpha(s.layerAlpha, s.layerAlphaStep);
+    if (--s.layerFadeFrames != 0) return;
+    if (s.nextLayerKind != -1) {
+        s.layerKind = s.nextLayerKind;
+        s.layerAlpha = kMaxAlpha;
+        s.nextLayerKind = -1;
+    } else {
+        s.layerAlpha = s.layerTargetAlpha;
+    }
+}
+
+void AVGMessageWindow::CaptureInputEvent() {
+    AVGZEMManager* z = GetCurAVGZEMManager();
+    const uint8_t pushed = GetMousePushed();
+    if (hovered && (pushed & 1))
+        pendingEvent = MSGEV_CLICK;
+    else if ((pushed & 2) && z && z->IsRightMenuOn())
+        pendingEvent = MSGEV_RCLICK;
+    else if (IsKeyPushed(KEY_SPACE))
+        pendingEvent = MSGEV_HIDE;
+    else if (IsSkipKeyActive())
+        pendingEvent = MSGEV_SKIPKEY;
+    else if (IsKeyPushed(KEY_RETURN) || IsKeyPushed(KEY_NUMPADENTER))
+        pendingEvent = MSGEV_ENTER;
+    else if (GetHeldKeys() & kQuickTextKeyMask)
+        pendingEvent = MSGEV_QUICKKEY;
+}
+
+void AVGMessageWindow::Draw() {
+    AVGZEMManager* z = GetCurAVGZEMManager();
+    if (z) {
+        float x = 0, y = 0;
+        z->GetShakeOffset(x, y);
+        const AVGStateBlock& s = z->State();
+        DrawLayer(*this, s.layerKind, AlphaByte(s.layerAlpha), 0.9f, x, y);
+        DrawLayer(*this, s.nextLayerKind, 255, 1.0f, x, y);
+        if (overlaysFlag == 1)
+            for (int i = 0; i < 2; ++i)
+                DrawDimmer(i, s.overlayRed[i], s.overlayGreen[i], s.overlayBlue[i], AlphaByte(s.overlayAlpha[i]));
+        if (drawCharacters == 1) z->DrawSprites(x, y);
+    }
+    SetWaitingVar(waitingFlag == 1 ? 1 : 0);
+}
+
+// ---- phases ----
+
+void AVGMessageWindow::PhaseOpen() {
+    overlaysFlag = 1;
+    SetState(2);
+    mode = MSGWIN_OPENING;
+    SetWaitingVar(0);
+}
+
+void AVGMessageWindow::PhaseTextDone() {
+    const int32_t f = GetAutoSkipFlags();
+    if (!(allowedBits & 4)) BroadcastButtonMask(-1);
+    if (f & 1) {
+        PhaseSkip();
+    } else if (f & 2) {
+        PhaseAuto();
+    } else {
+        overlaysFlag = 1;
+        SetInputMode(0);
+        mode = MSGWIN_TEXT;
+        SetState(3);
+        requestedBits = 0;
+        SetWaitingVar(1);
+    }
+}
+
+void AVGMessageWindow::PhaseWait() {
+    overlaysFlag = 1;
+    const int32_t f = GetAutoSkipFlags();
+    if (!(allowedBits & 4)) BroadcastButtonMask(-1);
+    if (f & 1) {
+        PhaseSkip();
+        return;
+    }
+    mode = MSGWIN_WAIT;
+    SetInputMode(0);
+    SetState(4);
+    SetWaitingVar(0);
+}
+
+void AVGMessageWindow::PhaseChoices() {
+    // The choice items are not built yet: a list of fewer than two entries is taken at
+    // once, as auto-pick does, so that a story does not stop here.
+    AVGZEMManager* z = GetCurAVGZEMManager();
+    NovelFileMgrInfo* m = GetCurNovelFileMgrInfo();
+    const int n = z ? z->GetChoiceCount() : 0;
+    if (z && n < 2) {
+        const int32_t target = n == 0 ? z->GetChoiceCancelTarget() : z->GetChoiceTarget(0);
+        if (target != -1 && m) m->Jump(static_cast<uint32_t>(target));
+        PhaseOpen();
+        return;
+    }
+    overlaysFlag = 1;
+    BroadcastButtonMask(-7);
+    requestedBits = 0;
+    SetInputMode(1);
+    pickedTarget = -1;
+    mode = MSGWIN_CHOICE;
+    SetState(5);
+    SetWaitingVar(0);
+}
+
+void AVGMessageWindow::PhaseAreas() {
+    overlaysFlag = 1;
+    BroadcastButtonMask(-64);
+    requestedBits = 0;
+    SetInputMode(2);
+    mode = MSGWIN_AREA;
+    SetState(6);
+    SetWaitingVar(0);
+}
+
+void AVGMessageWindow::PhaseHidden() {
+    overlaysFlag = 1;
+    mode = MSGWIN_HIDDEN;
+    SetState(7);
+    SetWaitingVar(0);
+}
+
+void AVGMessageWindow::PhaseFadeIn() {
+    overlaysFlag = 0;
+    const int32_t* cell = GetVarPtr(1, GetStorySettings().varIndexTable[0]);
+    savedButtonMask = cell ? *cell : 0;
+    BroadcastButtonMask(0);
+    work_[kWorkFrames] = 8;
+    work_[kWorkFadeAlpha] = kMaxAlpha;
+    work_[kWorkFadeStep] = -kMaxAlpha / 8;
+    DrawDimmer(1, 0, 0, 0, 0);
+    SetState(8);
+    AVGZEMManager* z = GetCurAVGZEMManager();
+    FetchLogMessage(z ? z->GetLogCount() - 1 : -1);
+    SendControlToChildren(6, z ? z->GetShownButtons() : 0);
+    typedText = wholeText;
+    typedLength = static_cast<uint32_t>(wholeText.size());
+    RenderText();
+    if (SoundController* sound = GetSoundController()) {
+        if (z && z->IsBGMOn() == 1)
+            sound->PlayBGM();
+        else
+            sound->StopBGM();
+    }
+    mode = MSGWIN_NONE;
+    SetWaitingVar(0);
+}
+
+void AVGMessageWindow::PhaseSkip() {
+    SetInputMode(0);
+    AVGZEMManager* z = GetCurAVGZEMManager();
+    FetchLogMessage(z ? z->GetLogCount() - 1 : -1);
+    overlaysFlag = 1;
+    BroadcastButtonMask(0);
+    SetState(9);
+    mode = MSGWIN_AUTOSKIP;
+    SetWaitingVar(0);
+}
+
+void AVGMessageWindow::PhaseAuto() {
+    SetInputMode(0);
+    if (voiceStarted == 0) {
+        PhaseAutoWait();
+        return;
+    }
+    AVGZEMManager* z = GetCurAVGZEMManager();
+    FetchLogMessage(z ? z->GetLogCount() - 1 : -1);
+    ShowWholeText();
+    overlaysFlag = 1;
+    BroadcastButtonMask(0);
+    SetState(10);
+    mode = MSGWIN_AUTOSKIP;
+    SetWaitingVar(0);
+}
+
+void AVGMessageWindow::PhaseAutoWait() {
+    SetInputMode(0);
+    AVGZEMManager* z = GetCurAVGZEMManager();
+    FetchLogMessage(z ? z->GetLogCount() - 1 : -1);
+    ShowWholeText();
+    overlaysFlag = 1;
+    BroadcastButtonMask(0);
+    work_[kWorkFrames] = GetSysValue(51);
+    SetState(11);
+    mode = MSGWIN_AUTOSKIP;
+    SetWaitingVar(0);
+}
+
+void AVGMessageWindow::PhaseMenu() {
+    overlaysFlag = 0;
+    SendControlToChildren(4, 0);
+    work_[kWorkMenuCount] = 3;
+    SetState(12);
+    mode = MSGWIN_NONE;
+    SetWaitingVar(0);
+    const int32_t* cell = GetVarPtr(1, GetStorySettings().varIndexTable[0]);
+    savedButtonMask = cell ? *cell : 0;
+}
+
+void AVGMessageWindow::PhaseTyping() {
+    SetInputMode(0);
+    overlaysFlag = 1;
+    BroadcastButtonMask((GetAutoSkipFlags() & 2) ? 3 : 7);
+    SetState(13);
+    typedLength = 0;
+    typedText.clear();
+    work_[kWorkFrames] = 1;
+    mode = MSGWIN_TYPING;
+    SetWaitingVar(0);
+    finishTypingRequest = 0;
+}
+
+// ---- states ----
+
+void AVGMessageWindow::StateRunScript() {
+    switch (RunStoryOps()) {
+        case STORY_CLOSE: Close(); break;
+        case STORY_CLICKWAIT: SetPhase(3); break;
+        case STORY_WAITFRAMES: SetPhase(4); break;
+        case STORY_CHOICE: SetPhase(5); break;
+        case STORY_AREA: SetPhase(6); break;
+        case STORY_MENU: CallMenu(); break;
+        case STORY_LINE: {
+            const int32_t f = GetAutoSkipFlags();
+            if (!(f & 1) && pendingEvent != MSGEV_SKIPKEY) ReplayVoice();
+            if (GetCharWait(f, work_[kWorkFrames]) == 1) {
+                SetPhase(13);
+            } else {
+                ShowWholeText();
+                SetPhase(3);
+            }
+            break;
+        }
+        default: break;  // the script runs again in the next frame
+    }
+}
+
+void AVGMessageWindow::StateWaitClick() {
+    SelectCursorShape(0);
+    waitingFlag = 1;
+}
+
+void AVGMessageWindow::StateWaitFrames() {
+    SelectCursorShape(0);
+    // A wait of 0 frames or fewer is over at once.
+    if (--work_[kWorkFrames] <= 0) SetPhase(2);
+}
+
+void AVGMessageWindow::StateChoiceHover() {
+    // Hovering the choice items comes with the items themselves.
+}
+
+void AVGMessageWindow::StateAreaHover() {
+    // The area under the pointer, or where a click outside every area goes.
+    AVGZEMManager* z = GetCurAVGZEMManager();
+    if (!z) return;
+    int32_t x = 0, y = 0;
+    GetMousePos(x, y);
+    const int32_t code = z->GetMapAttr(x, y);
+    const int32_t target = code > 0 ? z->FindChoiceTarget(code) : -1;
+    pickedTarget = target != -1 ? target : z->GetAreaMissTarget();
+}
+
+void AVGMessageWindow::StateFadeIn() {
+    work_[kWorkFadeAlpha] += work_[kWorkFadeStep];
+    DrawDimmer(0, 0, 0, 0, AlphaByte(work_[kWorkFadeAlpha]));
+    if (--work_[kWorkFrames] > 0) return;
+    DrawDimmer(0, 0, 0, 0, 0);
+    BroadcastButtonMask(savedButtonMask);
+    switch (work_[kWorkResume]) {
+        case 1: SetPhase(5); break;
+        case 2: SetPhase(6); break;
+        default:  // 0, and any other value of a damaged save
+            ShowWholeText();
+            SetPhase(3);
+            break;
+    }
+}
+
+void AVGMessageWindow::StateSkipNext() {
+    SelectCursorShape(0);
+    SetPhase(2);
+}
+
+void AVGMessageWindow::StateAutoVoiceWait() {
+    SelectCursorShape(0);
+    if (clickLatch == 1) {
+        clickLatch = 0;
+        SetPhase(2);
+    } else if (StoryClockMs() - voiceStart >= voiceLength) {
+        SetPhase(11);
+    }
+}
+
+void AVGMessageWindow::StateAutoWait() {
+    SelectCursorShape(0);
+    --work_[kWorkFrames];
+    if (clickLatch == 1) {
+        clickLatch = 0;
+        SetPhase(2);
+    } else if (work_[kWorkFrames] <= 0) {
+        // A pause of 0 frames or fewer is over at once.
+        SetPhase(2);
+    }
+}
+
+void AVGMessageWindow::StateMenuCall() {
+    --work_[kWorkMenuCount];
+    if (work_[kWorkMenuCount] == 1) {
+        if (Parent())
+            Parent()->Send(MSG_START_SUBSCENE, const_cast<char*>(menuScriptName.c_str()), 1);
+    } else if (work_[kWorkMenuCount] == 0) {
+        overlaysFlag = 1;
+        RestoreMode();
+        mode = savedMode;
+        SendControlToChildren(5, 0);
+        BroadcastButtonMask(savedButtonMask);
+    }
+}
+
+void AVGMessageWindow::StateTyping() {
+    if (finishTypingRequest == 1) {
+        finishTypingRequest = 0;
+        SetPhase(3);
+        return;
+    }
+    if (--work_[kWorkFrames] > 0) return;
+    TypeNextChar();
+}
+
+// ---- actions ----
+
+void AVGMessageWindow::OnInputAction(int32_t action) {
+    using Handler = void (AVGMessageWindow::*)();
+    static constexpr Handler kHandlers[kMsgWinActionCount] = {
+        &AVGMessageWindow::ActNext,
+        &AVGMessageWindow::ActMenu,
+        &AVGMessageWindow::ActHide,
+        &AVGMessageWindow::ActSkipOn,
+        &AVGMessageWindow::ActAutoOn,
+        &AVGMessageWindow::ActLogBack,
+        &AVGMessageWindow::ActLogForward,
+        &AVGMessageWindow::ActReplayVoice,
+        &AVGMessageWindow::ActNext,
+        &AVGMessageWindow::ActNamedMenu,
+        &AVGMessageWindow::ActStopAutoSkip,
+        &AVGMessageWindow::ActStopThenMenu,
+        &AVGMessageWindow::ActStopThenHide,
+        &AVGMessageWindow::ActStopThenNext,
+        &AVGMessageWindow::ActFinishTyping,
+        &AVGMessageWindow::ActFinishThenMenu,
+        &AVGMessageWindow::ActFinishThenHide,
+        &AVGMessageWindow::ActFinishThenSkip,
+        &AVGMessageWindow::ActFinishThenAuto,
+        &AVGMessageWindow::ActFinishThenLogBack,
+        &AVGMessageWindow::ActFinishThenLogForward,
+        &AVGMessageWindow::ActFinishThenVoice,
+        &AVGMessageWindow::ActFinishThenNext,
+        &AVGMessageWindow::ActFinishThenNamedMenu,
+        &AVGMessageWindow::ActNextIfSkipAllowed,
+        &AVGMessageWindow::ActUnhide,
+        &AVGMessageWindow::ActPickChoice,
+        &AVGMessageWindow::ActPickArea,
+        &AVGMessageWindow::ActClearAutoSkip,
+    };
+    if (action < 0 || action >= kMsgWinActionCount) return;
+    (this->*kHandlers[action])();
+}
+
+void AVGMessageWindow::ActNext() { SetPhase(2); }
+void AVGMessageWindow::ActMenu() { OpenRightClickMenu(); }
+void AVGMessageWindow::ActHide() { HideWindow(); }
+void AVGMessageWindow::ActSkipOn() {
+    requestedBits = 1;
+    clickLatch = 0;
+    SetPhase(9);
+}
+void AVGMessageWindow::ActAutoOn() {
+    requestedBits = 2;
+    clickLatch = 0;
+    SetPhase(10);
+}
+void AVGMessageWindow::ActReplayVoice() { ReplayVoice(); }
+void AVGMessageWindow::ActNamedMenu() { CallMenu(); }
+void AVGMessageWindow::ActStopAutoSkip() { StopAutoSkipWithClick(); }
+void AVGMessageWindow::ActStopThenMenu() {
+    ActStopAutoSkip();
+    ActMenu();
+}
+void AVGMessageWindow::ActStopThenHide() {
+    ActStopAutoSkip();
+    ActHide();
+}
+void AVGMessageWindow::ActStopThenNext() {
+    ActStopAutoSkip();
+    ActNext();
+}
+void AVGMessageWindow::ActFinishTyping() {
+    requestedBits = 0;
+    ShowWholeText();
+    finishTypingRequest = 1;
+}
+void AVGMessageWindow::ActFinishThenMenu() {
+    ActFinishTyping();
+    ActMenu();
+}
+void AVGMessageWindow::ActFinishThenHide() {
+    ActFinishTyping();
+    ActHide();
+}
+void AVGMessageWindow::ActFinishThenSkip() {
+    ShowWholeText();
+    ActSkipOn();
+}
+void AVGMessageWindow::ActFinishThenAuto() {
+    ShowWholeText();
+    ActAutoOn();
+}
+void AVGMessageWindow::ActFinishThenLogBack() {
+    ActFinishTyping();
+    ActLogBack();
+}
+void AVGMessageWindow::ActFinishThenLogForward() {
+    ActFinishTyping();
+    ActLogForward();
+}
+void AVGMessageWindow::ActFinishThenVoice() {
+    ActFinishTyping();
+    ActReplayVoice();
+}
+void AVGMessageWindow::ActFinishThenNext() {
+    ActFinishTyping();
+    ActNext();
+}
+void AVGMessageWindow::ActFinishThenNamedMenu() {
+    ActFinishTyping();
+    ActNamedMenu();
+}
+void AVGMessageWindow::ActNextIfSkipAllowed() {
+    if (allowedBits & 1) SetPhase(2);
+}
+void AVGMessageWindow::ActUnhide() {
+    RestoreMode();
+    SendControlToChildren(5, 0);
+    mode = savedMode;
+}
+void AVGMessageWindow::ActPickChoice() {
+    // Picking a shown choice comes with the choice items.
+}
+void AVGMessageWindow::ActPickArea() {
+    if (pickedTarget == -1) return;
+    if (NovelFileMgrInfo* m = GetCurNovelFileMgrInfo()) m->Jump(static_cast<uint32_t>(pickedTarget));
+    SetPhase(2);
+}
+void AVGMessageWindow::ActClearAutoSkip() { requestedBits = 0; }
+
+void AVGMessageWindow::HideWindow() {
+    savedMode = mode;
+    SaveMode();
+    SetPhase(7);
+    SendControlToChildren(4, 0);
+}
+
+void AVGMessageWindow::CallMenu() {
+    savedMode = mode;
+    SaveMode();
+    SetPhase(12);
+}
+
+void AVGMessageWindow::OpenRightClickMenu() {
+    AVGZEMManager* z = GetCurAVGZEMManager();
+    menuScriptName = z ? TopString(z->GetMenuName()) : std::string();
+    CallMenu();
+}
+
+void AVGMessageWindow::StopAutoSkipWithClick() {
+    requestedBits = 0;
+    clickLatch = 1;
+}
+
+void AVGMessageWindow::ShowWholeText() {
+    typedText = wholeText;
+    typedLength = static_cast<uint32_t>(wholeText.size());
+    RenderText();
+}

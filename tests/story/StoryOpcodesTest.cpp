@@ -1,0 +1,336 @@
+// The story opcodes: code words to the fields of the presentation state and the window,
+// and the window reopened after a load.
+#include <cmath>
+#include <functional>
+
+#include "scene/ScriptScene.h"
+#include "script/ScriptTables.h"
+#include "support/RecordingPresentationSinks.h"
+#include "support/StoryWindowHarness.h"
+
+namespace {
+
+class StoryOpsTest : public StoryWindowTest {
+public:
+    // Writes and opens the story and runs it once; the stop code.
+    int32_t Run(const std::string& source) {
+        WriteStory("ops.bin", source);
+        Open("ops.bin");
+        return window->RunStoryOps();
+    }
+    AVGStateBlock& S() { return GetCurAVGZEMManager()->State(); }
+};
+
+constexpr Fixed16 U(int32_t a) { return a * 65536; }
+
+TEST_F(StoryOpsTest, OpcodesToStateFields) {
+    struct Case {
+        const char* name;
+        const char* source;
+        std::function<void(StoryOpsTest&)> check;
+    };
+    const Case cases[] = {
+        {"clamp raises to lo", "push 5\nclamp 10, 20\npop var[5]\nend",
+         [](StoryOpsTest&) { EXPECT_EQ(Var(5), 10); }},
+        {"clamp lowers to hi", "push 30\nclamp 10, 20\npop var[5]\nend",
+         [](StoryOpsTest&) { EXPECT_EQ(Var(5), 20); }},
+        {"clamp with lo above hi gives hi", "push 15\nclamp 20, 10\npop var[5]\nend",
+         [](StoryOpsTest&) { EXPECT_EQ(Var(5), 10); }},
+        {"a layer fade over frames steps by whole parts", "layeralpha 0\nlayerfade 100, 3\nend",
+         [](StoryOpsTest& t) {
+             EXPECT_EQ(t.S().layerFadeFrames, 3);
+             EXPECT_EQ(t.S().layerAlphaStep, U(100) / 3);
+             EXPECT_EQ(t.S().layerTargetAlpha, U(100));
+         }},
+        {"a layer fade of 0 frames is over at once", "layeralpha 10\nlayerfade 200, 0\nend",
+         [](StoryOpsTest& t) {
+             EXPECT_EQ(t.S().layerAlpha, U(200));
+             EXPECT_EQ(t.S().layerFadeFrames, 0);
+         }},
+        {"a cross-fade over frames", "layer 0\nlayeralpha 255\ncrossfade 1, 4\nend",
+         [](StoryOpsTest& t) {
+             EXPECT_EQ(t.S().nextLayerKind, 1);
+             EXPECT_EQ(t.S().layerAlphaStep, -(U(255) / 4));
+             EXPECT_EQ(t.S().layerTargetAlpha, 0);
+         }},
+        {"a cross-fade of 0 frames switches the kind", "layer 0\nlayeralpha 30\ncrossfade 3, 0\nend",
+         [](StoryOpsTest& t) {
+             EXPECT_EQ(t.S().layerKind, 3);
+             EXPECT_EQ(t.S().layerAlpha, U(255));
+             EXPECT_EQ(t.S().nextLayerKind, -1);
+         }},
+        {"the spare fade of 0 frames switches to the spare slot", "layer 0\nsparefade 0\nend",
+         [](StoryOpsTest& t) { EXPECT_EQ(t.S().layerKind, 1); }},
+        {"layer stops a fade", "layerfade 100, 9\nlayer 2\nend",
+         [](StoryOpsTest& t) {
+             EXPECT_EQ(t.S().layerKind, 2);
+             EXPECT_EQ(t.S().layerFadeFrames, 0);
+         }},
+        {"a colour fade of 0 frames is over at once", "coloralpha 1, 10\ncolorfade 1, 128, 0\nend",
+         [](StoryOpsTest& t) {
+             EXPECT_EQ(t.S().overlayAlpha[1], U(128));
+             EXPECT_EQ(t.S().overlayFrames[1], 0);
+         }},
+        {"a colour overlay other than 0 and 1 is ignored", "colorfade 2, 128, 5\ncolor 2, 1, 2, 3\nend",
+         [](StoryOpsTest& t) {
+             EXPECT_EQ(t.S().overlayFrames[0], 0);
+             EXPECT_EQ(t.S().overlayFrames[1], 0);
+         }},
+        {"colours keep their low byte", "color 0, 257, 2, 3\nend",
+         [](StoryOpsTest& t) { EXPECT_EQ(t.S().overlayRed[0], 1); }},
+        {"a shake of 0 frames starts nothing", "offset 3, 4\nshake 0, 5, 5, 2\nend",
+         [](StoryOpsTest& t) {
+             EXPECT_EQ(t.S().shakeFrames, 0);
+             EXPECT_TRUE(std::isfinite(t.S().shakeAmpStepX));
+             EXPECT_EQ(t.S().shakeX, 3.0f);
+         }},
+        {"a shake over frames", "shake 4, 8, 12, 2\nend",
+         [](StoryOpsTest& t) {
+             EXPECT_EQ(t.S().shakeFrames, 4);
+             EXPECT_EQ(t.S().shakeAmpStepX, -2.0f);
+             EXPECT_EQ(t.S().shakeAmpStepY, -3.0f);
+             EXPECT_EQ(std::abs(t.S().shakeAngleStep), 2);
+         }},
+        {"a negative offset is taken as unsigned", "offset -1, 2\nend",
+         [](StoryOpsTest& t) { EXPECT_EQ(t.S().shakeX, 4294967296.0f); }},
+        {"button bits inside 0 to 31 only", "buttonoff 3\nbuttonon 40\nbuttonoff -1\nend",
+         [](StoryOpsTest&) { EXPECT_EQ(GetCurAVGZEMManager()->GetButtonEnable(), ~8); }},
+        {"voicebase empties the log and the choices", "line \"a\", \"n\"\nchoice 0, 1\nvoicebase \"v\"\nend",
+         [](StoryOpsTest&) {
+             EXPECT_EQ(GetCurAVGZEMManager()->GetLogCount(), 0);
+             EXPECT_EQ(GetCurAVGZEMManager()->GetChoiceCount(), 0);
+         }},
+        {"name after a line changes the shown name, not the record", "line \"a\", \"Ann\"\nname \"Bob\"\nend",
+         [](StoryOpsTest& t) {
+             int32_t text = 0, voice = 0, name = 0;
+             GetCurAVGZEMManager()->GetLogEntry(0, text, voice, name);
+             EXPECT_EQ(t.window->nameString, name + 1);
+             EXPECT_EQ(voice, -1);
+         }},
+        {"allow, waitframes and menuscript set the window", "allow 5\nwaitframes 12\nmenuscript \"m.bin\"\nend",
+         [](StoryOpsTest& t) {
+             EXPECT_EQ(t.window->allowedBits, 5u);
+             EXPECT_EQ(t.window->Work(0), 12);
+             EXPECT_EQ(t.window->menuScriptName, "m.bin");
+         }},
+        {"a background pair sets the picture variable", "bgpair 0, 1\nbgpair 0, 9\nend",
+         [](StoryOpsTest&) { EXPECT_EQ(Var(102), 6); }},
+        {"an alias reads and writes its setting", "aliasget 5\npop var[5]\npush 9\naliasset 5\naliasset 6\nend",
+         [](StoryOpsTest&) {
+             EXPECT_EQ(Var(5), 3);
+             EXPECT_EQ(*VarAliasTable::VarOf(5, 0), 9);
+         }},
+        {"sprite slots outside 0 to 3 are ignored", "charshow 4\ncharpos 9, 1, 1\ncharshow 1\nend",
+         [](StoryOpsTest&) { EXPECT_EQ(GetCurAVGZEMManager()->Sprite(1).shown, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PairGroups::Clear();
+        PairGroups::Append(1, 5);
+        PairGroups::Append(2, 6);
+        VarAliasTable::Register(5, "AliasFive", 3);
+        Run(std::string("allow 0\n") + c.source);
+        c.check(*this);
+        Close();
+        GetCurAVGZEMManager()->ClearAll();
+        GetCurAVGZEMManager()->State() = AVGStateBlock{};
+        GetCurAVGZEMManager()->SetButtonEnable(-1);
+    }
+}
+
+TEST_F(StoryOpsTest, LineStopsThePreviousVoiceAndVoicedLineLetsItPlay) {
+    WriteStory("ops.bin", "vline \"a\", \"n\", 1\nend\nline \"b\", \"n\"\nend\n");
+    Open("ops.bin");
+    window->voiceStarted = 1;
+    window->RunStoryOps();
+    EXPECT_EQ(window->voiceStarted, 1);
+    EXPECT_EQ(window->shownVoice, 1);
+    window->RunStoryOps();
+    EXPECT_EQ(window->voiceStarted, 0);
+    EXPECT_EQ(window->shownRecord, 1);
+}
+
+TEST_F(StoryOpsTest, ReadAndShownFlagsWriteTheSettingsFileAtOnceAndTheirTestsWriteNothing) {
+    Run("jread 3, no\njnread 3, no\njcg 3, no\njncg 3, no\nno: end");
+    EXPECT_FALSE(dir_.Exists("cfg.cfg"));
+    Close();
+    for (const char* op : {"readset 3", "readclr 3", "cgset 4", "cgclr 4"}) {
+        SCOPED_TRACE(op);
+        std::remove((dir_.HostPath() + "cfg.cfg").c_str());
+        Run(std::string(op) + "\nend");
+        EXPECT_TRUE(dir_.Exists("cfg.cfg"));
+        Close();
+    }
+    Run("readset 3\ncgset 4\njread 3, yes\nend\nyes: jcg 4, yes2\nend\nyes2: push 1\npop var[5]\nend");
+    EXPECT_EQ(Var(5), 1);
+    EXPECT_EQ(IsReaded(3), 1);
+}
+
+TEST_F(StoryOpsTest, ARunWithoutACoreOpcodeReturnsThePreviousCode) {
+    EXPECT_EQ(Run("setresult 7\nend\nline \"a\", \"n\"\nend\n"), 7);
+    EXPECT_EQ(window->RunStoryOps(), 7);
+}
+
+TEST_F(StoryOpsTest, AnEmptyFileStackClosesTheStory) {
+    Run("fileret\nend");  // the bottom file returns
+    EXPECT_EQ(window->RunStoryOps(), STORY_CLOSE);
+    Close();
+    WriteStory("ops.bin", "fileret\nend");
+    Open("ops.bin");
+    Frames(2);
+    EXPECT_EQ(scene->log, std::vector<std::string>{"ended"});
+}
+
+// After a load: the window fades in with the newest record, then waits as it was saved.
+TEST_F(StoryOpsTest, ReopenFadesInWithTheNewestRecordAndResumesItsMode) {
+    dir_.Write("bgm.wav", soundtest::Wav16(2, 22050, soundtest::CountingFrames(22050)));
+    WriteStory("ops.bin", "line \"old\", \"n\"\nline \"new\", \"Ann\"\nend\n");
+    struct Case {
+        int32_t resume;
+        int32_t bgmOn;
+        int phaseAfter;
+    };
+    for (const Case c : {Case{0, 1, 3}, Case{1, 0, 5}, Case{2, 1, 6}, Case{9, 0, 3}}) {
+        SCOPED_TRACE(c.resume);
+        Run("line \"old\", \"n\"\nline \"new\", \"Ann\"\nend\n");
+        window->Kill();
+        Frames(2);  // the old window goes
+        AVGZEMManager& z = *GetCurAVGZEMManager();
+        z.SetResumeState(c.resume);
+        z.SetBGMOn(c.bgmOn);
+        ASSERT_EQ(GetSoundController()->OpenBGM("bgm.wav"), 1);
+        *GetVarPtr(1, kButtonVar) = 0x15;
+        z.SetButtonMask(-1);
+
+        window = new AVGMessageWindow(scene);
+        ASSERT_EQ(window->Attach(), 1);
+        button = new SpyButton(window);
+        ASSERT_EQ(button->Attach(), 1);
+        window->Reopen();
+        std::vector<int> alphas;
+        Frame();
+        EXPECT_EQ(window->typedText, "new\n");
+        EXPECT_EQ(LabelText(window->textLabel), "new\n");
+        EXPECT_EQ(LabelText(window->nameLabel), "Ann");
+        EXPECT_EQ(GetSoundController()->BGMActive(), c.bgmOn);
+        EXPECT_EQ(window->Mode(), MSGWIN_NONE);
+        EXPECT_EQ(button->parts, 0u);
+        alphas.push_back(window->Work(1) >> 16);
+        for (int i = 0; i < 7; ++i) {
+            Frame();
+            alphas.push_back(window->Work(1) >> 16);
+        }
+        EXPECT_EQ(alphas, (std::vector<int>{223, 191, 159, 127, 95, 63, 31, 0}));
+        EXPECT_EQ(window->Phase(), c.phaseAfter);
+        EXPECT_EQ(button->parts, 0x05u);  // the kept mask, without forward at the newest
+        EXPECT_EQ(button->controls.front(), 6);
+        if (c.phaseAfter == 3) {
+            Frame();
+            EXPECT_EQ(window->Mode(), MSGWIN_TEXT);
+            EXPECT_EQ(Var(kWaitingVar), 1);
+        }
+        GetSoundController()->StopBGM();
+        Close();
+        GetCurAVGZEMManager()->ClearAll();
+    }
+}
+
+TEST_F(StoryOpsTest, ResourcesLoadByKindAndSpritesDrawWithTheOffset) {
+    RecordingPresentationSinks sinks;
+    GetCurAVGZEMManager()->SetSinks(sinks);
+    sinks.sheetSizes[9] = {100, 200};
+    WriteStory("ops.bin", R"(
+        layer 0
+        layerload 3, "l3.png"
+        spareload "spare.png"
+        layerload 7, "bad.png"
+        charload 2, "c2.png"
+        charload 4, "bad.png"
+        bgload "bg.png"
+        charshow 2
+        charpos 2, 300, 400
+        charfade 2, 255, 0
+        offset 5, 7
+        waitframes 30
+        setresult 3
+        end
+)");
+    Open("ops.bin");
+    Frame();
+    EXPECT_EQ(sinks.loads, (std::vector<RecordingPresentationSinks::Load>{
+                               {14, "l3.png"}, {12, "spare.png"}, {9, "c2.png"}, {6, "bg.png"}}));
+    ASSERT_EQ(sinks.sprites.size(), 1u);
+    EXPECT_EQ(sinks.sprites[0].sheet, 9);
+    EXPECT_EQ(sinks.sprites[0].left, 300 - 50 + 5);
+    EXPECT_EQ(sinks.sprites[0].top, 400 - 200 + 1 + 7);
+    // The story can turn the character pictures off.
+    int32_t off[5] = {2, 0, 0, 0, 0};
+    SendToMessageWindow(MSG_STORY_CONTROL, off, sizeof off);
+    Frame();
+    EXPECT_EQ(sinks.sprites.size(), 1u);
+    Close();
+    GetCurAVGZEMManager()->SetSinks(GetEnginePresentationSinks());
+}
+
+// The system scene opens the real window, and after a load builds a new one on the loaded
+// context that shows the loaded line.
+TEST_F(StoryOpsTest, TheSystemSceneOpensTheWindowAndReopensItAfterALoad) {
+    SetSpeed("MsgSpeed", 0);
+    WriteStory("story.bin", "allow 3\nline \"first\", \"n\"\nsetresult 7\nend\n");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(AssembleToFile(".host scene\nstory \"story.bin\", 0, -1\nsetresult 5\nend\n", "sys", bytes, error))
+        << error;
+    dir_.Write("BaseSys.bin", bytes);
+    ScriptScene* sys = new ScriptScene(nullptr);
+    ASSERT_EQ(GetTaskList().AddFirst(sys), 1);
+    sys->Push();
+    sys->SetSystemScene();
+    ASSERT_EQ(sys->LoadScript("BaseSys.bin"), 1);
+    Frames(4);
+    AVGMessageWindow* first = GetLiveMessageWindow();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Parent(), sys);
+    EXPECT_EQ(first->Mode(), MSGWIN_TEXT);
+    EXPECT_EQ(LabelText(first->textLabel), "first\n");
+
+    // The "loaded" context: the same story, with a later line in its back log.
+    WriteStory("loaded.bin", "line \"old\", \"n\"\nline \"saved line\", \"n\"\nend\n");
+    const int other = 1 - GetCurContextIndex();
+    NovelFileMgrInfo* info = GetNovelFileMgrInfo(other);
+    ASSERT_EQ(info->PushFile()->SetFile("loaded.bin"), 1);
+    GetAVGZEMManager(other)->AddLogEntry(2, -1, 1);  // "saved line" by "n"
+    GetAVGZEMManager(other)->SetResumeState(0);
+    sys->Send(MSG_REOPEN_STORY, nullptr, 0);
+    Frames(14);  // the old window goes, the new one fades in for 8 frames and waits
+    AVGMessageWindow* second = GetLiveMessageWindow();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetCurContextIndex(), other);
+    EXPECT_EQ(second->Mode(), MSGWIN_TEXT);
+    EXPECT_EQ(LabelText(second->textLabel), "saved line\n");
+}
+
+TEST_F(StoryOpsTest, TheWindowDrawsItsLayersAndOverlaysEachFrame) {
+    struct Case {
+        const char* name;
+        const char* source;
+        int items;  // in draw list 0 after a frame of the click wait
+    };
+    const Case cases[] = {
+        {"no layer: the two overlays", "layeroff\n", 2},
+        {"a black layer", "layer 2\n", 3},
+        {"a cross-fade draws both kinds", "layer 2\ncrossfade 3, 20\n", 4},
+        {"an unknown kind draws nothing", "layer 7\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteStory("ops.bin", std::string(c.source) + "allow 3\nsetresult 2\nend\n");
+        Open("ops.bin");
+        Frames(3);
+        EXPECT_EQ(GetDrawMgr().GetList(0)->Count(), c.items);
+        EXPECT_EQ(window->Mode(), MSGWIN_TEXT);
+        Close();
+    }
+}
+
+}  // namespace
