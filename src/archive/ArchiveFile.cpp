@@ -14,7 +14,10 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
 bool IsSafeLooseName(const std::string& name) {
-    if (!name.empty() && IsSeparator(name[0])) return false;  // absolute or network name
+    // The system call stops at a 0 byte, so the check must not look past one either.
+    if (name.find('\0') != std::string::npos) return false;
+    // A network name; a single leading separator stays in the program folder.
+    if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) return false;
     size_t componentStart = 0;
     for (size_t i = 0; i <= name.size(); ++i) {
         if (i < name.size()) {
