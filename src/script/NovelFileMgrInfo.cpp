@@ -1,5 +1,6 @@
 #include "script/NovelFileMgrInfo.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -13,6 +14,19 @@ uint32_t g_varCount = 0;
 const NovelFileMgrInfo* g_bound = nullptr;
 
 constexpr size_t kDataSizeOffset = 1108;
+
+// The inline string number of a file jump or call; -1 (no string) when the word would lie
+// past the code's end, like any other missing operand.
+int32_t InlineString(NovelFileContext& file) {
+    const ScriptMachine& m = file.GetMachine();
+    if (m.Main().pc >= m.CodeWords()) return -1;
+    return static_cast<int32_t>(file.FetchWord());
+}
+
+// The data limit for a file when `held` words are taken by the rest of its stack.
+uint32_t DataLimitBeside(uint64_t held) {
+    return held >= kMaxNovelFileDataWords ? 0 : static_cast<uint32_t>(kMaxNovelFileDataWords - held);
+}
 
 // Walks the F records of a payload assuming dataBytesPerWord bytes per data word.
 // Returns true when they end exactly at end.
@@ -155,8 +169,16 @@ void NovelFileMgrInfo::PopFile() {
 
 void NovelFileMgrInfo::LoadNamed(NovelFileContext& file, const std::string& name) {
     // The name is copied first: the load empties the string table it may come from.
+    file.GetMachine().SetDataLimit(DataLimitBeside(DataWordsBesides(&file)));
     file.SetFile(name);
     file.Restart();
+}
+
+uint64_t NovelFileMgrInfo::DataWordsBesides(const NovelFileContext* except) const {
+    uint64_t held = 0;
+    for (const auto& file : stack_)
+        if (file.get() != except) held += file->GetMachine().DataWords();
+    return held;
 }
 
 int NovelFileMgrInfo::Step(uint32_t opcode) {
@@ -170,16 +192,27 @@ int NovelFileMgrInfo::Step(uint32_t opcode) {
     switch (opcode) {
     case FILE_JUMP:
     case FILE_JUMP_POP: {
-        int32_t s = opcode == FILE_JUMP ? static_cast<int32_t>(top->FetchWord()) : top->PopExpr();
+        int32_t s = opcode == FILE_JUMP ? InlineString(*top) : top->PopExpr();
         std::string name = top->GetString(s);
         LoadNamed(*top, name);
         return 1;
     }
     case FILE_CALL:
     case FILE_CALL_POP: {
-        int32_t s = opcode == FILE_CALL ? static_cast<int32_t>(top->FetchWord()) : top->PopExpr();
+        int32_t s = opcode == FILE_CALL ? InlineString(*top) : top->PopExpr();
         std::string name = top->GetString(s);
-        if (NovelFileContext* callee = PushFile()) LoadNamed(*callee, name);
+        // A call on a full stack is refused the way a file that does not load is: the
+        // callee stays empty, so it can call no further.
+        const bool full = stack_.size() >= kMaxNovelFileDepth;
+        if (NovelFileContext* callee = PushFile()) {
+            if (full) {
+                std::fprintf(stderr, "file call to %s: more than %zu files deep\n", name.c_str(),
+                             kMaxNovelFileDepth);
+                callee->Restart();
+            } else {
+                LoadNamed(*callee, name);
+            }
+        }
         return 1;
     }
     case FILE_RETURN: {
@@ -251,15 +284,20 @@ int NovelFileMgrInfo::PrepareRestore(const NamedBlob& blob) {
     uint32_t copy = storedVars < g_varCount ? storedVars : g_varCount;
     for (uint32_t i = 0; i < copy; ++i) vars[i] = static_cast<int32_t>(ReadLe32(p + 8 + 4 * i));
 
+    // No running stack grows past one empty file above the deepest that holds a script.
+    if (files > kMaxNovelFileDepth + 1) return 4;
     std::vector<std::unique_ptr<NovelFileContext>> stack;
     const uint8_t* q = records;
+    uint64_t held = 0;
     for (uint32_t i = 0; i < files; ++i) {
         std::unique_ptr<NovelFileContext> file(new (std::nothrow) NovelFileContext);
         if (!file) return 3;
         file->Restart();
         file->ResetStatus();
+        file->GetMachine().SetDataLimit(DataLimitBeside(held));
         q = file->Load(q, end, bytesPerWord);
         if (!q) return 4;
+        held += file->GetMachine().DataWords();
         stack.push_back(std::move(file));
     }
 

@@ -17,6 +17,14 @@ enum NovelFileOp : uint32_t {
     FILE_CALL_POP = 56,  // as FILE_CALL with the string number popped from the caller
 };
 
+// Most files on one stack that hold a script. A file call on a full stack pushes a file
+// that loads nothing, as when its file does not load, so a stack never holds more than
+// one file past this.
+inline constexpr size_t kMaxNovelFileDepth = 32;
+// Most data-area words that the files of one stack hold together (128 MiB); a file whose
+// data area would go past it does not load.
+inline constexpr uint64_t kMaxNovelFileDataWords = 32u * 1024 * 1024;
+
 // Size of a file record before its name: the main context and the name length.
 inline constexpr uint32_t kFileRecordFixedSize = 1140;
 
@@ -119,6 +127,8 @@ public:
 
 private:
     void LoadNamed(NovelFileContext& file, const std::string& name);
+    // Data-area words held by every file of the stack but `except`.
+    uint64_t DataWordsBesides(const NovelFileContext* except) const;
 
     std::vector<std::unique_ptr<NovelFileContext>> stack_;
     int32_t result_ = 0;
