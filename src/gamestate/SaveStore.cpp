@@ -286,13 +286,14 @@ int SaveStore::RestoreImage(const uint8_t* image, size_t size) {
     return SAVE_OK;
 }
 
-int SaveStore::SaveToFile(const std::string& path) {
+int SaveStore::SaveToFile(const std::string& path, bool toDisk) {
     if (key_.empty()) return SAVE_NO_KEY;
     std::unique_ptr<uint8_t[]> image;
     uint32_t size = 0;
     int code = BuildImage(image, size);
     if (code != SAVE_OK) return code;
-    return platform::WriteFileAtomic(path, image.get(), size);
+    return platform::WriteFileAtomic(path, image.get(), size,
+                                     toDisk ? platform::WriteSync::kToDisk : platform::WriteSync::kRenameOnly);
 }
 
 int SaveStore::LoadFromFile(const std::string& path) {

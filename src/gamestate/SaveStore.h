@@ -70,8 +70,9 @@ public:
     uint8_t* HeaderBlob() { return header_.get(); }
     uint32_t HeaderBlobSize() const { return headerSize_; }
 
-    // Each returns a SaveResult. Paths are engine paths.
-    int SaveToFile(const std::string& path);
+    // Each returns a SaveResult. Paths are engine paths. A file is replaced whole or not at
+    // all; with `toDisk` it is also flushed to the disk before this returns.
+    int SaveToFile(const std::string& path, bool toDisk = true);
     int LoadFromFile(const std::string& path);
     // Reads only the header blob of a save file (the key is not compared).
     int ReadHeaderFromFile(const std::string& path);

@@ -80,7 +80,8 @@ const uint8_t* NovelFileContext::Load(const uint8_t* in, const uint8_t* end,
 
     ScriptContext stored;
     if (!stored.Restore(in)) return nullptr;
-    if (stored.pc > machine_.CodeWords()) return nullptr;
+    // A program counter past the code is kept: a jump can put it there, every fetch past
+    // the code gives 0, and refusing it would make such a save unloadable.
     machine_.Main() = stored;
     if (dataWords != 0) {
         if (!machine_.AllocData(dataWords)) return nullptr;

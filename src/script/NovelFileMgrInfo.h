@@ -42,7 +42,7 @@ public:
     // Reads a record that lies before end, its data area dataBytesPerWord (1 or 4) bytes
     // per word: reloads the named file, then takes the stored context and data. Returns
     // the byte after the record, or null (the machine may then hold a half state) when the
-    // record does not fit, a stack count is past 128 or the pc lies past the reloaded code.
+    // record does not fit, a stack count is past 128 or the data area is over its limit.
     virtual const uint8_t* Load(const uint8_t* in, const uint8_t* end, uint32_t dataBytesPerWord);
     // Adds the record size (1140 + L + 4 x D) to total.
     virtual void SavedSize(uint64_t& total) const;

@@ -245,7 +245,6 @@ TEST_F(NovelFileTest, MalformedPayloadsAreRefusedWithoutChange) {
         {"name past the end", r + 1136, 0xFFFFFF00u, 0},
         {"expression stack past 128", r + 1100, 129, 0},
         {"call stack past 128", r + 1104, 129, 0},
-        {"pc past the reloaded code", r + 4, 1000, 0},
         {"data area past the record", r + 1108, 1000, 0},
         {"a stray byte at the end", SIZE_MAX, 0, 1},
         {"a record cut short", SIZE_MAX, 0, -1},
@@ -266,6 +265,27 @@ TEST_F(NovelFileTest, MalformedPayloadsAreRefusedWithoutChange) {
     NamedBlob empty;
     EXPECT_EQ(info.Restore(empty), 0);
     EXPECT_EQ(PayloadOf(info), before) << "a blob without data restores nothing";
+}
+
+// A jump past the code ends the run as a fetch past the end does; the state it leaves,
+// with its counter past the code, saves and loads like any other.
+TEST_F(NovelFileTest, AJumpPastTheCodeSavesAndLoads) {
+    WriteScript("far.bin", Code({SetResult(2), {3, kImm, 0x88000}, SetResult(9)}), {});
+    NovelFileMgrInfo info;
+    Started(info, "far.bin");
+    RunOnce(info);
+    EXPECT_EQ(info.GetResult(), 2);
+    EXPECT_EQ(info.GetTopFile()->GetMachine().Main().pc, 0x88000u / 4);
+    RunOnce(info);
+    EXPECT_EQ(info.GetResult(), 2) << "nothing after the jump runs";
+
+    const Bytes saved = PayloadOf(info);
+    NovelFileMgrInfo back;
+    back.AllocVars();
+    ASSERT_EQ(back.Restore(*BlobOf(saved)), 0);
+    EXPECT_EQ(PayloadOf(back), saved);
+    RunOnce(back);
+    EXPECT_EQ(back.GetResult(), 0) << "the restored file runs nothing either";
 }
 
 // A script that calls itself: the stack stops growing at its bound, the refused call
