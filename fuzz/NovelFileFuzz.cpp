@@ -27,14 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             SetScriptVarTable(nullptr, 0);
             return 0;
         }
+        // Bounded in words and in file loads: each load may take a data area of 64 MiB.
         int runs = 0;
-        for (int words = 0; words < 20000 && runs < 4; ++words) {
+        int loads = 0;
+        for (int words = 0; words < 20000 && runs < 4 && loads < 64; ++words) {
             const uint32_t w = info.FetchWord();
             if (w == 0) {
                 ++runs;
                 if (NovelFileContext* t = info.GetTopFile()) t->ResetStatus();
                 continue;
             }
+            if (w >= FILE_JUMP && w <= FILE_CALL_POP) ++loads;
             info.Step(w);
         }
         if (info.FileCount() > kMaxNovelFileDepth + 1) fuzz::Fail("the file stack grew past its bound");

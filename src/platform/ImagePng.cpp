@@ -9,6 +9,13 @@
 namespace platform::image {
 namespace {
 
+// Every chunk we do not use, as five bytes each (name and terminator). Only the header,
+// palette, transparency and pixel data are read.
+constexpr png_byte kIgnoredChunks[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+constexpr int kIgnoredChunkCount = 17;
+static_assert(sizeof kIgnoredChunks == 5 * kIgnoredChunkCount);
+
 struct MemReader {
     const uint8_t* data;
     size_t size;
@@ -43,6 +50,10 @@ struct PngReader {
         if (!info) return false;
         png_set_read_fn(png, &mem, ReadFromMemory);
         png_set_user_limits(png, kMaxGpuTextureSide, kMaxGpuTextureSide);
+        // libpng allocates a text, profile or palette-list chunk at its claimed length
+        // before reading it, so a few bytes that claim a 2 GB text chunk would take that
+        // much memory. We use none of these chunks: they are skipped unread.
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, kIgnoredChunkCount);
         return true;
     }
 };

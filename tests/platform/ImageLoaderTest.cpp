@@ -403,6 +403,10 @@ TEST(ImageLoader, RefusesCorruptTruncatedAndOversizedPictures) {
                   platform::kImageInvalidData);
     }
 
+    // A text chunk whose length claims nearly 2 GB, in a file of a few dozen bytes.
+    Bytes pngHugeChunk(png.begin(), png.begin() + 33);
+    pngHugeChunk.insert(pngHugeChunk.end(), {0x73, 0x2F, 0x09, 0x9A, 'z', 'T', 'X', 't', 0, 0, 0, 0});
+
     const Bytes bmp24 = MakeBmp(2, 2, 24, 0, {}, Bytes(16, 9));
     const Bytes dxt1 = Concat(DdsHeader(8, 8, 4, kDxt1), Bytes(4 * 8));
 
@@ -419,6 +423,7 @@ TEST(ImageLoader, RefusesCorruptTruncatedAndOversizedPictures) {
         {"png with too little image data", MakePng(shortData)},
         {"png wider than 16384", MakePng(huge)},
         {"png claiming 16384 x 16384 over a few bytes", pngClaim},
+        {"png with a chunk claiming 2 GB", pngHugeChunk},
         {"jpeg claiming 16384 x 16384 over a few bytes", jpegClaim},
         {"jpeg cut in half", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
         {"jpeg with overwritten tables", jpegCorrupt},
