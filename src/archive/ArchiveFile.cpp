@@ -14,8 +14,10 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
 bool IsSafeLooseName(const std::string& name) {
-    // The system call stops at a 0 byte, so the check must not look past one either.
-    if (name.find('\0') != std::string::npos) return false;
+    // The system call stops at a 0 byte, so the check must not look past one either. A ':'
+    // is refused wherever it stands: the join takes any name holding one as a drive name,
+    // even where it would be the trail byte of a lead byte (which Shift-JIS never has).
+    if (name.find('\0') != std::string::npos || name.find(':') != std::string::npos) return false;
     // A network name; a single leading separator stays in the program folder.
     if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) return false;
     size_t componentStart = 0;
@@ -26,7 +28,6 @@ bool IsSafeLooseName(const std::string& name) {
                 ++i;  // the trail byte may be 0x5C without being a separator
                 continue;
             }
-            if (c == ':') return false;  // a drive name, or a stream of one
             if (!IsSeparator(name[i])) continue;
         }
         if (name.compare(componentStart, i - componentStart, "..") == 0) return false;

@@ -162,9 +162,10 @@ TEST(ArchiveFile, NamesThatLeaveTheProgramFolderAreRefused) {
         EXPECT_EQ(file.OpenStream(name, "rb"), 1);
         EXPECT_EQ(file.GetStream(), nullptr);
     }
-    // The system call would stop at the 0 byte and see "..", the folder above.
+    // The system call would stop at the 0 byte and see "..", the folder above; a ':' after a
+    // lead byte still makes the join take the name as a drive name.
     const std::string hidden[] = {std::string("..\0", 3), std::string("..\0\\inside.txt", 14),
-                                  std::string("inside.txt\0", 11)};
+                                  std::string("inside.txt\0", 11), "\xF5:\\inside.txt"};
     for (const std::string& name : hidden) {
         SCOPED_TRACE(name.size());
         EXPECT_FALSE(IsSafeLooseName(name));
