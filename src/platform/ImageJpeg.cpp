@@ -74,9 +74,11 @@ bool ReadPixels(JpegReader& r, uint8_t* bgra, uint8_t* row) {
 // True when `size` bytes can hold the picture the header claims: with Huffman coding every
 // block of the first scan (a DC or sequential scan) takes at least one bit. A small file
 // that claims a huge picture is refused before any pixel memory is taken. Arithmetic
-// coding has no such floor and is left to the side limit.
+// coding has no such floor (the decoder even goes on past the data with zeros), so a
+// picture coded that way is refused: a few bytes could make it decode the largest size.
 bool ClaimFitsData(const jpeg_decompress_struct& cinfo, size_t size) {
-    if (cinfo.arith_code || cinfo.Ss != 0) return true;
+    if (cinfo.arith_code) return false;
+    if (cinfo.Ss != 0) return true;
     uint64_t blocks = 0;
     for (int i = 0; i < cinfo.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
         const jpeg_component_info* c = cinfo.cur_comp_info[i];

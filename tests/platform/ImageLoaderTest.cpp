@@ -397,7 +397,11 @@ TEST(ImageLoader, RefusesCorruptTruncatedAndOversizedPictures) {
             break;
         }
     }
-    for (const Bytes* claim : {&pngClaim, static_cast<const Bytes*>(&jpegClaim)}) {
+    // Arithmetic coding has no floor on bits per block: a small file marked so is refused.
+    Bytes jpegArith = jpeg;
+    for (size_t i = 0; i + 1 < jpegArith.size(); ++i)
+        if (jpegArith[i] == 0xFF && jpegArith[i + 1] == 0xC0) jpegArith[i + 1] = 0xC9;
+    for (const Bytes* claim : {&pngClaim, static_cast<const Bytes*>(&jpegClaim), static_cast<const Bytes*>(&jpegArith)}) {
         platform::ImageInfo info;
         EXPECT_EQ(platform::GetImageInfoFromMemory(claim->data(), static_cast<int>(claim->size()), info),
                   platform::kImageInvalidData);
@@ -425,6 +429,7 @@ TEST(ImageLoader, RefusesCorruptTruncatedAndOversizedPictures) {
         {"png claiming 16384 x 16384 over a few bytes", pngClaim},
         {"png with a chunk claiming 2 GB", pngHugeChunk},
         {"jpeg claiming 16384 x 16384 over a few bytes", jpegClaim},
+        {"jpeg with arithmetic coding", jpegArith},
         {"jpeg cut in half", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
         {"jpeg with overwritten tables", jpegCorrupt},
         {"bmp pixels cut short", Bytes(bmp24.begin(), bmp24.end() - 1)},
