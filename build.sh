@@ -4,6 +4,10 @@
 #   ./build.sh test --tsan         the threaded tests (sound and platform) under ThreadSanitizer
 #   ./build.sh run                 build the program and start it in build/demo/
 #   ./build.sh build               only build
+#   ./build.sh fuzz [TARGET] [SECONDS]
+#                                  build the fuzz targets in build-fuzz/ and run TARGET (default:
+#                                  every target in turn) for SECONDS each (default 60); fails on
+#                                  any finding, which is kept in build-fuzz/findings/
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
@@ -71,8 +75,44 @@ case "$cmd" in
         install_packages
         configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
         ;;
+    fuzz)
+        install_packages
+        dir=build-fuzz
+        CC=clang CXX=clang++ cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DTSUZURI_FUZZ=ON >/dev/null
+        cmake --build "$dir" --parallel "${FUZZ_BUILD_JOBS:-$(nproc)}"
+        targets=${1:-all}
+        seconds=${2:-60}
+        mkdir -p "$dir/corpus" "$dir/findings"
+        export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+        export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+        failed=()
+        while read -r name dict; do
+            [ "$targets" = all ] || [ "$targets" = "$name" ] || continue
+            corpus="$dir/corpus/$name"
+            mkdir -p "$corpus"
+            args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=2048
+                  -print_final_stats=1 -artifact_prefix="$dir/findings/$name-")
+            [ -n "$dict" ] && args+=(-dict="$dict")
+            echo "fuzz $name for ${seconds}s"
+            if ! "$dir/fuzz/fuzz_$name" "${args[@]}" "$corpus" "$dir/fuzz/seeds/$name" \
+                    >"$dir/findings/$name.log" 2>&1; then
+                tail -n 40 "$dir/findings/$name.log"
+                failed+=("$name")
+            fi
+            grep -E '^(Done|stat::number_of_executed_units)' "$dir/findings/$name.log" || true
+        done < "$dir/fuzz/targets.txt"
+        if [ "$targets" != all ] && ! grep -q "^$targets\b" "$dir/fuzz/targets.txt"; then
+            echo "no fuzz target $targets" >&2
+            exit 2
+        fi
+        if [ ${#failed[@]} -ne 0 ]; then
+            echo "fuzz findings in: ${failed[*]} (inputs in $dir/findings/)" >&2
+            exit 1
+        fi
+        ;;
     *)
-        echo "usage: $0 test [--sanitize | --tsan] | run | build" >&2
+        echo "usage: $0 test [--sanitize | --tsan] | run | build | fuzz [TARGET] [SECONDS]" >&2
         exit 2
         ;;
 esac

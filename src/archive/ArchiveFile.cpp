@@ -14,7 +14,12 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
 bool IsSafeLooseName(const std::string& name) {
-    if (!name.empty() && IsSeparator(name[0])) return false;  // absolute or network name
+    // The system call stops at a 0 byte, so the check must not look past one either. A ':'
+    // is refused wherever it stands: the join takes any name holding one as a drive name,
+    // even where it would be the trail byte of a lead byte (which Shift-JIS never has).
+    if (name.find('\0') != std::string::npos || name.find(':') != std::string::npos) return false;
+    // A network name; a single leading separator stays in the program folder.
+    if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) return false;
     size_t componentStart = 0;
     for (size_t i = 0; i <= name.size(); ++i) {
         if (i < name.size()) {
@@ -23,7 +28,6 @@ bool IsSafeLooseName(const std::string& name) {
                 ++i;  // the trail byte may be 0x5C without being a separator
                 continue;
             }
-            if (c == ':') return false;  // a drive name, or a stream of one
             if (!IsSeparator(name[i])) continue;
         }
         if (name.compare(componentStart, i - componentStart, "..") == 0) return false;

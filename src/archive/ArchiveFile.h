@@ -45,7 +45,7 @@ private:
     FILE* stream_ = nullptr;
 };
 
-// True when a name from a script or a save may be looked up in the program folder: not
-// absolute, no drive or network name, no ':' and no ".." component ('\' and '/' both
-// separate components).
+// True when a name from a script or a save may be looked up in the program folder: no
+// drive or network name, no ':', no 0 byte and no ".." component ('\' and '/' both
+// separate components). A leading separator is allowed: the join keeps it in the folder.
 bool IsSafeLooseName(const std::string& name);

@@ -129,10 +129,22 @@ uint8_t* SaveStore::AllocHeaderBlob(uint32_t size) {
     return header_.get();
 }
 
+bool SaveStore::Shadowed(const NamedBlob& blob) const {
+    for (const NamedSavable* c : components_)
+        if (c->IsName(blob.Name())) return true;
+    return false;
+}
+
 int SaveStore::BuildImage(std::unique_ptr<uint8_t[]>& image, uint32_t& size) const {
     uint64_t bodyLength = 0;
-    for (const auto& blob : blobs_) bodyLength += blob->GetTotalSize();
+    uint32_t itemCount = 0;
+    for (const auto& blob : blobs_) {
+        if (Shadowed(*blob)) continue;
+        bodyLength += blob->GetTotalSize();
+        ++itemCount;
+    }
     for (const NamedSavable* c : components_) bodyLength += c->GetTotalSize();
+    itemCount += uint32_t(components_.size());
     uint64_t headerLength = uint64_t(kSaveImageHeaderSize) + headerSize_ + note_.size() + key_.size();
     if (bodyLength > kMaxSaveBodySize || headerLength > UINT32_MAX - kMaxSaveBodySize)
         return SAVE_NO_MEMORY;
@@ -140,7 +152,8 @@ int SaveStore::BuildImage(std::unique_ptr<uint8_t[]>& image, uint32_t& size) con
     BufferHandle body(NewBytes(bodyLength).release());
     if (!body.Get()) return SAVE_NO_MEMORY;
     uint8_t* out = body.Get();
-    for (const auto& blob : blobs_) out = blob->Save(out);
+    for (const auto& blob : blobs_)
+        if (!Shadowed(*blob)) out = blob->Save(out);
     for (const NamedSavable* c : components_) out = c->Save(out);
     assert(out == body.Get() + bodyLength);
     ScrambleBody(body.Get(), bodyLength, key_);
@@ -160,7 +173,7 @@ int SaveStore::BuildImage(std::unique_ptr<uint8_t[]>& image, uint32_t& size) con
     if (!result) return SAVE_NO_MEMORY;
     uint8_t* p = result.get();
     std::memcpy(p, kSaveImageMagic, kMagicSize);
-    WriteLe32(p + 16, uint32_t(blobs_.size() + components_.size()));
+    WriteLe32(p + 16, itemCount);
     WriteLe32(p + 20, uint32_t(key_.size()));
     WriteLe32(p + 24, storedSize);
     WriteLe32(p + 28, packResult == 0 ? uint32_t(bodyLength) : 0);
@@ -273,13 +286,14 @@ int SaveStore::RestoreImage(const uint8_t* image, size_t size) {
     return SAVE_OK;
 }
 
-int SaveStore::SaveToFile(const std::string& path) {
+int SaveStore::SaveToFile(const std::string& path, bool toDisk) {
     if (key_.empty()) return SAVE_NO_KEY;
     std::unique_ptr<uint8_t[]> image;
     uint32_t size = 0;
     int code = BuildImage(image, size);
     if (code != SAVE_OK) return code;
-    return platform::WriteFileAtomic(path, image.get(), size);
+    return platform::WriteFileAtomic(path, image.get(), size,
+                                     toDisk ? platform::WriteSync::kToDisk : platform::WriteSync::kRenameOnly);
 }
 
 int SaveStore::LoadFromFile(const std::string& path) {

@@ -70,8 +70,9 @@ public:
     uint8_t* HeaderBlob() { return header_.get(); }
     uint32_t HeaderBlobSize() const { return headerSize_; }
 
-    // Each returns a SaveResult. Paths are engine paths.
-    int SaveToFile(const std::string& path);
+    // Each returns a SaveResult. Paths are engine paths. A file is replaced whole or not at
+    // all; with `toDisk` it is also flushed to the disk before this returns.
+    int SaveToFile(const std::string& path, bool toDisk = true);
     int LoadFromFile(const std::string& path);
     // Reads only the header blob of a save file (the key is not compared).
     int ReadHeaderFromFile(const std::string& path);
@@ -79,7 +80,10 @@ public:
     int SaveToSlot(int slot);
     int LoadFromSlot(int slot);
 
-    // Builds the image of the store. Returns 0 with the image and its size, or 3.
+    // Builds the image of the store: the blobs, then the components. A blob of a registered
+    // component's name (a second item of that name in a loaded image) is left out, since the
+    // next load would give it to the component in place of the component's own item.
+    // Returns 0 with the image and its size, or 3.
     int BuildImage(std::unique_ptr<uint8_t[]>& image, uint32_t& size) const;
     // Reads an image into the store: 0, 4, 6 or 9. Nothing changes unless it returns 0;
     // the image is never written to.
@@ -92,6 +96,8 @@ private:
     // Checks the magic and that the header's parts lie in the image. Returns 0 or 4.
     static int ParseHeader(const uint8_t* image, size_t size, Header& header);
     int CheckKey(const uint8_t* stored, uint32_t length) const;
+    // True when a registered component has the blob's name.
+    bool Shadowed(const NamedBlob& blob) const;
 
     std::vector<std::unique_ptr<NamedBlob>> blobs_;
     std::vector<NamedSavable*> components_;

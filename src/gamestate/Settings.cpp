@@ -102,7 +102,10 @@ int IsReaded(int32_t n) { return IsFlag(SaveData().readed, n); }
 int IsCGShow(int32_t n) { return IsFlag(SaveData().cgShow, n); }
 
 int WriteSystemFile(const char* name) {
-    return GetSystemStore().SaveToFile(JoinPath(ProgramFolder(), name ? name : ""));
+    // Written at every read line, so in skip mode once a frame: a flush to the disk costs
+    // tens of milliseconds there. The replacement stays whole against a killed program;
+    // a power loss may bring back an earlier "cfg.cfg". Save files are flushed.
+    return GetSystemStore().SaveToFile(JoinPath(ProgramFolder(), name ? name : ""), false);
 }
 
 int ReadSystemFile(const char* name) {

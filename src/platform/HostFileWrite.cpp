@@ -1,5 +1,6 @@
 #include "platform/HostFileWrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +13,41 @@
 #include "platform/HostPath.h"
 
 namespace platform {
+namespace {
 
-int WriteFileAtomic(const std::string& enginePath, const uint8_t* data, size_t size) {
+// The temporary names are "." + leaf + "." + the six characters that mkstemp picks.
+constexpr size_t kTempRandomSize = 6;
+
+bool IsTempOf(const std::string& entry, const std::string& leaf) {
+    const std::string prefix = "." + leaf + ".";
+    return entry.size() == prefix.size() + kTempRandomSize && entry.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Removes temporary files of `leaf` that a write killed part-way left in the folder. Only
+// one program writes its files, so any such file is stale once a write of the same file
+// has succeeded.
+void RemoveStaleTemps(const std::string& folder, const std::string& leaf) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (dirent* e = readdir(dir))
+        if (IsTempOf(e->d_name, leaf)) stale.push_back(e->d_name);
+    closedir(dir);
+    for (const std::string& name : stale) unlink((folder + name).c_str());
+}
+
+// Makes the rename itself durable. A failure here is not reported: the new file is in
+// place and whole either way.
+void SyncFolder(const std::string& folder) {
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+int WriteFileAtomic(const std::string& enginePath, const uint8_t* data, size_t size, WriteSync sync) {
     std::string host;
     if (!ToHostPath(enginePath, host) || host.empty() || host.back() == '/') {
         std::fprintf(stderr, "write %s: the path has no host form\n", enginePath.c_str());
@@ -50,7 +84,7 @@ int WriteFileAtomic(const std::string& enginePath, const uint8_t* data, size_t s
         }
         done += static_cast<size_t>(n);
     }
-    if (!what && fsync(fd) != 0) {
+    if (!what && sync == WriteSync::kToDisk && fsync(fd) != 0) {
         what = "flush";
         err = errno;
     }
@@ -67,6 +101,8 @@ int WriteFileAtomic(const std::string& enginePath, const uint8_t* data, size_t s
         unlink(tempName.data());
         return 4;
     }
+    if (sync == WriteSync::kToDisk) SyncFolder(folder);
+    RemoveStaleTemps(folder, leaf);
     return 0;
 }
 

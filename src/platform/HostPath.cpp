@@ -90,6 +90,8 @@ bool Cp932ToUtf8(const std::string& in, std::string& out) { return FromCp932().C
 bool Utf8ToCp932(const std::string& in, std::string& out) { return ToCp932().Convert(in, out); }
 
 bool ToHostPath(const std::string& enginePath, std::string& hostPath) {
+    // The system calls would stop at a 0 byte and name a different file than was checked.
+    if (enginePath.find('\0') != std::string::npos) return false;
     std::string utf8;
     if (!Cp932ToUtf8(enginePath, utf8)) return false;
     // After decoding, a 0x5C byte can only be a separator: UTF-8 never uses it in a sequence.

@@ -15,7 +15,7 @@ bool Utf8ToCp932(const std::string& in, std::string& out);
 // Turns an engine path into the host path that names it: CP932 is decoded first, then
 // '\' becomes '/'. When the exact path does not exist, each component is matched
 // case-insensitively (ASCII) against its folder, as the original's file system did.
-// Returns false when the name cannot be decoded.
+// Returns false when the name cannot be decoded or holds a 0 byte.
 bool ToHostPath(const std::string& enginePath, std::string& hostPath);
 
 // fopen of an engine path; null when it cannot be converted or opened.

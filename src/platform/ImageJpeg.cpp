@@ -95,6 +95,22 @@ bool ReadPixels(JpegReader& r, uint8_t* bgra, uint8_t* row) {
     return true;
 }
 
+// True when `size` bytes can hold the picture the header claims: with Huffman coding every
+// block of the first scan (a DC or sequential scan) takes at least one bit. A small file
+// that claims a huge picture is refused before any pixel memory is taken. Arithmetic
+// coding has no such floor (the decoder even goes on past the data with zeros), so a
+// picture coded that way is refused: a few bytes could make it decode the largest size.
+bool ClaimFitsData(const jpeg_decompress_struct& cinfo, size_t size) {
+    if (cinfo.arith_code) return false;
+    if (cinfo.Ss != 0) return true;
+    uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+        const jpeg_component_info* c = cinfo.cur_comp_info[i];
+        if (c) blocks += uint64_t(c->width_in_blocks) * c->height_in_blocks;
+    }
+    return blocks <= uint64_t(size) * 8;
+}
+
 }  // namespace
 
 bool IsJpeg(const uint8_t* data, size_t size) {
@@ -108,16 +124,20 @@ int JpegInfo(const uint8_t* data, size_t size, ImageInfo& info) {
     info.height = static_cast<int>(r.cinfo.image_height);
     info.format = kGpuX8R8G8B8;
     info.fileFormat = kImageJpg;
-    return SizeAllowed(r.cinfo.image_width, r.cinfo.image_height) ? 0 : kImageInvalidData;
+    return SizeAllowed(r.cinfo.image_width, r.cinfo.image_height) && ClaimFitsData(r.cinfo, size)
+               ? 0
+               : kImageInvalidData;
 }
 
 int JpegDecode(const uint8_t* data, size_t size, DecodedImage& out) {
     JpegReader r;
     if (!ReadHeader(r, data, size)) return kImageInvalidData;
-    if (!SizeAllowed(r.cinfo.image_width, r.cinfo.image_height)) return kImageInvalidData;
+    if (!SizeAllowed(r.cinfo.image_width, r.cinfo.image_height) || !ClaimFitsData(r.cinfo, size))
+        return kImageInvalidData;
     const int w = static_cast<int>(r.cinfo.image_width);
     DecodedImage image;
-    if (!AllocImage(image, w, static_cast<int>(r.cinfo.image_height))) return kImageOutOfMemory;
+    // Every scanline is written by the decoder.
+    if (!AllocImage(image, w, static_cast<int>(r.cinfo.image_height), false)) return kImageOutOfMemory;
     std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[static_cast<size_t>(w) * 3]);
     if (!row) return kImageOutOfMemory;
     if (!ReadPixels(r, image.bgra.get(), row.get())) return kImageInvalidData;

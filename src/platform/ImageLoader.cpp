@@ -10,14 +10,14 @@
 namespace platform {
 namespace image {
 
-bool AllocImage(DecodedImage& out, int width, int height) {
+bool AllocImage(DecodedImage& out, int width, int height, bool zero) {
     const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     out.bgra.reset(new (std::nothrow) uint8_t[size]);
     if (!out.bgra) {
         std::fprintf(stderr, "picture %dx%d: out of memory\n", width, height);
         return false;
     }
-    std::memset(out.bgra.get(), 0, size);
+    if (zero) std::memset(out.bgra.get(), 0, size);
     out.width = width;
     out.height = height;
     return true;

@@ -26,8 +26,9 @@ bool IsDds(const uint8_t* data, size_t size);
 int DdsInfo(const uint8_t* data, size_t size, ImageInfo& info);
 int DdsDecode(const uint8_t* data, size_t size, DecodedImage& out);
 
-// Allocates width x height BGRA pixels, all zero. False when memory runs out.
-bool AllocImage(DecodedImage& out, int width, int height);
+// Allocates width x height BGRA pixels, all zero unless `zero` is false (for a decoder
+// that writes every pixel). False when memory runs out.
+bool AllocImage(DecodedImage& out, int width, int height, bool zero = true);
 
 // A pixel value of a masked format (masks r, g, b, a) to bytes b, g, r, a: each field
 // scaled to 0-255; a zero colour mask gives 0, a zero alpha mask 255.

@@ -9,6 +9,13 @@
 namespace platform::image {
 namespace {
 
+// Every chunk we do not use, as five bytes each (name and terminator). Only the header,
+// palette, transparency and pixel data are read.
+constexpr png_byte kIgnoredChunks[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+constexpr int kIgnoredChunkCount = 17;
+static_assert(sizeof kIgnoredChunks == 5 * kIgnoredChunkCount);
+
 struct MemReader {
     const uint8_t* data;
     size_t size;
@@ -43,6 +50,10 @@ struct PngReader {
         if (!info) return false;
         png_set_read_fn(png, &mem, ReadFromMemory);
         png_set_user_limits(png, kMaxGpuTextureSide, kMaxGpuTextureSide);
+        // libpng allocates a text, profile or palette-list chunk at its claimed length
+        // before reading it, so a few bytes that claim a 2 GB text chunk would take that
+        // much memory. We use none of these chunks: they are skipped unread.
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, kIgnoredChunkCount);
         return true;
     }
 };
@@ -76,6 +87,18 @@ bool ReadRows(PngReader& r, png_bytep* rows) {
     return true;
 }
 
+// True when `size` bytes can hold the picture the header claims. Deflate packs at most
+// 1032 bytes into one, and the raw rows (a filter byte each) are at least this long, so a
+// small file that claims a huge picture is refused before any pixel memory is taken.
+bool ClaimFitsData(const PngReader& r, size_t size) {
+    constexpr uint64_t kMaxDeflateRatio = 1032;
+    const uint64_t w = png_get_image_width(r.png, r.info);
+    const uint64_t h = png_get_image_height(r.png, r.info);
+    const uint64_t bits = uint64_t(png_get_channels(r.png, r.info)) * png_get_bit_depth(r.png, r.info);
+    const uint64_t raw = h * (1 + (w * bits + 7) / 8);
+    return raw <= kMaxDeflateRatio * size;
+}
+
 }  // namespace
 
 bool IsPng(const uint8_t* data, size_t size) {
@@ -92,7 +115,7 @@ int PngInfo(const uint8_t* data, size_t size, ImageInfo& info) {
     info.height = static_cast<int>(png_get_image_height(r.png, r.info));
     info.format = alpha ? kGpuA8R8G8B8 : kGpuX8R8G8B8;
     info.fileFormat = kImagePng;
-    return SizeAllowed(info.width, info.height) ? 0 : kImageInvalidData;
+    return SizeAllowed(info.width, info.height) && ClaimFitsData(r, size) ? 0 : kImageInvalidData;
 }
 
 int PngDecode(const uint8_t* data, size_t size, DecodedImage& out) {
@@ -100,9 +123,10 @@ int PngDecode(const uint8_t* data, size_t size, DecodedImage& out) {
     if (!r.Open(data, size) || !ReadHeader(r)) return kImageInvalidData;
     const png_uint_32 w = png_get_image_width(r.png, r.info);
     const png_uint_32 h = png_get_image_height(r.png, r.info);
-    if (!SizeAllowed(w, h)) return kImageInvalidData;
+    if (!SizeAllowed(w, h) || !ClaimFitsData(r, size)) return kImageInvalidData;
     DecodedImage image;
-    if (!AllocImage(image, static_cast<int>(w), static_cast<int>(h))) return kImageOutOfMemory;
+    // Every row is written by the decoder.
+    if (!AllocImage(image, static_cast<int>(w), static_cast<int>(h), false)) return kImageOutOfMemory;
     std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[h]);
     if (!rows) return kImageOutOfMemory;
     for (png_uint_32 y = 0; y < h; ++y) rows[y] = image.bgra.get() + static_cast<size_t>(y) * w * 4;

@@ -1,5 +1,6 @@
 #include "script/NovelFileMgrInfo.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -8,11 +9,24 @@
 
 namespace {
 
-// The instance whose variables are the host variable table, so that replacing or
-// releasing them never leaves the machines pointing at freed memory.
-const NovelFileMgrInfo* g_bound = nullptr;
+// The file stack whose variables are the host variable table, or null; replacing or
+// releasing them unbinds them first, so the machines never point at freed memory.
+const void*& Bound() { return Scripts().boundVarsOwner; }
 
 constexpr size_t kDataSizeOffset = 1108;
+
+// The inline string number of a file jump or call; -1 (no string) when the word would lie
+// past the code's end, like any other missing operand.
+int32_t InlineString(NovelFileContext& file) {
+    const ScriptMachine& m = file.GetMachine();
+    if (m.Main().pc >= m.CodeWords()) return -1;
+    return static_cast<int32_t>(file.FetchWord());
+}
+
+// The data limit for a file when `held` words are taken by the rest of its stack.
+uint32_t DataLimitBeside(uint64_t held) {
+    return held >= kMaxNovelFileDataWords ? 0 : static_cast<uint32_t>(kMaxNovelFileDataWords - held);
+}
 
 // Walks the F records of a payload assuming dataBytesPerWord bytes per data word.
 // Returns true when they end exactly at end.
@@ -66,7 +80,8 @@ const uint8_t* NovelFileContext::Load(const uint8_t* in, const uint8_t* end,
 
     ScriptContext stored;
     if (!stored.Restore(in)) return nullptr;
-    if (stored.pc > machine_.CodeWords()) return nullptr;
+    // A program counter past the code is kept: a jump can put it there, every fetch past
+    // the code gives 0, and refusing it would make such a save unloadable.
     machine_.Main() = stored;
     if (dataWords != 0) {
         if (!machine_.AllocData(dataWords)) return nullptr;
@@ -119,18 +134,19 @@ uint32_t NovelFileMgrInfo::GetVarCount() { return Scripts().varCount; }
 
 void NovelFileMgrInfo::ClearStack() {
     stack_.clear();
-    if (g_bound == this) {
+    // A stack that outlives its engine has no machines left to unbind from.
+    if (CurrentScope<ScriptState>::Get() && Bound() == this) {
         SetScriptVarTable(nullptr, 0);
-        g_bound = nullptr;
+        Bound() = nullptr;
     }
     vars_.reset();
     varCount_ = 0;
 }
 
 void NovelFileMgrInfo::AllocVars() {
-    if (g_bound == this) {
+    if (Bound() == this) {
         SetScriptVarTable(nullptr, 0);
-        g_bound = nullptr;
+        Bound() = nullptr;
     }
     vars_.reset(GetVarCount() ? new (std::nothrow) int32_t[GetVarCount()]() : nullptr);
     varCount_ = vars_ ? GetVarCount() : 0;
@@ -155,8 +171,16 @@ void NovelFileMgrInfo::PopFile() {
 
 void NovelFileMgrInfo::LoadNamed(NovelFileContext& file, const std::string& name) {
     // The name is copied first: the load empties the string table it may come from.
+    file.GetMachine().SetDataLimit(DataLimitBeside(DataWordsBesides(&file)));
     file.SetFile(name);
     file.Restart();
+}
+
+uint64_t NovelFileMgrInfo::DataWordsBesides(const NovelFileContext* except) const {
+    uint64_t held = 0;
+    for (const auto& file : stack_)
+        if (file.get() != except) held += file->GetMachine().DataWords();
+    return held;
 }
 
 int NovelFileMgrInfo::Step(uint32_t opcode) {
@@ -170,16 +194,27 @@ int NovelFileMgrInfo::Step(uint32_t opcode) {
     switch (opcode) {
     case FILE_JUMP:
     case FILE_JUMP_POP: {
-        int32_t s = opcode == FILE_JUMP ? static_cast<int32_t>(top->FetchWord()) : top->PopExpr();
+        int32_t s = opcode == FILE_JUMP ? InlineString(*top) : top->PopExpr();
         std::string name = top->GetString(s);
         LoadNamed(*top, name);
         return 1;
     }
     case FILE_CALL:
     case FILE_CALL_POP: {
-        int32_t s = opcode == FILE_CALL ? static_cast<int32_t>(top->FetchWord()) : top->PopExpr();
+        int32_t s = opcode == FILE_CALL ? InlineString(*top) : top->PopExpr();
         std::string name = top->GetString(s);
-        if (NovelFileContext* callee = PushFile()) LoadNamed(*callee, name);
+        // A call on a full stack is refused the way a file that does not load is: the
+        // callee stays empty, so it can call no further.
+        const bool full = stack_.size() >= kMaxNovelFileDepth;
+        if (NovelFileContext* callee = PushFile()) {
+            if (full) {
+                std::fprintf(stderr, "file call to %s: more than %zu files deep\n", name.c_str(),
+                             kMaxNovelFileDepth);
+                callee->Restart();
+            } else {
+                LoadNamed(*callee, name);
+            }
+        }
         return 1;
     }
     case FILE_RETURN: {
@@ -203,7 +238,7 @@ void NovelFileMgrInfo::Jump(uint32_t address) {
 
 void NovelFileMgrInfo::BindVars() {
     SetScriptVarTable(vars_.get(), varCount_ * 4);
-    g_bound = vars_ ? this : nullptr;
+    Bound() = vars_ ? this : nullptr;
 }
 
 uint32_t NovelFileMgrInfo::GetSavedSize() const {
@@ -250,15 +285,20 @@ int NovelFileMgrInfo::PrepareRestore(const NamedBlob& blob) {
     uint32_t copy = storedVars < GetVarCount() ? storedVars : GetVarCount();
     for (uint32_t i = 0; i < copy; ++i) vars[i] = static_cast<int32_t>(ReadLe32(p + 8 + 4 * i));
 
+    // No running stack grows past one empty file above the deepest that holds a script.
+    if (files > kMaxNovelFileDepth + 1) return 4;
     std::vector<std::unique_ptr<NovelFileContext>> stack;
     const uint8_t* q = records;
+    uint64_t held = 0;
     for (uint32_t i = 0; i < files; ++i) {
         std::unique_ptr<NovelFileContext> file(new (std::nothrow) NovelFileContext);
         if (!file) return 3;
         file->Restart();
         file->ResetStatus();
+        file->GetMachine().SetDataLimit(DataLimitBeside(held));
         q = file->Load(q, end, bytesPerWord);
         if (!q) return 4;
+        held += file->GetMachine().DataWords();
         stack.push_back(std::move(file));
     }
 
@@ -271,7 +311,7 @@ int NovelFileMgrInfo::PrepareRestore(const NamedBlob& blob) {
 
 void NovelFileMgrInfo::CommitRestore() {
     if (!pending_) return;
-    bool wasBound = g_bound == this;
+    bool wasBound = Bound() == this;
     stack_ = std::move(pendingStack_);
     vars_ = std::move(pendingVars_);
     varCount_ = vars_ ? pendingVarCount_ : 0;

@@ -17,6 +17,14 @@ enum NovelFileOp : uint32_t {
     FILE_CALL_POP = 56,  // as FILE_CALL with the string number popped from the caller
 };
 
+// Most files on one stack that hold a script. A file call on a full stack pushes a file
+// that loads nothing, as when its file does not load, so a stack never holds more than
+// one file past this.
+inline constexpr size_t kMaxNovelFileDepth = 32;
+// Most data-area words that the files of one stack hold together (128 MiB); a file whose
+// data area would go past it does not load.
+inline constexpr uint64_t kMaxNovelFileDataWords = 32u * 1024 * 1024;
+
 // Size of a file record before its name: the main context and the name length.
 inline constexpr uint32_t kFileRecordFixedSize = 1140;
 
@@ -34,7 +42,7 @@ public:
     // Reads a record that lies before end, its data area dataBytesPerWord (1 or 4) bytes
     // per word: reloads the named file, then takes the stored context and data. Returns
     // the byte after the record, or null (the machine may then hold a half state) when the
-    // record does not fit, a stack count is past 128 or the pc lies past the reloaded code.
+    // record does not fit, a stack count is past 128 or the data area is over its limit.
     virtual const uint8_t* Load(const uint8_t* in, const uint8_t* end, uint32_t dataBytesPerWord);
     // Adds the record size (1140 + L + 4 x D) to total.
     virtual void SavedSize(uint64_t& total) const;
@@ -119,6 +127,8 @@ public:
 
 private:
     void LoadNamed(NovelFileContext& file, const std::string& name);
+    // Data-area words held by every file of the stack but `except`.
+    uint64_t DataWordsBesides(const NovelFileContext* except) const;
 
     std::vector<std::unique_ptr<NovelFileContext>> stack_;
     int32_t result_ = 0;

@@ -90,7 +90,7 @@ int ScriptMachine::Load(const std::string& name) {
 
 int ScriptMachine::LoadImage(const uint8_t* bytes, size_t size) {
     CodeFileHeader header;
-    if (ReadCodeFileHeader(bytes, size, header) != CODEFILE_OK) return 0;
+    if (ReadCodeFileHeader(bytes, size, header) != CODEFILE_OK || header.dataWords > dataLimit_) return 0;
     const uint32_t codeBytes = header.codeBytes;
     const uint32_t stringBytes = header.stringBytes;
     const uint32_t dataWords = header.dataWords;
@@ -626,6 +626,9 @@ inline uint32_t* ScriptMachine::OperandAt(ScriptContext& ctx, uint32_t type, uin
     if (type == kOperandImmediate) return pc < codeWords_ ? &code_[pc++] : nullptr;
     if (type == kOperandNone) return nullptr;
     if (type < kOperandCode) return CodeCell(static_cast<uint32_t>(ctx.regs[type - kOperandRegCode0]));
+    // An extra word past the code's end is missing, not a 0 that names cell 0.
+    if ((type == kOperandCode || type == kOperandHostVar || type == kOperandData) && pc >= codeWords_)
+        return nullptr;
     switch (type) {
         case kOperandCode: return CodeCell(FetchAt(pc));
         case kOperandHostVar: {
@@ -650,7 +653,7 @@ const std::string& ScriptMachine::GetString(int32_t i) const { return strings_.G
 int ScriptMachine::AllocData(uint32_t words) {
     data_.reset();
     dataWords_ = 0;
-    if (words == 0 || words > kMaxScriptDataWords) return words == 0;
+    if (words == 0 || words > dataLimit_) return words == 0;
     data_.reset(new (std::nothrow) int32_t[words]());
     if (!data_) return 0;
     dataWords_ = words;

@@ -123,8 +123,11 @@ public:
     // String i of the string table; the empty text when out of range.
     const std::string& GetString(int32_t i) const;
     // Replaces the data area by one of that many zero words. Returns 1, or 0 when memory
-    // runs out (no data area then).
+    // runs out or the size is over the data limit (no data area then).
     int AllocData(uint32_t words);
+    // The largest data area, in words, that Load and AllocData accept from now on (never
+    // more than kMaxScriptDataWords); a code file that asks for more does not load.
+    void SetDataLimit(uint32_t words) { dataLimit_ = words < kMaxScriptDataWords ? words : kMaxScriptDataWords; }
 
     // `words` code words from a byte address, or null unless all of them lie in the code.
     const uint32_t* CodeSpan(uint32_t address, uint32_t words) const;
@@ -163,4 +166,5 @@ private:
     uint32_t codeWords_ = 0;
     std::unique_ptr<int32_t[]> data_;
     uint32_t dataWords_ = 0;
+    uint32_t dataLimit_ = kMaxScriptDataWords;
 };

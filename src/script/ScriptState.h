@@ -29,6 +29,7 @@ public:
     int32_t* hostVars = nullptr;
     uint32_t hostVarBytes = 0;
     uint32_t varCount = 0;
+    const void* boundVarsOwner = nullptr;  // the file stack whose variables are bound
     // The game state's settings, variables and log (null until the game state exists).
     GameStateLink* gameState = nullptr;
 

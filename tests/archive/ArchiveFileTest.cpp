@@ -154,15 +154,30 @@ TEST(ArchiveFile, NamesThatLeaveTheProgramFolderAreRefused) {
     const char* refused[] = {
         "..\\secret.txt", "../secret.txt", "sub\\..\\..\\secret.txt", "sub/../../secret.txt",
         "..", "C:secret.txt", "C:\\secret.txt", "\\\\server\\share\\secret.txt",
-        "//server/share/secret.txt", "\\secret.txt", "/secret.txt",
+        "//server/share/secret.txt", "\\/server/secret.txt",
     };
     ArchiveFile file;
-    for (const char* name : refused) {
+    for (const std::string name : refused) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Loaded(file, name), "<null>");
         EXPECT_EQ(file.OpenStream(name, "rb"), 1);
         EXPECT_EQ(file.GetStream(), nullptr);
     }
+    // The system call would stop at the 0 byte and see "..", the folder above; a ':' after a
+    // lead byte still makes the join take the name as a drive name.
+    const std::string hidden[] = {std::string("..\0", 3), std::string("..\0\\inside.txt", 14),
+                                  std::string("inside.txt\0", 11), "\xF5:\\inside.txt"};
+    for (const std::string& name : hidden) {
+        SCOPED_TRACE(name.size());
+        EXPECT_FALSE(IsSafeLooseName(name));
+        EXPECT_EQ(Loaded(file, name), "<null>");
+        EXPECT_EQ(file.OpenStream(name, "rb"), 1);
+    }
+    // A leading separator is joined inside the folder, so such a name never leaves it.
+    EXPECT_EQ(Loaded(file, "\\inside.txt"), "inside");
+    EXPECT_EQ(Loaded(file, "/inside.txt"), "inside");
+    EXPECT_EQ(file.OpenStream("/inside.txt", "rb"), 0);
+    EXPECT_EQ(Loaded(file, "\\secret.txt"), "<null>");
     EXPECT_EQ(Loaded(file, absolute), "<null>");
     EXPECT_EQ(file.OpenStream(absolute, "rb"), 1);
 

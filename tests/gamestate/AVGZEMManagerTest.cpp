@@ -317,7 +317,7 @@ TEST_F(AVGZEMManagerLoads, LoadByKindTargetsAndRefusals) {
         {"music by its full path", 3, 0, "bgm\\m01.ogg", 1, {{-1, folderPath + "bgm\\m01.ogg"}}},
         {"music above the folder", 3, 0, "..\\m01.ogg", 0, {}},
         {"music deeper up", 3, 0, "bgm\\..\\..\\m01.ogg", 0, {}},
-        {"music at an absolute path", 3, 0, "\\tmp\\m01.ogg", 0, {}},
+        {"a leading separator stays in the folder", 3, 0, "\\bgm\\m01.ogg", 1, {{-1, folderPath + "bgm\\m01.ogg"}}},
         {"music on a drive", 3, 0, "c:\\m01.ogg", 0, {}},
         {"map file", 4, 0, "map.atb", 1, {}},
         {"map file above the folder", 4, 0, "..\\map.atb", 0, {}},

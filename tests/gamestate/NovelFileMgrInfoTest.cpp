@@ -246,7 +246,6 @@ TEST_F(NovelFileTest, MalformedPayloadsAreRefusedWithoutChange) {
         {"name past the end", r + 1136, 0xFFFFFF00u, 0},
         {"expression stack past 128", r + 1100, 129, 0},
         {"call stack past 128", r + 1104, 129, 0},
-        {"pc past the reloaded code", r + 4, 1000, 0},
         {"data area past the record", r + 1108, 1000, 0},
         {"a stray byte at the end", SIZE_MAX, 0, 1},
         {"a record cut short", SIZE_MAX, 0, -1},
@@ -267,6 +266,92 @@ TEST_F(NovelFileTest, MalformedPayloadsAreRefusedWithoutChange) {
     NamedBlob empty;
     EXPECT_EQ(info.Restore(empty), 0);
     EXPECT_EQ(PayloadOf(info), before) << "a blob without data restores nothing";
+}
+
+// A jump past the code ends the run as a fetch past the end does; the state it leaves,
+// with its counter past the code, saves and loads like any other.
+TEST_F(NovelFileTest, AJumpPastTheCodeSavesAndLoads) {
+    WriteScript("far.bin", Code({SetResult(2), {3, kImm, 0x88000}, SetResult(9)}), {});
+    NovelFileMgrInfo info;
+    Started(info, "far.bin");
+    RunOnce(info);
+    EXPECT_EQ(info.GetResult(), 2);
+    EXPECT_EQ(info.GetTopFile()->GetMachine().Main().pc, 0x88000u / 4);
+    RunOnce(info);
+    EXPECT_EQ(info.GetResult(), 2) << "nothing after the jump runs";
+
+    const Bytes saved = PayloadOf(info);
+    NovelFileMgrInfo back;
+    back.AllocVars();
+    ASSERT_EQ(back.Restore(*BlobOf(saved)), 0);
+    EXPECT_EQ(PayloadOf(back), saved);
+    RunOnce(back);
+    EXPECT_EQ(back.GetResult(), 0) << "the restored file runs nothing either";
+}
+
+// A script that calls itself: the stack stops growing at its bound, the refused call
+// leaving an empty file on top as a file that does not load would.
+TEST_F(NovelFileTest, FileCallsStopAtTheStackBound) {
+    WriteScript("self.bin", Code({{FILE_CALL, 0}, {0}}), {"self.bin"}, 1);
+    NovelFileMgrInfo info;
+    Started(info, "self.bin");
+    RunOnce(info);
+    ASSERT_EQ(info.FileCount(), kMaxNovelFileDepth + 1);
+    for (size_t i = 0; i < kMaxNovelFileDepth; ++i) EXPECT_EQ(info.GetFile(i)->FileName(), "self.bin");
+    EXPECT_EQ(info.GetTopFile()->GetMachine().CodeWords(), 0u);
+    EXPECT_EQ(info.GetTopFile()->FileName(), "");
+    RunOnce(info);
+    EXPECT_EQ(info.FileCount(), kMaxNovelFileDepth + 1) << "the empty file calls no further";
+
+    // Such a stack saves and loads; one more file is not something a run can make.
+    const Bytes saved = PayloadOf(info);
+    NovelFileMgrInfo back;
+    back.AllocVars();
+    ASSERT_EQ(back.PrepareRestore(*BlobOf(saved)), 0);
+    back.DiscardRestore();
+    info.PushFile();
+    EXPECT_EQ(info.PrepareRestore(*BlobOf(PayloadOf(info))), 4);
+}
+
+// Each file has its own data area; together they stay within the stack's data bound.
+TEST_F(NovelFileTest, DataAreasOfOneStackAreBoundedTogether) {
+    const uint32_t words = 12u * 1024 * 1024;  // 48 MiB: two fit, a third does not
+    WriteScript("big.bin", Code({{FILE_CALL, 0}, {0}}), {"big.bin"}, words);
+    NovelFileMgrInfo info;
+    Started(info, "big.bin");
+    RunOnce(info);
+    ASSERT_EQ(info.FileCount(), 3u);
+    EXPECT_EQ(info.GetFile(0)->GetMachine().DataWords(), words);
+    EXPECT_EQ(info.GetFile(1)->GetMachine().DataWords(), words);
+    EXPECT_EQ(info.GetFile(2)->GetMachine().DataWords(), 0u);
+    EXPECT_EQ(info.GetFile(2)->GetMachine().CodeWords(), 0u) << "the third load fails";
+
+
+    // A jump on top may take what the file it replaces held.
+    WriteScript("a.bin", Code({{FILE_CALL, 0}, {0}}), {"b.bin"}, words);
+    WriteScript("b.bin", Code({{FILE_JUMP, 0}}), {"c.bin"}, words);
+    WriteScript("c.bin", Code({SetResult(6), {0}}), {}, words);
+    NovelFileMgrInfo jumped;
+    Started(jumped, "a.bin");
+    RunOnce(jumped);
+    ASSERT_EQ(jumped.FileCount(), 2u);
+    EXPECT_EQ(jumped.GetTopFile()->FileName(), "c.bin");
+    EXPECT_EQ(jumped.GetTopFile()->GetMachine().DataWords(), words);
+    EXPECT_EQ(jumped.GetResult(), 6);
+}
+
+// A file jump or call whose inline string number lies past the code's end names no file.
+TEST_F(NovelFileTest, AMissingInlineStringNumberNamesNoFile) {
+    WriteScript("t.bin", Code({SetResult(1)}), {});
+    for (uint32_t op : {FILE_CALL, FILE_JUMP}) {
+        SCOPED_TRACE(op);
+        WriteScript("end.bin", Code({{op}}), {"t.bin"});
+        NovelFileMgrInfo info;
+        Started(info, "end.bin");
+        RunOnce(info);
+        EXPECT_EQ(info.FileCount(), op == FILE_CALL ? 2u : 1u);
+        EXPECT_EQ(info.GetTopFile()->GetMachine().CodeWords(), 0u) << "string 0 was taken";
+    }
 }
 
 }  // namespace

@@ -237,6 +237,19 @@ TEST(SaveStore, ItemsGoToComponentsAndTheRestStayBlobs) {
     EXPECT_EQ(reader.BlobAt(0).Name(), "Comp");
     EXPECT_EQ(reader.BlobAt(0).GetData()[0], '2');
     EXPECT_EQ(rc.activations, 0) << "reading never activates";
+
+    // Saved again, the leftover of the component's name stays out: written before the
+    // component's own item, the next load would hand it to the component instead.
+    rc.payload = {'3'};
+    const Bytes again = Image(reader);
+    EXPECT_EQ(U32At(again, 16), 1u) << "one item";
+    SaveStore third;
+    Key(third);
+    ByteComponent tc;
+    third.Register(&tc, "Comp");
+    ASSERT_EQ(third.RestoreImage(again.data(), again.size()), 0);
+    EXPECT_EQ(tc.payload, Bytes({'3'}));
+    EXPECT_EQ(third.BlobCount(), 0u);
 }
 
 TEST(SaveStore, BlobsAndRegistration) {

@@ -441,6 +441,33 @@ TEST(ImageLoader, RefusesCorruptTruncatedAndOversizedPictures) {
     Bytes jpegCorrupt = jpeg;
     for (size_t i = 20; i < 60; ++i) jpegCorrupt[i] = 0xFF;
 
+    // Headers that claim the largest picture over a few bytes of data: refused from the
+    // header alone, before any pixel memory is taken.
+    PngSpec claimed = good;
+    claimed.width = claimed.height = 16384;
+    const Bytes pngClaim = MakePng(claimed);
+    Bytes jpegClaim = jpeg;
+    for (size_t i = 0; i + 8 < jpegClaim.size(); ++i) {
+        if (jpegClaim[i] == 0xFF && jpegClaim[i + 1] == 0xC0) {
+            jpegClaim[i + 5] = jpegClaim[i + 7] = 0x40;  // height and width 0x4000
+            jpegClaim[i + 6] = jpegClaim[i + 8] = 0x00;
+            break;
+        }
+    }
+    // Arithmetic coding has no floor on bits per block: a small file marked so is refused.
+    Bytes jpegArith = jpeg;
+    for (size_t i = 0; i + 1 < jpegArith.size(); ++i)
+        if (jpegArith[i] == 0xFF && jpegArith[i + 1] == 0xC0) jpegArith[i + 1] = 0xC9;
+    for (const Bytes* claim : {&pngClaim, static_cast<const Bytes*>(&jpegClaim), static_cast<const Bytes*>(&jpegArith)}) {
+        platform::ImageInfo info;
+        EXPECT_EQ(platform::GetImageInfoFromMemory(claim->data(), static_cast<int>(claim->size()), info),
+                  platform::kImageInvalidData);
+    }
+
+    // A text chunk whose length claims nearly 2 GB, in a file of a few dozen bytes.
+    Bytes pngHugeChunk(png.begin(), png.begin() + 33);
+    pngHugeChunk.insert(pngHugeChunk.end(), {0x73, 0x2F, 0x09, 0x9A, 'z', 'T', 'X', 't', 0, 0, 0, 0});
+
     const Bytes bmp24 = MakeBmp(2, 2, 24, 0, {}, Bytes(16, 9));
     const Bytes dxt1 = Concat(DdsHeader(8, 8, 4, kDxt1), Bytes(4 * 8));
 
@@ -456,6 +483,10 @@ TEST(ImageLoader, RefusesCorruptTruncatedAndOversizedPictures) {
         {"png cut inside the data", Bytes(png.begin(), png.end() - 20)},
         {"png with too little image data", MakePng(shortData)},
         {"png wider than 16384", MakePng(huge)},
+        {"png claiming 16384 x 16384 over a few bytes", pngClaim},
+        {"png with a chunk claiming 2 GB", pngHugeChunk},
+        {"jpeg claiming 16384 x 16384 over a few bytes", jpegClaim},
+        {"jpeg with arithmetic coding", jpegArith},
         {"jpeg cut in half", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
         {"jpeg with overwritten tables", jpegCorrupt},
         {"bmp pixels cut short", Bytes(bmp24.begin(), bmp24.end() - 1)},

@@ -8,6 +8,7 @@
 #include "script/Opcodes.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
+#include "tsuzuri-tool/Assembler.h"
 #include "ScriptTestUtil.h"
 
 namespace {
@@ -248,6 +249,39 @@ TEST(ScriptMachineRun, HostDecodeOperandsAndCallSub) {
     EXPECT_EQ(c.pc, 5u);
     ASSERT_EQ(c.callCount, 1u);
     EXPECT_EQ(c.callStack[0], 12u);
+}
+
+// The last instruction's A names a cell through an extra word that is not there: it is
+// missing, as any other unusable operand, and must not land on cell 0 of its table.
+TEST(ScriptMachineRun, AnExtraWordPastTheCodesEndIsNoOperand) {
+    struct Case { const char* name; uint32_t type; };
+    const Case kCases[] = {{"code word", kOperandCode}, {"host variable", kOperandHostVar},
+                           {"data word", kOperandData}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ScopedProgramFolder folder(dir);
+        CodeImage image;
+        // r0 = 5, then MOV A <- r0 with A's extra word missing.
+        image.code = {17, kOperandReg0 | (kOperandImmediate << 16), 5, 17, c.type | (kOperandReg0 << 16)};
+        image.dataWords = 2;
+        dir.Write("t.bin", WriteCodeFile(image));
+        ScriptMachine m;
+        ASSERT_EQ(m.Load("t.bin"), 1);
+        int32_t host[2] = {0, 0};
+        SetScriptVarTable(host, sizeof host);
+        m.RunMain(nullptr);
+        SetScriptVarTable(nullptr, 0);
+        EXPECT_EQ(m.Main().regs[0], 5);
+        EXPECT_EQ(*m.CodePtr(0), 17u);
+        EXPECT_EQ(host[0], 0);
+        EXPECT_EQ(m.Data()[0], 0);
+
+        ScriptContext& ctx = m.Main();
+        ctx.pc = m.CodeWords();
+        EXPECT_EQ(m.OperandPtr(ctx, c.type), nullptr);
+        EXPECT_EQ(ctx.pc, m.CodeWords());
+    }
 }
 
 TEST(ScriptMachineRun, StacksReportOverflowAndUnderflow) {

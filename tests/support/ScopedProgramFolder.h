@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 // Points ProgramFolder at a folder for the life of the object, then back.

@@ -9,10 +9,17 @@
 
 #include "platform/HostPath.h"
 
-TempDir::TempDir() {
-    char pattern[] = "/tmp/tsuzuri-test-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    host_ = std::string(pattern) + "/";
+TempDir::TempDir() : TempDir("/tmp") {}
+
+TempDir::TempDir(const std::string& parent) {
+    for (const std::string& base : {parent, std::string("/tmp")}) {
+        std::string pattern = base + "/tsuzuri-test-XXXXXX";
+        if (mkdtemp(pattern.data())) {
+            host_ = pattern + "/";
+            return;
+        }
+    }
+    throw std::runtime_error("mkdtemp failed");
 }
 
 TempDir::~TempDir() {

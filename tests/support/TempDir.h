@@ -8,6 +8,8 @@
 class TempDir {
 public:
     TempDir();
+    // The folder under `parent` (a host folder) when it is usable, else under /tmp.
+    explicit TempDir(const std::string& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
