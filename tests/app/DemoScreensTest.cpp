@@ -234,11 +234,13 @@ TEST(DemoScreens, SettingsChangedOnTheSettingsScreenAreKeptInCfgCfg) {
         {190, SliderStepX(3), kBgmSliderY + 40, false},
         {200, kButtonX, kConfigBackY, true},  // BACK
         {250, kButtonX, kTitleLoadY, true},   // LOAD
+        {305, 604, 402, true},                // the next page
         {320, kButtonX, kSaveBackY, true},    // BACK
         {370, 40, 40, false},
         {380, kButtonX, kTitleQuitY, true},   // QUIT
     };
-    host.shotFrames = {{90, "title"}, {160, "config"}, {195, "config_bgm3"}, {240, "title_again"}, {300, "load"}};
+    host.shotFrames = {{90, "title"}, {160, "config"}, {195, "config_bgm3"}, {240, "title_again"}, {300, "load"},
+                       {315, "load_page2"}};
     EXPECT_EQ(Play(engine, host), 0);
     EXPECT_TRUE(host.boxes.empty()) << host.boxes.front();
     EXPECT_LT(host.mouse.frames, 480) << "QUIT did not end the game";
@@ -250,7 +252,7 @@ TEST(DemoScreens, SettingsChangedOnTheSettingsScreenAreKeptInCfgCfg) {
     EXPECT_TRUE(HasLine(cfg, "setting SEVolume 8")) << cfg;
     EXPECT_TRUE(HasLine(cfg, "setting MsgSpeed 5")) << cfg;
 
-    ASSERT_EQ(host.shots.size(), 5u);
+    ASSERT_EQ(host.shots.size(), 6u);
     const Shot& titleShot = host.shots["title"];
     const Shot& config = host.shots["config"];
     const Shot& config3 = host.shots["config_bgm3"];
@@ -265,9 +267,12 @@ TEST(DemoScreens, SettingsChangedOnTheSettingsScreenAreKeptInCfgCfg) {
     EXPECT_GT(Distance(filled8, empty9), 30);
     EXPECT_LT(Distance(MeanOf(config3, SliderStepX(8) - 5, kBgmSliderY - 6, 10, 12), empty9), 10);
     EXPECT_GT(Distance(MeanOf(config3, SliderStepX(3) - 5, kBgmSliderY - 6, 10, 12), empty9), 30);
-    // The load screen shows its list over the backdrop: the rows are not the backdrop.
+    // The load screen pages: the first row's slot number turns from 00 to 05, the rest of
+    // the row stays.
     const Shot& load = host.shots["load"];
-    EXPECT_GT(Distance(MeanOf(load, 40, 90, 500, 40), MeanOf(config, 40, 370, 150, 30)), 0);
+    const Shot& page2 = host.shots["load_page2"];
+    EXPECT_GT(Distance(MeanOf(load, 26 + 88, 100, 16, 24), MeanOf(page2, 26 + 88, 100, 16, 24)), 8);
+    EXPECT_LT(Distance(MeanOf(load, 26 + 140, 100, 200, 24), MeanOf(page2, 26 + 140, 100, 200, 24)), 3);
 }
 
 std::vector<uint8_t> Assemble(const std::string& source) {
@@ -280,9 +285,10 @@ std::vector<uint8_t> Assemble(const std::string& source) {
 // The save screen as the in-game menu opens it: a small system script of the test sets up
 // what the demo's does for that screen, sets the chapter, starts Save.bin and quits when it
 // ends.
-TEST(DemoScreens, TheSaveScreenSavesIntoTheClickedSlotWithThePickedChapter) {
-    Engine engine;
+TEST(DemoScreens, TheSaveScreenSavesIntoTheClickedSlotAndTheLoadScreenLoadsIt) {
     TempDir game;
+    {
+    Engine engine;  // the program's own, current while it lives
     ScopedProgramFolder folder(game);
     std::vector<ArchiveMember> members;
     for (const char* name : {"Save.bin", "Load.bin", "sys.png", "sys.cut", "window.png", "window.cut", "sys_bg.png",
@@ -331,6 +337,33 @@ TEST(DemoScreens, TheSaveScreenSavesIntoTheClickedSlotWithThePickedChapter) {
     EXPECT_GT(Distance(MeanOf(host.shots["save_empty"], 140, rowY + 20, 300, 24),
                        MeanOf(host.shots["save_used"], 140, rowY + 20, 300, 24)),
               8);
+    }
+
+    // A second run of the demo itself: its load screen lists the save; a click on an empty
+    // row does nothing, a click on the saved one loads it and closes the screen.
+    CopyDemo(game);
+    Engine engine;
+    ScopedProgramFolder folder(game);
+    ScriptedHost host;
+    const int emptyRowY = 80 + 68 * 1 + 32, savedRowY = 80 + 68 * 2 + 32;
+    host.mouse.steps = {
+        {100, kButtonX, kTitleLoadY, true},  // LOAD
+        {160, 300, emptyRowY, true},         // slot 1: empty
+        {180, 300, savedRowY, true},         // slot 2: the save
+    };
+    host.shotFrames = {{150, "load"}, {175, "load_after_empty"}, {260, "loaded"}};
+    host.frameLimit = 300;  // with no story yet the game stays on the loaded screen
+    EXPECT_EQ(Play(engine, host), 0);
+    EXPECT_TRUE(host.boxes.empty()) << host.boxes.front();
+    ASSERT_EQ(host.shots.size(), 3u);
+    const int rowY = 80 + 68 * 2;
+    const Mean savedRow = MeanOf(host.shots["load"], 140, rowY + 20, 300, 24);
+    const Mean emptyRow = MeanOf(host.shots["load"], 140, rowY - 68 + 20, 300, 24);
+    EXPECT_GT(Distance(savedRow, emptyRow), 8) << "the save is not listed";
+    EXPECT_LT(Distance(savedRow, MeanOf(host.shots["load_after_empty"], 140, rowY + 20, 300, 24)), 3);
+    // Loaded: the screen and its list are gone, the backdrop is left.
+    const Mean loadedRow = MeanOf(host.shots["loaded"], 140, rowY + 20, 300, 24);
+    EXPECT_GT(Distance(savedRow, loadedRow), 8) << "the load screen stayed";
 }
 
 }  // namespace
