@@ -232,6 +232,7 @@ TEST(DemoScreens, SettingsChangedOnTheSettingsScreenAreKeptInCfgCfg) {
         {100, kButtonX, kTitleConfigY, true},  // CONFIG
         {170, SliderStepX(3), kBgmSliderY, true},  // BGM volume 3
         {190, SliderStepX(3), kBgmSliderY + 40, false},
+        {196, 220 + 124 + 60, 366, true},      // MINCHO
         {200, kButtonX, kConfigBackY, true},  // BACK
         {250, kButtonX, kTitleLoadY, true},   // LOAD
         {305, 604, 402, true},                // the next page
@@ -246,11 +247,12 @@ TEST(DemoScreens, SettingsChangedOnTheSettingsScreenAreKeptInCfgCfg) {
     EXPECT_LT(host.mouse.frames, 480) << "QUIT did not end the game";
     EXPECT_GT(host.mouse.frames, 380);
 
-    // Written at exit: the changed volume, the others at the script's initial values.
+    // Written at exit: the changed volume and font, the others at the script's initial values.
     const std::string cfg = Dump(game, "cfg.cfg");
     EXPECT_TRUE(HasLine(cfg, "setting BGMVolume 3")) << cfg;
     EXPECT_TRUE(HasLine(cfg, "setting SEVolume 8")) << cfg;
     EXPECT_TRUE(HasLine(cfg, "setting MsgSpeed 5")) << cfg;
+    EXPECT_TRUE(HasLine(cfg, "setting FontStyle 1")) << cfg;
 
     ASSERT_EQ(host.shots.size(), 6u);
     const Shot& titleShot = host.shots["title"];
@@ -284,59 +286,58 @@ std::vector<uint8_t> Assemble(const std::string& source) {
 
 // The save screen as the in-game menu opens it: a small system script of the test sets up
 // what the demo's does for that screen, sets the chapter, starts Save.bin and quits when it
-// ends.
+// ends. The demo itself then loads the save.
 TEST(DemoScreens, TheSaveScreenSavesIntoTheClickedSlotAndTheLoadScreenLoadsIt) {
     TempDir game;
     {
-    Engine engine;  // the program's own, current while it lives
-    ScopedProgramFolder folder(game);
-    std::vector<ArchiveMember> members;
-    for (const char* name : {"Save.bin", "Load.bin", "sys.png", "sys.cut", "window.png", "window.cut", "sys_bg.png",
-                             "se_click.wav", "se_chime.wav", "se_door.wav", "se_rumble.wav"})
-        members.push_back({name, ReadHost(DemoGenFolder() + name)});
-    members.push_back({"BaseSys.bin", Assemble(".host scene\n"
-                                               "        sysvalues 1, values\n"
-                                               "        pickclr\n"
-                                               "        pick 1, 10\n"
-                                               "        pickalloc\n"
-                                               "        sheetload \"sys.png\", 2\n"
-                                               "        cutload \"sys.cut\", 2\n"
-                                               "        sheetload \"window.png\", 3\n"
-                                               "        cutload \"window.cut\", 3\n"
-                                               "        imageload 1, \"sys_bg.png\"\n"
-                                               "        seload \"se_click.wav\"\n"
-                                               "        seload \"se_chime.wav\"\n"
-                                               "        seload \"se_door.wav\"\n"
-                                               "        seload \"se_rumble.wav\"\n"
-                                               "        mov var[10], 7\n"
-                                               "        subscene \"Save.bin\", 0\n"
-                                               "        setresult 5\n"
-                                               "        end\n"
-                                               "        setresult 3\n"
-                                               "        end\n"
-                                               "values: .word 10\n")});
-    WriteArchive(game, "demo.adf", members);
-    ScriptedHost host;
-    host.mouse.steps = {
-        {60, 300, 80 + 68 * 2 + 32, true},  // the third row: slot 2
-        {90, 300, 80 + 68 * 2 + 32, true},  // again: the slot is now used
-        {120, kButtonX, kSaveBackY, true},  // BACK
-    };
-    host.shotFrames = {{55, "save_empty"}, {80, "save_used"}};
-    EXPECT_EQ(Play(engine, host), 0);
-    EXPECT_TRUE(host.boxes.empty()) << host.boxes.front();
-    EXPECT_LT(host.mouse.frames, 200) << "BACK did not end the save screen";
+        Engine engine;  // the program's own, current while it lives
+        ScopedProgramFolder folder(game);
+        std::vector<ArchiveMember> members;
+        for (const char* name : {"Save.bin", "sys.png", "sys.cut", "window.png", "window.cut", "sys_bg.png",
+                                 "se_click.wav", "se_chime.wav", "se_door.wav", "se_rumble.wav"})
+            members.push_back({name, ReadHost(DemoGenFolder() + name)});
+        members.push_back({"BaseSys.bin", Assemble(".host scene\n"
+                                                   "        sysvalues 1, values\n"
+                                                   "        pickclr\n"
+                                                   "        pick 1, 10\n"
+                                                   "        pickalloc\n"
+                                                   "        sheetload \"sys.png\", 2\n"
+                                                   "        cutload \"sys.cut\", 2\n"
+                                                   "        sheetload \"window.png\", 3\n"
+                                                   "        cutload \"window.cut\", 3\n"
+                                                   "        imageload 1, \"sys_bg.png\"\n"
+                                                   "        seload \"se_click.wav\"\n"
+                                                   "        seload \"se_chime.wav\"\n"
+                                                   "        seload \"se_door.wav\"\n"
+                                                   "        seload \"se_rumble.wav\"\n"
+                                                   "        mov var[10], 7\n"
+                                                   "        subscene \"Save.bin\", 0\n"
+                                                   "        setresult 5\n"
+                                                   "        end\n"
+                                                   "        setresult 3\n"
+                                                   "        end\n"
+                                                   "values: .word 10\n")});
+        WriteArchive(game, "demo.adf", members);
+        ScriptedHost host;
+        host.mouse.steps = {
+            {60, 300, 80 + 68 * 2 + 32, true},  // the third row: slot 2
+            {120, kButtonX, kSaveBackY, true},  // BACK
+        };
+        host.shotFrames = {{55, "save_empty"}, {80, "save_used"}};
+        EXPECT_EQ(Play(engine, host), 0);
+        EXPECT_TRUE(host.boxes.empty()) << host.boxes.front();
+        EXPECT_LT(host.mouse.frames, 200) << "BACK did not end the save screen";
 
-    ASSERT_TRUE(game.Exists("save_002.sav"));
-    EXPECT_FALSE(game.Exists("save_000.sav"));
-    // The header holds the picked variables: the chapter.
-    EXPECT_TRUE(HasLine(Dump(game, "save_002.sav"), "header 7")) << Dump(game, "save_002.sav");
-    // The clicked row turned from the empty cut into the used one, with its digits.
-    ASSERT_EQ(host.shots.size(), 2u);
-    const int rowY = 80 + 68 * 2;
-    EXPECT_GT(Distance(MeanOf(host.shots["save_empty"], 140, rowY + 20, 300, 24),
-                       MeanOf(host.shots["save_used"], 140, rowY + 20, 300, 24)),
-              8);
+        ASSERT_TRUE(game.Exists("save_002.sav"));
+        EXPECT_FALSE(game.Exists("save_000.sav"));
+        // The header holds the picked variables: the chapter.
+        EXPECT_TRUE(HasLine(Dump(game, "save_002.sav"), "header 7")) << Dump(game, "save_002.sav");
+        // The clicked row turned from the empty cut into the used one, with its digits.
+        ASSERT_EQ(host.shots.size(), 2u);
+        const int rowY = 80 + 68 * 2;
+        EXPECT_GT(Distance(MeanOf(host.shots["save_empty"], 140, rowY + 20, 300, 24),
+                           MeanOf(host.shots["save_used"], 140, rowY + 20, 300, 24)),
+                  8);
     }
 
     // A second run of the demo itself: its load screen lists the save; a click on an empty
