@@ -84,9 +84,22 @@ void MakeSystemSheet(OutDir& out) {
     s.NewRow();
     // Slider of 11 steps 20 pixels apart: the base shows every step's slot, a cell fills one.
     CutRect base = s.Add("slider base", 220, 28);
-    c.FillRoundRect(base.x + 1.0f, base.y + 1.0f, 218, 26, 6, Rgb(0x101828, 0.85f));
+    // A slider draws its cells after the base at the same depth, which puts them beneath it:
+    // the base is left open inside the slots, so that the cells show through.
+    const float bx = static_cast<float>(base.x), by = static_cast<float>(base.y);
+    auto slotDistance = [bx, by](float px, float py) {
+        float d = 1e9f;
+        for (int i = 0; i < 11; ++i) d = std::fmin(d, SdRoundBox(px, py, bx + i * 20 + 3.0f, by + 4.0f, 14, 20, 3));
+        return d;
+    };
+    c.FillSdf(
+        base.x, base.y, base.x + 220, base.y + 28,
+        [&](float px, float py) {
+            return std::fmax(SdRoundBox(px, py, bx + 1.0f, by + 1.0f, 218, 26, 6), -slotDistance(px, py));
+        },
+        Rgb(0x101828, 0.85f));
     for (int i = 0; i < 11; ++i)
-        c.FillRoundRect(base.x + i * 20 + 3.0f, base.y + 4.0f, 14, 20, 3, Rgb(0x4A5878, i == 0 ? 0.4f : 0.8f));
+        c.FillRoundRect(bx + i * 20 + 3.0f, by + 4.0f, 14, 20, 3, Rgb(0x4A5878, i == 0 ? 0.2f : 0.35f));
     CutRect cell = s.Add("slider cell", 14, 20, 3, 4);
     c.FillRoundRect(cell.x + 0.5f, cell.y + 0.5f, 13, 19, 3, Rgb(0x70C8FF));
     c.FillRect(cell.x + 2, cell.y + 2, 10, 6, Rgb(0xFFFFFF, 0.4f));
