@@ -30,7 +30,10 @@ Engine::~Engine() { core.tasks.KillAll(); }
 
 int Engine::Create(WindowHandle window, unsigned mode, int width, int height, D3DFORMAT backBufferFormat,
                    D3DFORMAT depthFormat) {
-    return CreateGraphicsDevice(window, mode, width, height, backBufferFormat, depthFormat);
+    const int result = CreateGraphicsDevice(window, mode, width, height, backBufferFormat, depthFormat);
+    // A still picture costs nothing: unchanged frames are not drawn again.
+    if (result >= 0) SetFrameSkipping(true);
+    return result;
 }
 const char* Engine::ErrorText() { return GetGraphicsErrorText(); }
 void Engine::Release() { ReleaseGraphicsDevice(); }

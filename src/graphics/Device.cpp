@@ -6,7 +6,9 @@
 
 #include "core/AppServices.h"
 #include "core/Locks.h"
+#include "graphics/FrameSignature.h"
 #include "graphics/GraphicsState.h"
+#include "graphics/Renderer.h"
 #include "platform/Math.h"
 #include "platform/DeviceTesting.h"
 #include "platform/GlDevice.h"
@@ -107,8 +109,30 @@ void ReleaseGraphicsDevice() {
     g.direct3D.reset();
 }
 
+namespace {
+
+// True when the frame about to be drawn would give the picture last presented.
+bool FrameUnchanged(GraphicsDeviceState& g, int r, int g8, int b) {
+    FrameSignature signature;
+    const int colour[] = {r & 0xFF, g8 & 0xFF, b & 0xFF};
+    signature.AddValue(colour);
+    signature.AddValue(g.clearFlags);
+    signature.AddDeviceStates(*g.device);
+    const bool signable = GetRendererList().SignAll(signature);
+    const bool unchanged = signable && g.haveSignature && !g.presentForced && signature.Value() == g.lastSignature;
+    if (!unchanged) {
+        g.haveSignature = signable;
+        g.lastSignature = signature.Value();
+        g.presentForced = false;
+    }
+    return unchanged;
+}
+
+}  // namespace
+
 int BeginFrame(int r, int g8, int b) {
     GraphicsDeviceState& g = G();
+    g.frameSkipped = false;
     if (!g.device) return D3DERR_INVALIDCALL;
     HRESULT hr = g.device->TestCooperativeLevel();
     if (hr == D3DERR_DEVICELOST) return hr;
@@ -118,21 +142,51 @@ int BeginFrame(int r, int g8, int b) {
     } else if (hr < 0) {
         return hr;
     }
+    if (g.device->TakePictureLost()) g.presentForced = true;
+    if (g.frameSkipping && FrameUnchanged(g, r, g8, b)) {
+        g.frameSkipped = true;
+        ++g.framesSkipped;
+        return 0;
+    }
     hr = g.device->Clear(g.clearFlags, D3DCOLOR_XRGB(static_cast<uint32_t>(r), static_cast<uint32_t>(g8),
                                                      static_cast<uint32_t>(b)),
                          1.0f, 0);
-    if (hr < 0) return hr;
-    return g.device->BeginScene();
+    if (hr < 0) {
+        g.presentForced = true;
+        return hr;
+    }
+    hr = g.device->BeginScene();
+    if (hr < 0) g.presentForced = true;
+    return hr;
 }
 
 int EndFrame() {
     GraphicsDeviceState& g = G();
+    if (g.frameSkipped) {
+        g.frameSkipped = false;
+        return 0;
+    }
     if (g.device) {
         g.device->EndScene();
-        g.device->Present();
+        if (g.device->Present() < 0) g.presentForced = true;
+        ++g.framesPresented;
     }
     return 0;
 }
+
+void SetFrameSkipping(bool on) {
+    GraphicsDeviceState& g = G();
+    g.frameSkipping = on;
+    g.presentForced = true;
+}
+
+void ForceNextPresent() { G().presentForced = true; }
+
+bool IsFrameSkipped() { return G().frameSkipped; }
+
+uint64_t GetPresentedFrameCount() { return G().framesPresented; }
+
+uint64_t GetSkippedFrameCount() { return G().framesSkipped; }
 
 int ResetDevice() {
     GraphicsDeviceState& g = G();
@@ -140,6 +194,7 @@ int ResetDevice() {
     ScopedLock lock(g.deviceLock);
     ReleaseDeviceResources();
     SetPresentParameters(g.displayMode, g.presentFormat);
+    g.presentForced = true;
     HRESULT hr = g.device->Reset(g.presentParams);
     if (hr < 0) return hr;
     RestoreDeviceResources();
@@ -154,6 +209,7 @@ int ChangeDisplayMode(unsigned mode) {
     if (mode != DISPLAY_WINDOW && g.displayMode == DISPLAY_WINDOW)
         g.savedWindowRect = g.direct3D->GetWindowRect(g.window);
     SetPresentParameters(mode, g.presentFormat);
+    g.presentForced = true;
     HRESULT hr = g.device->Reset(g.presentParams);
     if (hr < 0) return hr;
     if (mode == DISPLAY_WINDOW) g.direct3D->SetWindowRect(g.window, g.savedWindowRect);

@@ -7,6 +7,7 @@
 #include "archive/ArchiveFile.h"
 #include "graphics/Device.h"
 #include "graphics/DrawItem3DServices.h"
+#include "graphics/FrameSignature.h"
 #include "graphics/RenderStates.h"
 #include "graphics/Texture.h"
 #include "graphics/GraphicsState.h"
@@ -86,6 +87,64 @@ int DrawMgr::Init(int priority) {
 void DrawMgr::PrepareFrame() {
     for (int32_t& count : counts_) count = 0;
     for (DrawList& list : lists_) list.Reset();
+}
+
+bool DrawMgr::SignFrame(FrameSignature& signature) const {
+    auto addSheetTexture = [&](int sheet) {
+        const Sheet* s = SheetAt(sheet);
+        signature.AddValue(sheet);
+        signature.AddTexture(s && s->textTexture >= 0 ? GetTextureSurface(s->textTexture) : nullptr);
+    };
+    auto addPicture = [&](int sheet) {
+        const Sheet* s = SheetAt(sheet);
+        signature.AddValue(sheet);
+        if (!s) return;
+        signature.AddValue(s->picture.TilesAcross());
+        signature.AddValue(s->picture.TilesDown());
+        for (int tile : s->picture.Tiles()) {
+            signature.AddValue(tile);
+            signature.AddTexture(GetTextureSurface(tile));
+        }
+    };
+    for (int id = 0; id < kDrawListCount; ++id) {
+        const DrawList& list = lists_[id];
+        const bool fromSmallest = id == DRAWLIST_OPAQUE;
+        signature.AddValue(id);
+        signature.AddValue(list.Count());
+        int guard = list.Count();
+        for (int at = fromSmallest ? list.Last() : list.First();
+             at != DrawList::kHead && at != DrawList::kTail && guard-- > 0;
+             at = fromSmallest ? list.At(at).prev : list.At(at).next) {
+            const DrawList::Entry& e = list.At(at);
+            signature.AddValue(e.kind);
+            if (e.poolIndex < 0 || e.kind < 0 || e.kind >= kDrawItemKindCount ||
+                e.poolIndex >= kDrawPoolSizes[e.kind])
+                continue;  // draws nothing
+            switch (e.kind) {
+                case ITEM_QUAD: {
+                    const QuadItem& q = quads_[e.poolIndex];
+                    signature.Add(q.vertices, sizeof q.vertices);
+                    signature.AddValue(q.blendMode);
+                    addSheetTexture(q.sheet);
+                    break;
+                }
+                case ITEM_CUT_SPRITE: {
+                    const CutSpriteItem& c = cutSprites_[e.poolIndex];
+                    const int32_t fields[] = {c.blendMode, c.dstX, c.dstY, c.dstW, c.dstH, c.screenW,
+                                              c.screenH,   c.srcX, c.srcY, c.srcW, c.srcH};
+                    signature.AddValue(fields);
+                    const uint8_t colour[] = {c.a, c.r, c.g, c.b};
+                    signature.AddValue(colour);
+                    signature.AddValue(c.posZ);
+                    addPicture(c.sheet);
+                    break;
+                }
+                default:
+                    return false;  // the 3D items read models, lights and animations
+            }
+        }
+    }
+    return true;
 }
 
 void DrawMgr::Draw() {

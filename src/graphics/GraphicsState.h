@@ -55,6 +55,15 @@ struct GraphicsDeviceState {
     // Makes the adapter; null makes the OpenGL one.
     std::function<std::unique_ptr<platform::Direct3D>()> factory;
     uint32_t maxTextureSize = 0;
+    // Frames whose picture cannot differ from the last one presented are neither cleared,
+    // drawn nor presented (while skipping is on).
+    bool frameSkipping = false;
+    bool presentForced = true;   // the next frame presents whatever it submits
+    bool haveSignature = false;  // lastSignature belongs to the picture last presented
+    uint64_t lastSignature = 0;
+    bool frameSkipped = false;   // the frame in progress draws and presents nothing
+    uint64_t framesPresented = 0;
+    uint64_t framesSkipped = 0;
 };
 
 // The mouse listeners in descending priority; the input poll hands it each frame's position.

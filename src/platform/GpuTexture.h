@@ -85,6 +85,10 @@ public:
     // The CPU copy, for reading (tests, tools).
     const uint8_t* Pixels() const { return pixels_.get(); }
 
+    // A stamp of the contents: unique among all textures made in this process, renewed by
+    // every unlock. Equal stamps mean equal contents of the same texture.
+    uint64_t ContentStamp() const { return stamp_; }
+
 private:
     GpuTexture() = default;
 
@@ -96,6 +100,7 @@ private:
     bool dirty_ = false;
     GpuRect dirtyRect_;
     unsigned glName_ = 0;
+    uint64_t stamp_ = 0;
 };
 
 }  // namespace platform

@@ -105,6 +105,11 @@ public:
         log_->calls.push_back("EndScene");
         return D3D_OK;
     }
+    bool TakePictureLost() override {
+        const bool lost = script_->pictureLost;
+        script_->pictureLost = false;
+        return lost;
+    }
     HRESULT Present() override {
         log_->calls.push_back("Present");
         return D3D_OK;
