@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -173,9 +174,12 @@ void UnbindShaderInputs(const std::vector<VertexShaderInput>& inputs) {
 class GlDevice3D final : public Device3D, public DeviceLossSimulation {
 public:
     GlDevice3D(SDL_Window* window, SDL_GLContext context)
-        : window_(window), windowId_(SDL_GetWindowID(window)), context_(context) {}
+        : window_(window), windowId_(SDL_GetWindowID(window)), context_(context) {
+        SDL_AddEventWatch(&GlDevice3D::WatchWindow, this);
+    }
 
     ~GlDevice3D() override {
+        SDL_DelEventWatch(&GlDevice3D::WatchWindow, this);
         // The window may already be gone (a device left to the end of the program): then
         // only the context is let go, as nothing can be made current on it any more.
         if (SDL_Window* window = SDL_GetWindowFromID(windowId_); window == window_) {
@@ -288,18 +292,49 @@ public:
         return D3D_OK;
     }
 
+    static int WatchWindow(void* self, SDL_Event* event) {
+        auto* device = static_cast<GlDevice3D*>(self);
+        if (event->type == SDL_WINDOWEVENT && event->window.windowID == device->windowId_) {
+            switch (event->window.event) {
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    device->pictureLost_ = true;
+                    break;
+                default:
+                    break;
+            }
+        }
+        return 0;
+    }
+
+    bool TakePictureLost() override {
+        int drawableW = 0, drawableH = 0;
+        SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+        const bool resized = drawableW != presentedW_ || drawableH != presentedH_;
+        return pictureLost_.exchange(false) || resized;
+    }
+
     HRESULT Present() override {
         if (lostChecks_ > 0 || notReset_) return D3DERR_DEVICELOST;
         int drawableW = 0, drawableH = 0;
         SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+        presentedW_ = drawableW;
+        presentedH_ = drawableH;
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glViewport(0, 0, drawableW, drawableH);
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
         PresentFit fit;
-        if (FitPicture(drawableW, drawableH, width_, height_, fit)) {
+        const bool fits = FitPicture(drawableW, drawableH, width_, height_, fit);
+        // Bars only where the picture does not cover the window.
+        if (!fits || fit.x != 0 || fit.y != 0 || fit.width != drawableW || fit.height != drawableH) {
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        if (fits) {
             // Scaled to fit, the aspect kept, centred between black bars; the same placement
             // maps the mouse back, so the bar above is the one measured (GL counts from below).
             int w = fit.width, h = fit.height, x = fit.x, y = drawableH - fit.y - fit.height;
@@ -788,6 +823,10 @@ private:
     }
 
     SDL_Window* window_;
+    // Set when the window shows again, is exposed or changes size: its picture must be
+    // presented again. Written from SDL's event watch.
+    std::atomic<bool> pictureLost_{true};
+    int presentedW_ = -1, presentedH_ = -1;  // the drawable at the last present
     uint32_t windowId_;
     SDL_GLContext context_;
     std::unique_ptr<GlStageProgram> program_;

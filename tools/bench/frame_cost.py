@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Frame-cost benchmark: runs the real program under Xvfb on a small scene and reads /proc.
+
+    python3 tools/bench/frame_cost.py [--build build] [--seconds 10] [--env NAME=VALUE ...]
+
+The scene (idle-scene.zasm) shows a 640 x 480 background, changes the picture every second
+frame for the typing phase, then holds the still picture. Reported: cores busy by the
+program and by the X server in both phases, threads, peak RSS (VmHWM) and its largest
+mappings, time from the start to the window being mapped and drawn, and the exit time after
+SIGTERM (until the window is gone and until the process is gone).
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TICK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICK  # utime + stime
+
+
+def status(pid, key):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return line.split()[1]
+    return None
+
+
+def largest_mappings(pid, count=6):
+    sizes = {}
+    name = None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            parts = line.split()
+            if not parts:
+                continue
+            if "-" in parts[0] and len(parts) >= 5 and not parts[0].endswith(":"):
+                name = os.path.basename(parts[5]) if len(parts) > 5 else "[anon]"
+            elif parts[0] == "Rss:":
+                sizes[name] = sizes.get(name, 0) + int(parts[1])
+    return sorted(sizes.items(), key=lambda kv: -kv[1])[:count]
+
+
+def window_mapped(display, title):
+    """True while a viewable top-level window with the title exists (xwininfo)."""
+    if not shutil.which("xwininfo"):
+        return None
+    out = subprocess.run(["xwininfo", "-root", "-tree", "-display", display], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        if title in line and "640x480" in line:
+            wid = line.split()[0]
+            info = subprocess.run(["xwininfo", "-id", wid, "-display", display], capture_output=True, text=True).stdout
+            if "IsViewable" in info:
+                return True
+    return False
+
+
+def measure(pids, seconds):
+    before = [cpu_seconds(p) for p in pids]
+    t0 = time.monotonic()
+    time.sleep(seconds)
+    elapsed = time.monotonic() - t0
+    return [(cpu_seconds(p) - b) / elapsed for p, b in zip(pids, before)]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--seconds", type=float, default=10.0)
+    ap.add_argument("--env", action="append", default=[])
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    tool = os.path.join(build, "tools", "tsuzuri-tool")
+    program = os.path.join(build, "demo", "tsuzuri")
+    picture = os.path.join(build, "demo-data", "bench-gen", "bg_room.png")
+    for path in (tool, program, picture):
+        if not os.path.exists(path):
+            sys.exit(f"missing {path}: build the project first")
+
+    settle = 2.0  # start-up and the first frames, not measured
+    typing_frames = int((settle + args.seconds + 1.0) * 60)
+    work = tempfile.mkdtemp(prefix="tsuzuri-bench-")
+    try:
+        with open(os.path.join(HERE, "idle-scene.zasm")) as f:
+            source = f.read().replace("TYPE_FRAMES", str(typing_frames))
+        with open(os.path.join(work, "scene.zasm"), "w") as f:
+            f.write(source)
+        stage = os.path.join(work, "stage")
+        os.mkdir(stage)
+        subprocess.run([tool, "asm", os.path.join(work, "scene.zasm"), os.path.join(stage, "BaseSys.bin")], check=True)
+        shutil.copy(picture, stage)
+        game = os.path.join(work, "game")
+        os.mkdir(game)
+        shutil.copy(program, game)
+        subprocess.run([tool, "pack", os.path.join(game, "bench.adf"), "-C", stage, "BaseSys.bin", "bg_room.png"],
+                       check=True, stdout=subprocess.DEVNULL)
+
+        display = f":{100 + os.getpid() % 400}"
+        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1.0)
+        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+        env.pop("SDL_VIDEODRIVER", None)
+        for item in args.env:
+            k, _, v = item.partition("=")
+            env[k] = v
+        start = time.monotonic()
+        game_proc = subprocess.Popen([os.path.join(game, "tsuzuri")], cwd=game, env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shown = None
+        while time.monotonic() - start < 10 and game_proc.poll() is None:
+            if window_mapped(display, "Ver.C"):
+                shown = time.monotonic() - start
+                break
+            time.sleep(0.01)
+        time.sleep(settle)
+        pids = [game_proc.pid, xvfb.pid]
+        typing = measure(pids, args.seconds)
+        time.sleep(max(0.0, typing_frames / 60 - settle - args.seconds) + 1.0)
+        idle = measure(pids, args.seconds)
+        threads = status(game_proc.pid, "Threads")
+        hwm = int(status(game_proc.pid, "VmHWM")) / 1024
+        maps = largest_mappings(game_proc.pid)
+
+        t0 = time.monotonic()
+        game_proc.send_signal(signal.SIGTERM)
+        gone_window = None
+        while game_proc.poll() is None and time.monotonic() - t0 < 10:
+            if gone_window is None and window_mapped(display, "Ver.C") is False:
+                gone_window = time.monotonic() - t0
+            time.sleep(0.005)
+        exited = time.monotonic() - t0
+        if gone_window is None:
+            gone_window = exited
+        xvfb.terminate()
+        xvfb.wait()
+
+        print(f"env                      {' '.join(args.env) or '(default)'}")
+        print(f"typing  cores program    {typing[0]:.3f}   X server {typing[1]:.3f}")
+        print(f"idle    cores program    {idle[0]:.3f}   X server {idle[1]:.3f}")
+        print(f"threads                  {threads}")
+        print(f"peak RSS                 {hwm:.1f} MiB")
+        print("largest mappings (RSS)   " + ", ".join(f"{n} {kb / 1024:.1f}" for n, kb in maps))
+        print(f"start to window shown    {shown:.3f} s" if shown is not None else "start to window shown    (xwininfo missing)")
+        print(f"SIGTERM to window gone   {gone_window:.3f} s")
+        print(f"SIGTERM to exit          {exited:.3f} s")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
