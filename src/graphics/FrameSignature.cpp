@@ -3,15 +3,29 @@
 #include "platform/Device3D.h"
 #include "platform/GpuTexture.h"
 
-void FrameSignature::Add(const void* data, size_t size) {
+uint64_t FrameSignature::Mix(uint64_t h, const void* data, size_t size) {
     // FNV-1a, 64-bit.
     const auto* bytes = static_cast<const uint8_t*>(data);
-    uint64_t h = hash_;
     for (size_t i = 0; i < size; ++i) {
         h ^= bytes[i];
         h *= 1099511628211ull;
     }
-    hash_ = h;
+    return h;
+}
+
+void FrameSignature::Add(const void* data, size_t size) {
+    hash_ = Mix(hash_, data, size);
+    global_ = Mix(global_, data, size);
+}
+
+void FrameSignature::Reset() {
+    hash_ = global_ = 14695981039346656037ull;
+    items_.clear();
+}
+
+void FrameSignature::AddItem(uint64_t itemHash, const FrameRect& rect) {
+    hash_ = Mix(hash_, &itemHash, sizeof itemHash);
+    items_.push_back({itemHash, rect});
 }
 
 void FrameSignature::AddTexture(const platform::GpuTexture* texture) {

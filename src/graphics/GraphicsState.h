@@ -15,6 +15,7 @@
 #include "core/CurrentScope.h"
 #include "core/Locks.h"
 #include "graphics/DeviceResource.h"
+#include "graphics/FrameSignature.h"
 #include "graphics/DrawItem3DServices.h"
 #include "graphics/DrawMgr.h"
 #include "graphics/GlyphText.h"
@@ -59,8 +60,11 @@ struct GraphicsDeviceState {
     // drawn nor presented (while skipping is on).
     bool frameSkipping = false;
     bool presentForced = true;   // the next frame presents whatever it submits
-    bool haveSignature = false;  // lastSignature belongs to the picture last presented
-    uint64_t lastSignature = 0;
+    bool haveSignature = false;  // `last` belongs to the picture last presented
+    FrameSignature current;      // the frame in progress (kept for its room)
+    FrameSignature last;
+    bool scissored = false;      // the frame in progress draws only its changed rectangle
+    FrameRect damage;            // that rectangle
     bool frameSkipped = false;   // the frame in progress draws and presents nothing
     uint64_t framesPresented = 0;
     uint64_t framesSkipped = 0;

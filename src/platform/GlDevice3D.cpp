@@ -258,7 +258,7 @@ public:
         if ((flags & D3DCLEAR_STENCIL) && !HasStencil(depthFormat_)) return D3DERR_INVALIDCALL;
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glViewport(0, 0, width_, height_);
-        glDisable(GL_SCISSOR_TEST);
+        ApplyScissor();
         GLbitfield mask = 0;
         if (flags & D3DCLEAR_TARGET) {
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -308,6 +308,33 @@ public:
             }
         }
         return 0;
+    }
+
+    HRESULT SetScissorRect(const int* ltrb) override {
+        if (!ltrb) {
+            scissorOn_ = false;
+            return D3D_OK;
+        }
+        const int left = std::clamp(ltrb[0], 0, width_), right = std::clamp(ltrb[2], 0, width_);
+        const int top = std::clamp(ltrb[1], 0, height_), bottom = std::clamp(ltrb[3], 0, height_);
+        if (right <= left || bottom <= top) return D3DERR_INVALIDCALL;
+        // GL counts rows from the bottom of the back buffer.
+        scissor_[0] = left;
+        scissor_[1] = height_ - bottom;
+        scissor_[2] = right - left;
+        scissor_[3] = bottom - top;
+        scissorOn_ = true;
+        return D3D_OK;
+    }
+
+    // The rectangle of SetScissorRect, or none.
+    void ApplyScissor() {
+        if (!scissorOn_) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(scissor_[0], scissor_[1], scissor_[2], scissor_[3]);
     }
 
     bool TakePictureLost() override {
@@ -678,7 +705,7 @@ private:
     void ApplyDrawStates(const VertexLayout& layout, GlStageProgram* program = nullptr) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glViewport(0, 0, width_, height_);
-        glDisable(GL_SCISSOR_TEST);
+        ApplyScissor();
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         if (renderStates_[D3DRS_ZENABLE] != D3DZB_FALSE && depthBuffer_) {
             glEnable(GL_DEPTH_TEST);
@@ -827,6 +854,8 @@ private:
     // presented again. Written from SDL's event watch.
     std::atomic<bool> pictureLost_{true};
     int presentedW_ = -1, presentedH_ = -1;  // the drawable at the last present
+    bool scissorOn_ = false;
+    int scissor_[4] = {};  // x, y from the bottom, width, height
     uint32_t windowId_;
     SDL_GLContext context_;
     std::unique_ptr<GlStageProgram> program_;

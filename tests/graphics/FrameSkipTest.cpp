@@ -112,6 +112,25 @@ TEST_F(FrameSkipTest, ChangedContentsStatesOrLossPresentAgain) {
     }
 }
 
+TEST_F(FrameSkipTest, AChangedItemRedrawsOnlyWhereItWasAndIs) {
+    Frame(100);
+    Frame(100);
+    fake_.Log().calls.clear();
+    const size_t draws = fake_.Log().draws.size();
+    EXPECT_TRUE(Frame(130));
+    // The quad spanned x 100-150 and now 130-180, y 20-70, with a pixel of margin.
+    const std::vector<std::string>& calls = fake_.Log().calls;
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "Scissor 99 19 181 71");
+    EXPECT_EQ(calls[1], "Clear 3 ff000000");
+    EXPECT_EQ(calls.back(), "Scissor none");
+    EXPECT_EQ(fake_.Log().draws.size(), draws + 1);
+    // A change of the clear colour or of a state redraws everything.
+    fake_.Log().calls.clear();
+    EXPECT_TRUE(Frame(130, 5));
+    EXPECT_EQ(fake_.Log().Count("Scissor"), 0);
+}
+
 TEST_F(FrameSkipTest, SkippingOffPresentsEveryFrame) {
     SetFrameSkipping(false);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Frame()) << i;
@@ -156,6 +175,49 @@ TEST(FrameSkipGlTest, TheReadBackShowsTheLastPictureAfterSkippedFrames) {
     ASSERT_EQ(ReadBackBuffer(&pixels, &w, &h), 0);
     ASSERT_EQ(pixels.size(), 640u * 480u);
     EXPECT_EQ(pixels[240 * 640 + 320], 0xFF285078u);
+    ReleaseGraphicsDevice();
+}
+
+// Two quads; the second moves: the rectangle it left shows the clear colour again, the
+// first quad and the rest of the picture stay as drawn.
+TEST(FrameSkipGlTest, APartialRedrawLeavesTheRestOfThePicture) {
+    std::unique_ptr<platform::Window> window = MakeHiddenWindow("frame skip test");
+    ASSERT_TRUE(window);
+    ASSERT_EQ(CreateGraphicsDevice(window.get(), DISPLAY_WINDOW, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16), 0);
+    SetFrameSkipping(true);
+    GetDrawMgr().Init(0x8000);
+    auto frame = [](float x) {
+        PrepareRenderers();
+        const struct {
+            float x, y;
+            uint32_t colour;
+        } quads[] = {{10, 10, 0xFFFF0000u}, {x, 200, 0xFF00FF00u}};
+        for (const auto& quad : quads) {
+            int index = 0;
+            QuadItem* q = GetDrawMgr().AllocQuad(index);
+            ASSERT_NE(q, nullptr);
+            for (int i = 0; i < 4; ++i)
+                q->vertices[i] = {quad.x + (i & 1) * 40.0f, quad.y + (i >> 1) * 40.0f, 0.5f, 1.0f, quad.colour, 0, 0};
+            q->sheet = -1;
+            q->blendMode = BLEND_ALPHA;
+            GetDrawMgr().SubmitQuad(0, index, 0.5f);
+        }
+        ASSERT_EQ(BeginFrame(0, 0, 255), 0);
+        DrawRenderers();
+        EndFrame();
+    };
+    frame(100);
+    frame(100);
+    frame(300);
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_EQ(ReadBackBuffer(&pixels, &w, &h), 0);
+    ASSERT_EQ(pixels.size(), 640u * 480u);
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * 640 + x] & 0xFFFFFFu; };
+    EXPECT_EQ(at(30, 30), 0xFF0000u);    // the first quad
+    EXPECT_EQ(at(120, 220), 0x0000FFu);  // where the second was
+    EXPECT_EQ(at(320, 220), 0x00FF00u);  // where it is
+    EXPECT_EQ(at(600, 400), 0x0000FFu);
     ReleaseGraphicsDevice();
 }
 
