@@ -135,6 +135,9 @@ struct ShaderRecord {
     std::vector<DWORD> function;
     // The translated program with the stage-0 fragment side, and what it reads.
     std::unique_ptr<GlStageProgram> program;
+    // The translated source until the first draw builds the program (start-up makes shaders
+    // that may never draw).
+    std::string pendingGlsl;
     GLint constantsLocation = -1;
     std::vector<VertexShaderInput> inputs;
     uint32_t vertexSize = 0;
@@ -504,12 +507,7 @@ public:
             std::fprintf(stderr, "GL device: vertex shader refused: %s\n", error.c_str());
             return D3DERR_INVALIDCALL;
         }
-        record.program.reset(new (std::nothrow) GlStageProgram);
-        if (!record.program || !record.program->Build(translated.glsl.c_str())) {
-            std::fprintf(stderr, "GL device: vertex shader refused: its GL program does not build\n");
-            return D3DERR_INVALIDCALL;
-        }
-        record.constantsLocation = glGetUniformLocation(record.program->Program(), "uC");
+        record.pendingGlsl = std::move(translated.glsl);
         record.inputs = std::move(translated.inputs);
         record.vertexSize = translated.vertexSize;
         DWORD id = (nextShader_++ << 1) | 1;
@@ -757,6 +755,21 @@ private:
         use->Use(layout.pretransformed, wvp, static_cast<float>(width_), static_cast<float>(height_), stage);
     }
 
+    // Builds the GL program of a shader at its first draw; one that does not build stays
+    // without a program, and its draws are refused.
+    static void BuildPendingShader(ShaderRecord& record) {
+        if (record.program || record.pendingGlsl.empty()) return;
+        std::string glsl = std::move(record.pendingGlsl);
+        record.pendingGlsl.clear();
+        std::unique_ptr<GlStageProgram> program(new (std::nothrow) GlStageProgram);
+        if (!program || !program->Build(glsl.c_str())) {
+            std::fprintf(stderr, "GL device: vertex shader refused: its GL program does not build\n");
+            return;
+        }
+        record.constantsLocation = glGetUniformLocation(program->Program(), "uC");
+        record.program = std::move(program);
+    }
+
     // One indexed draw from memory: indices are checked against the vertices given
     // (`vertexEnd` of them from `vertices`) before anything reaches GL.
     HRESULT Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const uint8_t* indices, D3DFORMAT indexFormat,
@@ -765,6 +778,7 @@ private:
         VertexLayout layout;
         if (vertexShader_ & 1) {
             auto it = shaders_.find(vertexShader_);
+            if (it != shaders_.end()) BuildPendingShader(it->second);
             if (it == shaders_.end() || !it->second.program || stride < it->second.vertexSize)
                 return D3DERR_INVALIDCALL;
             shader = &it->second;

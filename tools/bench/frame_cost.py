@@ -3,8 +3,9 @@
 
     python3 tools/bench/frame_cost.py [--build build] [--seconds 10] [--env NAME=VALUE ...]
 
-The scene (idle-scene.zasm) shows a 640 x 480 background, changes the picture every second
-frame for the typing phase, then holds the still picture. Reported: cores busy by the
+The scene (idle-scene.zasm) shows a 640 x 480 background. Two runs: in the first the whole
+picture changes every second frame (a stand-in for a line typing, and a worse one: it
+redraws the whole screen), in the second it stays still. Reported: cores busy by the
 program and by the X server in both phases, threads, peak RSS (VmHWM) and its largest
 mappings, time from the start to the window being mapped and drawn, and the exit time after
 SIGTERM (until the window is gone and until the process is gone).
@@ -73,23 +74,19 @@ def measure(pids, seconds):
     return [(cpu_seconds(p) - b) / elapsed for p, b in zip(pids, before)]
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default="build")
-    ap.add_argument("--seconds", type=float, default=10.0)
-    ap.add_argument("--env", action="append", default=[])
-    args = ap.parse_args()
-    build = os.path.abspath(args.build)
+def run(args, build, phase):
+    """One run of the program: phase "typing" changes the picture for the whole run, "idle"
+    shows the still picture from the start. Returns the figures."""
     tool = os.path.join(build, "tools", "tsuzuri-tool")
     program = os.path.join(build, "demo", "tsuzuri")
     picture = os.path.join(build, "demo-data", "bench-gen", "bg_room.png")
     for path in (tool, program, picture):
         if not os.path.exists(path):
             sys.exit(f"missing {path}: build the project first")
-
     settle = 2.0  # start-up and the first frames, not measured
-    typing_frames = int((settle + args.seconds + 1.0) * 60)
+    typing_frames = 1 << 30 if phase == "typing" else 0
     work = tempfile.mkdtemp(prefix="tsuzuri-bench-")
+    xvfb = game_proc = None
     try:
         with open(os.path.join(HERE, "idle-scene.zasm")) as f:
             source = f.read().replace("TYPE_FRAMES", str(typing_frames))
@@ -124,14 +121,14 @@ def main():
                 break
             time.sleep(0.01)
         time.sleep(settle)
-        pids = [game_proc.pid, xvfb.pid]
-        typing = measure(pids, args.seconds)
-        time.sleep(max(0.0, typing_frames / 60 - settle - args.seconds) + 1.0)
-        idle = measure(pids, args.seconds)
-        threads = status(game_proc.pid, "Threads")
-        hwm = int(status(game_proc.pid, "VmHWM")) / 1024
-        maps = largest_mappings(game_proc.pid)
-
+        cores = measure([game_proc.pid, xvfb.pid], args.seconds)
+        figures = {
+            "cores": cores,
+            "threads": status(game_proc.pid, "Threads"),
+            "hwm": int(status(game_proc.pid, "VmHWM")) / 1024,
+            "maps": largest_mappings(game_proc.pid),
+            "shown": shown,
+        }
         t0 = time.monotonic()
         game_proc.send_signal(signal.SIGTERM)
         gone_window = None
@@ -139,23 +136,36 @@ def main():
             if gone_window is None and window_mapped(display, "Ver.C") is False:
                 gone_window = time.monotonic() - t0
             time.sleep(0.005)
-        exited = time.monotonic() - t0
-        if gone_window is None:
-            gone_window = exited
-        xvfb.terminate()
-        xvfb.wait()
-
-        print(f"env                      {' '.join(args.env) or '(default)'}")
-        print(f"typing  cores program    {typing[0]:.3f}   X server {typing[1]:.3f}")
-        print(f"idle    cores program    {idle[0]:.3f}   X server {idle[1]:.3f}")
-        print(f"threads                  {threads}")
-        print(f"peak RSS                 {hwm:.1f} MiB")
-        print("largest mappings (RSS)   " + ", ".join(f"{n} {kb / 1024:.1f}" for n, kb in maps))
-        print(f"start to window shown    {shown:.3f} s" if shown is not None else "start to window shown    (xwininfo missing)")
-        print(f"SIGTERM to window gone   {gone_window:.3f} s")
-        print(f"SIGTERM to exit          {exited:.3f} s")
+        figures["exit"] = time.monotonic() - t0
+        figures["gone"] = gone_window if gone_window is not None else figures["exit"]
+        return figures
     finally:
+        for proc in (game_proc, xvfb):
+            if proc and proc.poll() is None:
+                proc.kill()
+                proc.wait()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--seconds", type=float, default=10.0)
+    ap.add_argument("--env", action="append", default=[])
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    typing = run(args, build, "typing")
+    idle = run(args, build, "idle")
+    print(f"env                      {' '.join(args.env) or '(default)'}")
+    for name, f in (("typing", typing), ("idle", idle)):
+        c = f["cores"]
+        print(f"{name:7} cores program    {c[0]:.3f}   X server {c[1]:.3f}   threads {f['threads']}   "
+              f"peak RSS {f['hwm']:.1f} MiB")
+    print("largest mappings (RSS)   " + ", ".join(f"{n} {kb / 1024:.1f}" for n, kb in idle["maps"]))
+    shown = idle["shown"]
+    print(f"start to window shown    {shown:.3f} s" if shown is not None else "start to window shown    (unknown)")
+    print(f"SIGTERM to window gone   {idle['gone']:.3f} s")
+    print(f"SIGTERM to exit          {idle['exit']:.3f} s")
 
 
 if __name__ == "__main__":
