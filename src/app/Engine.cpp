@@ -1,5 +1,7 @@
 #include "app/Engine.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "archive/ArchiveMgr.h"
@@ -36,7 +38,14 @@ int Engine::Create(WindowHandle window, unsigned mode, int width, int height, D3
     return result;
 }
 const char* Engine::ErrorText() { return GetGraphicsErrorText(); }
-void Engine::Release() { ReleaseGraphicsDevice(); }
+void Engine::Release() {
+    // For the frame-cost benchmark (tools/bench): how many frames were drawn and skipped.
+    if (std::getenv("TSUZURI_FRAME_STATS"))
+        std::fprintf(stderr, "frames presented %llu skipped %llu\n",
+                     static_cast<unsigned long long>(GetPresentedFrameCount()),
+                     static_cast<unsigned long long>(GetSkippedFrameCount()));
+    ReleaseGraphicsDevice();
+}
 int Engine::ChangeDisplayMode(unsigned mode) { return ::ChangeDisplayMode(mode); }
 D3DFORMAT Engine::DesktopFormat() { return GetDesktopFormat(); }
 int Engine::InitSound(WindowHandle window) { return SoundDevice::Init(window); }

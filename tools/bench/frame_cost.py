@@ -106,14 +106,15 @@ def run(args, build, phase):
         xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1.0)
-        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", TSUZURI_FRAME_STATS="1")
         env.pop("SDL_VIDEODRIVER", None)
         for item in args.env:
             k, _, v = item.partition("=")
             env[k] = v
         start = time.monotonic()
+        errors = open(os.path.join(work, "stderr.txt"), "w+")
         game_proc = subprocess.Popen([os.path.join(game, "tsuzuri")], cwd=game, env=env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                     stdout=subprocess.DEVNULL, stderr=errors)
         shown = None
         while time.monotonic() - start < 10 and game_proc.poll() is None:
             if window_mapped(display, "Ver.C"):
@@ -121,7 +122,9 @@ def run(args, build, phase):
                 break
             time.sleep(0.01)
         time.sleep(settle)
+        measured_from = time.monotonic()
         cores = measure([game_proc.pid, xvfb.pid], args.seconds)
+        measured_for = time.monotonic() - measured_from
         figures = {
             "cores": cores,
             "threads": status(game_proc.pid, "Threads"),
@@ -138,6 +141,16 @@ def run(args, build, phase):
             time.sleep(0.005)
         figures["exit"] = time.monotonic() - t0
         figures["gone"] = gone_window if gone_window is not None else figures["exit"]
+        # Frames over the whole run (start-up included), as the program counted them.
+        errors.seek(0)
+        figures["frames"] = "?"
+        for line in errors.read().splitlines():
+            if line.startswith("frames presented"):
+                parts = line.split()
+                presented, skipped = int(parts[2]), int(parts[4])
+                run_for = t0 - start
+                figures["frames"] = (f"{presented / run_for:.1f} presented/s, "
+                                     f"{(presented + skipped) / run_for:.1f} frames/s")
         return figures
     finally:
         for proc in (game_proc, xvfb):
@@ -160,7 +173,7 @@ def main():
     for name, f in (("typing", typing), ("idle", idle)):
         c = f["cores"]
         print(f"{name:7} cores program    {c[0]:.3f}   X server {c[1]:.3f}   threads {f['threads']}   "
-              f"peak RSS {f['hwm']:.1f} MiB")
+              f"peak RSS {f['hwm']:.1f} MiB   {f['frames']}")
     print("largest mappings (RSS)   " + ", ".join(f"{n} {kb / 1024:.1f}" for n, kb in idle["maps"]))
     shown = idle["shown"]
     print(f"start to window shown    {shown:.3f} s" if shown is not None else "start to window shown    (unknown)")
