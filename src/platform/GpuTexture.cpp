@@ -116,6 +116,18 @@ int GpuTexture::LockRect(const GpuRect* rect, void*& bits, int& pitch) {
     return 0;
 }
 
+int GpuTexture::UnlockRect(const GpuRect& changed) {
+    if (!locked_) return -1;
+    const GpuRect r{std::max(changed.left, lockedRect_.left), std::max(changed.top, lockedRect_.top),
+                    std::min(changed.right, lockedRect_.right), std::min(changed.bottom, lockedRect_.bottom)};
+    if (r.left >= r.right || r.top >= r.bottom) {
+        locked_ = false;
+        return 0;
+    }
+    lockedRect_ = r;
+    return UnlockRect();
+}
+
 int GpuTexture::UnlockRect() {
     if (!locked_) return -1;
     locked_ = false;

@@ -69,6 +69,9 @@ public:
     int LockRect(const GpuRect* rect, void*& bits, int& pitch);
     // Ends a lock; the locked rectangle is uploaded at the next Bind. -1 when not locked.
     int UnlockRect();
+    // Ends a lock in which only `changed` was written (clipped to the locked rectangle):
+    // only that part is uploaded, and an empty one leaves the texture as it was.
+    int UnlockRect(const GpuRect& changed);
     bool IsLocked() const { return locked_; }
 
     // Uploads pending changes, then makes the texture current on the texture unit `stage`
