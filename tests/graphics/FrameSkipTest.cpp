@@ -131,6 +131,29 @@ TEST_F(FrameSkipTest, AChangedItemRedrawsOnlyWhereItWasAndIs) {
     EXPECT_EQ(fake_.Log().Count("Scissor"), 0);
 }
 
+// A quad whose every vertex alpha is 0 cannot pass the alpha test the draw manager sets, so
+// it is not drawn at all; the faintest alpha draws.
+TEST_F(FrameSkipTest, AQuadTheAlphaTestRejectsWholeIsNotDrawn) {
+    for (uint32_t alpha : {0u, 1u}) {
+        SCOPED_TRACE(alpha);
+        const size_t before = fake_.Log().draws.size();
+        PrepareRenderers();
+        int index = 0;
+        QuadItem* q = GetDrawMgr().AllocQuad(index);
+        ASSERT_NE(q, nullptr);
+        for (int i = 0; i < 4; ++i)
+            q->vertices[i] = {(i & 1) * 640.0f, (i >> 1) * 480.0f, 0.5f, 1.0f, (alpha << 24) | 0xFFFFFFu, 0, 0};
+        q->sheet = -1;
+        q->blendMode = BLEND_ALPHA;
+        GetDrawMgr().SubmitQuad(0, index, 0.5f);
+        ForceNextPresent();
+        ASSERT_EQ(BeginFrame(0, 0, 0), 0);
+        DrawRenderers();
+        EndFrame();
+        EXPECT_EQ(fake_.Log().draws.size(), before + alpha);
+    }
+}
+
 TEST_F(FrameSkipTest, SkippingOffPresentsEveryFrame) {
     SetFrameSkipping(false);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Frame()) << i;
