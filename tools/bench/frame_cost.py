@@ -4,8 +4,8 @@
     python3 tools/bench/frame_cost.py [--build build] [--seconds 10] [--env NAME=VALUE ...]
 
 The scene (idle-scene.zasm) shows a 640 x 480 background. Two runs: in the first the whole
-picture changes every second frame (a stand-in for a line typing, and a worse one: it
-redraws the whole screen), in the second it stays still. Reported: cores busy by the
+picture changes every frame (a stand-in for a line typing, and a far worse one: it redraws
+the whole screen), in the second it stays still. Reported: cores busy by the
 program and by the X server in both phases, threads, peak RSS (VmHWM) and its largest
 mappings, time from the start to the window being mapped and drawn, and the exit time after
 SIGTERM (until the window is gone and until the process is gone).
