@@ -1,5 +1,7 @@
 #include "app/Engine.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "archive/ArchiveMgr.h"
@@ -30,10 +32,20 @@ Engine::~Engine() { core.tasks.KillAll(); }
 
 int Engine::Create(WindowHandle window, unsigned mode, int width, int height, D3DFORMAT backBufferFormat,
                    D3DFORMAT depthFormat) {
-    return CreateGraphicsDevice(window, mode, width, height, backBufferFormat, depthFormat);
+    const int result = CreateGraphicsDevice(window, mode, width, height, backBufferFormat, depthFormat);
+    // A still picture costs nothing: unchanged frames are not drawn again.
+    if (result >= 0) SetFrameSkipping(true);
+    return result;
 }
 const char* Engine::ErrorText() { return GetGraphicsErrorText(); }
-void Engine::Release() { ReleaseGraphicsDevice(); }
+void Engine::Release() {
+    // For the frame-cost benchmark (tools/bench): how many frames were drawn and skipped.
+    if (std::getenv("TSUZURI_FRAME_STATS"))
+        std::fprintf(stderr, "frames presented %llu skipped %llu\n",
+                     static_cast<unsigned long long>(GetPresentedFrameCount()),
+                     static_cast<unsigned long long>(GetSkippedFrameCount()));
+    ReleaseGraphicsDevice();
+}
 int Engine::ChangeDisplayMode(unsigned mode) { return ::ChangeDisplayMode(mode); }
 D3DFORMAT Engine::DesktopFormat() { return GetDesktopFormat(); }
 int Engine::InitSound(WindowHandle window) { return SoundDevice::Init(window); }

@@ -76,6 +76,8 @@ int32_t AppFrame::OnMessage(WindowHandle, uint32_t message, uintptr_t wParam, in
             // and a fatal error in one frame) finds nothing left to close.
             if (closed_) break;
             closed_ = true;
+            // The window goes at once: the sound device's release still pauses a second.
+            if (platform::Window* window = window_.Handle()) window->Hide();
             ShutdownDevices();
             if (HasFatalError() == 1 && host_) {
                 std::string text = FatalErrorText() + "\n\nError Code [" + IntToText(FatalErrorCode()) + "]";

@@ -6,7 +6,9 @@
 
 #include "core/AppServices.h"
 #include "core/Locks.h"
+#include "graphics/FrameSignature.h"
 #include "graphics/GraphicsState.h"
+#include "graphics/Renderer.h"
 #include "platform/Math.h"
 #include "platform/DeviceTesting.h"
 #include "platform/ErrorLog.h"
@@ -112,9 +114,71 @@ void ReleaseGraphicsDevice() {
     g.direct3D.reset();
 }
 
+namespace {
+
+enum class FrameChange { kNone, kSome, kAll };
+
+// How the frame about to be drawn differs from the picture last presented; for kSome,
+// g.damage is the rectangle outside which the two are equal.
+FrameChange CompareFrame(GraphicsDeviceState& g, int r, int g8, int b) {
+    FrameSignature& now = g.current;
+    now.Reset();
+    const int colour[] = {r & 0xFF, g8 & 0xFF, b & 0xFF};
+    now.AddValue(colour);
+    now.AddValue(g.clearFlags);
+    now.AddDeviceStates(*g.device);
+    const bool signable = GetRendererList().SignAll(now);
+    const bool comparable = signable && g.haveSignature && !g.presentForced;
+    FrameChange change = FrameChange::kAll;
+    if (comparable && now.Value() == g.last.Value()) {
+        change = FrameChange::kNone;
+    } else if (comparable && now.GlobalValue() == g.last.GlobalValue() &&
+               now.Items().size() == g.last.Items().size()) {
+        // The same states and the same number of items: only the items that differ, where
+        // they were and where they are now, need drawing again.
+        const int width = static_cast<int>(g.presentParams.BackBufferWidth);
+        const int height = static_cast<int>(g.presentParams.BackBufferHeight);
+        FrameRect d{width, height, 0, 0};
+        auto add = [&](const FrameRect& rect) {
+            d.left = std::min(d.left, std::max(rect.left, 0));
+            d.top = std::min(d.top, std::max(rect.top, 0));
+            d.right = std::max(d.right, std::min(rect.right, width));
+            d.bottom = std::max(d.bottom, std::min(rect.bottom, height));
+        };
+        for (size_t i = 0; i < now.Items().size(); ++i) {
+            const FrameItem& a = now.Items()[i];
+            const FrameItem& was = g.last.Items()[i];
+            if (a.hash == was.hash && std::memcmp(&a.rect, &was.rect, sizeof a.rect) == 0) continue;
+            if (a.rect.right > a.rect.left && a.rect.bottom > a.rect.top) add(a.rect);
+            if (was.rect.right > was.rect.left && was.rect.bottom > was.rect.top) add(was.rect);
+        }
+        // Items that moved outside the screen change nothing that shows.
+        if (d.right <= d.left || d.bottom <= d.top) {
+            change = FrameChange::kNone;
+        } else if (static_cast<int64_t>(d.right - d.left) * (d.bottom - d.top) <
+                   static_cast<int64_t>(width) * height) {
+            change = FrameChange::kSome;
+            g.damage = d;
+        }
+    }
+    if (change != FrameChange::kNone) {
+        g.haveSignature = signable;
+        std::swap(g.last, g.current);
+        g.presentForced = false;
+    }
+    return change;
+}
+
+}  // namespace
+
 int BeginFrame(int r, int g8, int b) {
     GraphicsDeviceState& g = G();
+    g.frameSkipped = false;
     if (!g.device) return D3DERR_INVALIDCALL;
+    if (g.scissored) {  // a frame that never reached EndFrame
+        g.device->SetScissorRect(nullptr);
+        g.scissored = false;
+    }
     HRESULT hr = g.device->TestCooperativeLevel();
     if (hr == D3DERR_DEVICELOST) return hr;
     if (hr == D3DERR_DEVICENOTRESET) {
@@ -123,21 +187,60 @@ int BeginFrame(int r, int g8, int b) {
     } else if (hr < 0) {
         return hr;
     }
+    if (g.device->TakePictureLost()) g.presentForced = true;
+    if (g.frameSkipping) {
+        const FrameChange change = CompareFrame(g, r, g8, b);
+        if (change == FrameChange::kNone) {
+            g.frameSkipped = true;
+            ++g.framesSkipped;
+            return 0;
+        }
+        if (change == FrameChange::kSome) {
+            const int rect[] = {g.damage.left, g.damage.top, g.damage.right, g.damage.bottom};
+            g.scissored = g.device->SetScissorRect(rect) >= 0;
+        }
+    }
     hr = g.device->Clear(g.clearFlags, D3DCOLOR_XRGB(static_cast<uint32_t>(r), static_cast<uint32_t>(g8),
                                                      static_cast<uint32_t>(b)),
                          1.0f, 0);
-    if (hr < 0) return hr;
-    return g.device->BeginScene();
+    if (hr < 0) {
+        g.presentForced = true;
+        return hr;
+    }
+    hr = g.device->BeginScene();
+    if (hr < 0) g.presentForced = true;
+    return hr;
 }
 
 int EndFrame() {
     GraphicsDeviceState& g = G();
+    if (g.frameSkipped) {
+        g.frameSkipped = false;
+        return 0;
+    }
     if (g.device) {
         g.device->EndScene();
-        g.device->Present();
+        if (g.device->Present() < 0) g.presentForced = true;
+        ++g.framesPresented;
+        if (g.scissored) g.device->SetScissorRect(nullptr);
     }
+    g.scissored = false;
     return 0;
 }
+
+void SetFrameSkipping(bool on) {
+    GraphicsDeviceState& g = G();
+    g.frameSkipping = on;
+    g.presentForced = true;
+}
+
+void ForceNextPresent() { G().presentForced = true; }
+
+bool IsFrameSkipped() { return G().frameSkipped; }
+
+uint64_t GetPresentedFrameCount() { return G().framesPresented; }
+
+uint64_t GetSkippedFrameCount() { return G().framesSkipped; }
 
 int ResetDevice() {
     GraphicsDeviceState& g = G();
@@ -145,6 +248,7 @@ int ResetDevice() {
     ScopedLock lock(g.deviceLock);
     ReleaseDeviceResources();
     SetPresentParameters(g.displayMode, g.presentFormat);
+    g.presentForced = true;
     HRESULT hr = g.device->Reset(g.presentParams);
     if (hr < 0) return hr;
     RestoreDeviceResources();
@@ -159,6 +263,7 @@ int ChangeDisplayMode(unsigned mode) {
     if (mode != DISPLAY_WINDOW && g.displayMode == DISPLAY_WINDOW)
         g.savedWindowRect = g.direct3D->GetWindowRect(g.window);
     SetPresentParameters(mode, g.presentFormat);
+    g.presentForced = true;
     HRESULT hr = g.device->Reset(g.presentParams);
     if (hr < 0) return hr;
     if (mode == DISPLAY_WINDOW) g.direct3D->SetWindowRect(g.window, g.savedWindowRect);

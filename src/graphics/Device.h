@@ -45,6 +45,20 @@ void ReleaseGraphicsDevice();
 int BeginFrame(int r, int g, int b);
 // Ends the scene and presents; always 0.
 int EndFrame();
+// While on, BeginFrame compares what the frame submitted (the renderers' lists, the textures
+// they bind, the device states and the clear colour) with the frame last presented, and an
+// unchanged frame is neither cleared, drawn nor presented: BeginFrame then returns 0 and
+// DrawRenderers and EndFrame do nothing. The back buffer keeps the last picture. Off at
+// creation.
+void SetFrameSkipping(bool on);
+// The next frame is drawn and presented whatever it submits (a reset, a mode change, a
+// window whose picture was lost).
+void ForceNextPresent();
+// True between a BeginFrame that found the frame unchanged and the EndFrame after it.
+bool IsFrameSkipped();
+// Frames presented and frames skipped since the device was made.
+uint64_t GetPresentedFrameCount();
+uint64_t GetSkippedFrameCount();
 // Reset in the current mode: 0 or the failing result (resources then stay released).
 int ResetDevice();
 // Reset into another display mode: 0 or the failing result.

@@ -31,6 +31,20 @@ void DrawQuadVertices(const void* vertices, uint32_t stride) {
         device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, QuadIndexTable, D3DFMT_INDEX16, vertices, stride);
 }
 
+// True when the alpha test rejects every pixel of the quad, so that drawing it changes
+// nothing: the stage multiplies the texture's alpha by the vertex alpha, every vertex alpha
+// is 0, and only alphas greater than the reference pass.
+bool AlphaTestRejectsQuad(const ScreenVertex* vertices) {
+    for (int i = 0; i < 4; ++i)
+        if ((vertices[i].color >> 24) != 0) return false;
+    platform::Device3D* device = GetDevice3D();
+    if (!device) return false;
+    DWORD test = 0, func = 0, op = 0;
+    if (device->GetRenderState(D3DRS_ALPHATESTENABLE, &test) < 0 || test == 0) return false;
+    if (device->GetRenderState(D3DRS_ALPHAFUNC, &func) < 0 || func != D3DCMP_GREATER) return false;
+    return device->GetTextureStageState(0, D3DTSS_ALPHAOP, &op) >= 0 && op == D3DTOP_MODULATE;
+}
+
 void PointSampling() { SetTextureStageStates(0, PointModulateStage, TableCount(PointModulateStage)); }
 
 void ApplyShader(int32_t mode, int32_t shader, const VertexShaderConstantRecord* constants) {
@@ -116,6 +130,7 @@ void QuadItem::Draw(const DrawContext&) {
     PointSampling();
     SetVertexFormat(kScreenVertexFvf);
     ApplyBlendStates(blendMode);
+    if (AlphaTestRejectsQuad(vertices)) return;  // a layer faded out to nothing
     DrawQuadVertices(vertices, sizeof(ScreenVertex));
 }
 

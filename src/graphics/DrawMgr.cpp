@@ -1,12 +1,14 @@
 #include "graphics/DrawMgr.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "archive/ArchiveFile.h"
 #include "graphics/Device.h"
 #include "graphics/DrawItem3DServices.h"
+#include "graphics/FrameSignature.h"
 #include "graphics/RenderStates.h"
 #include "graphics/Texture.h"
 #include "graphics/GraphicsState.h"
@@ -86,6 +88,87 @@ int DrawMgr::Init(int priority) {
 void DrawMgr::PrepareFrame() {
     for (int32_t& count : counts_) count = 0;
     for (DrawList& list : lists_) list.Reset();
+}
+
+bool DrawMgr::SignFrame(FrameSignature& signature) const {
+    auto addSheetTexture = [&](FrameSignature& item, int sheet) {
+        const Sheet* s = SheetAt(sheet);
+        item.AddValue(sheet);
+        item.AddTexture(s && s->textTexture >= 0 ? GetTextureSurface(s->textTexture) : nullptr);
+    };
+    auto addPicture = [&](FrameSignature& item, int sheet) {
+        const Sheet* s = SheetAt(sheet);
+        item.AddValue(sheet);
+        if (!s) return;
+        item.AddValue(s->picture.TilesAcross());
+        item.AddValue(s->picture.TilesDown());
+        for (int tile : s->picture.Tiles()) {
+            item.AddValue(tile);
+            item.AddTexture(GetTextureSurface(tile));
+        }
+    };
+    for (int id = 0; id < kDrawListCount; ++id) {
+        const DrawList& list = lists_[id];
+        const bool fromSmallest = id == DRAWLIST_OPAQUE;
+        signature.AddValue(id);
+        signature.AddValue(list.Count());
+        int guard = list.Count();
+        for (int at = fromSmallest ? list.Last() : list.First();
+             at != DrawList::kHead && at != DrawList::kTail && guard-- > 0;
+             at = fromSmallest ? list.At(at).prev : list.At(at).next) {
+            const DrawList::Entry& e = list.At(at);
+            FrameSignature item;
+            item.AddValue(e.kind);
+            // Where the item can draw; a pixel of margin for filtering and rounding.
+            FrameRect rect{0, 0, 0, 0};
+            if (e.poolIndex >= 0 && e.kind >= 0 && e.kind < kDrawItemKindCount &&
+                e.poolIndex < kDrawPoolSizes[e.kind]) {
+                switch (e.kind) {
+                    case ITEM_QUAD: {
+                        const QuadItem& q = quads_[e.poolIndex];
+                        item.Add(q.vertices, sizeof q.vertices);
+                        item.AddValue(q.blendMode);
+                        addSheetTexture(item, q.sheet);
+                        float x0 = q.vertices[0].x, x1 = x0, y0 = q.vertices[0].y, y1 = y0;
+                        for (const ScreenVertex& v : q.vertices) {
+                            x0 = std::min(x0, v.x);
+                            x1 = std::max(x1, v.x);
+                            y0 = std::min(y0, v.y);
+                            y1 = std::max(y1, v.y);
+                        }
+                        // Far outside the screen or not a number: the whole screen.
+                        if (!(x0 > -1e6f && y0 > -1e6f && x1 < 1e6f && y1 < 1e6f)) {
+                            x0 = y0 = -1e6f;
+                            x1 = y1 = 1e6f;
+                        }
+                        rect = {static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+                                static_cast<int>(std::ceil(x1)) + 1, static_cast<int>(std::ceil(y1)) + 1};
+                        break;
+                    }
+                    case ITEM_CUT_SPRITE: {
+                        const CutSpriteItem& c = cutSprites_[e.poolIndex];
+                        const int32_t fields[] = {c.blendMode, c.dstX, c.dstY, c.dstW, c.dstH, c.screenW,
+                                                  c.screenH,   c.srcX, c.srcY, c.srcW, c.srcH};
+                        item.AddValue(fields);
+                        const uint8_t colour[] = {c.a, c.r, c.g, c.b};
+                        item.AddValue(colour);
+                        item.AddValue(c.posZ);
+                        addPicture(item, c.sheet);
+                        const int64_t right = static_cast<int64_t>(c.dstX) + std::max(c.dstW, 0) + 1;
+                        const int64_t bottom = static_cast<int64_t>(c.dstY) + std::max(c.dstH, 0) + 1;
+                        rect = {c.dstX - (c.dstX > INT32_MIN ? 1 : 0), c.dstY - (c.dstY > INT32_MIN ? 1 : 0),
+                                static_cast<int>(std::min<int64_t>(right, INT32_MAX)),
+                                static_cast<int>(std::min<int64_t>(bottom, INT32_MAX))};
+                        break;
+                    }
+                    default:
+                        return false;  // the 3D items read models, lights and animations
+                }
+            }  // else the entry draws nothing
+            signature.AddItem(item.Value(), rect);
+        }
+    }
+    return true;
 }
 
 void DrawMgr::Draw() {

@@ -57,6 +57,9 @@ public:
     void Release() override {}
     // Takes back every item and empties every list.
     void PrepareFrame() override;
+    // The three lists in drawing order with every field their items draw from and the
+    // stamps of the textures they bind; false while a 3D item is listed.
+    bool SignFrame(FrameSignature& signature) const override;
 
     // Sheets and cuts; a sheet outside 0-15 does nothing (0 where a result is given).
     // 1, or 0 with the sheet's sizes unchanged.

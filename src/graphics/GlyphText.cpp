@@ -115,6 +115,8 @@ void Texture::DrawTextImpl(int x, int y, const char* text, int maxWidth, int max
     int lockedPitch = 0;
     uint8_t* bits = Lock(lockedPitch);
     if (bits) {
+        // The pixels written, so that only they are uploaded (a typed line adds one glyph).
+        long long changedX0 = LLONG_MAX, changedY0 = LLONG_MAX, changedX1 = LLONG_MIN, changedY1 = LLONG_MIN;
         // Positions in 64 bits: coordinates and heights come from scripts.
         long long penX = 0;
         long long penY = 0;
@@ -136,9 +138,13 @@ void Texture::DrawTextImpl(int x, int y, const char* text, int maxWidth, int max
                 int boxW = 0, boxH = 0, originX = 0, top = 0, advX = 0, advY = 0, gPitch = 0;
                 const uint8_t* glyph =
                     font.GetGlyph(code, boxW, boxH, originX, top, advX, advY, gPitch);
-                if (glyph) {
+                if (glyph && boxW > 0 && boxH > 0) {
                     const long long left = x + penX + originX;
                     const long long upper = y + penY + top;
+                    changedX0 = std::min(changedX0, left);
+                    changedY0 = std::min(changedY0, upper);
+                    changedX1 = std::max(changedX1, left + boxW);
+                    changedY1 = std::max(changedY1, upper + boxH);
                     for (int j = 0; j < boxH; ++j) {
                         const long long py = upper + j;
                         if (py < 0 || py > INT_MAX) continue;
@@ -159,7 +165,13 @@ void Texture::DrawTextImpl(int x, int y, const char* text, int maxWidth, int max
             }
             if (penY > maxHeight) break;
         }
-        Unlock();
+        auto clampInt = [](long long v) {
+            return static_cast<int>(std::clamp<long long>(v, 0, INT_MAX));
+        };
+        if (changedX0 < changedX1)
+            UnlockChanged(clampInt(changedX0), clampInt(changedY0), clampInt(changedX1), clampInt(changedY1));
+        else
+            UnlockChanged(0, 0, 0, 0);
     }
     EndTextDraw();
 }

@@ -15,6 +15,7 @@
 #include "core/CurrentScope.h"
 #include "core/Locks.h"
 #include "graphics/DeviceResource.h"
+#include "graphics/FrameSignature.h"
 #include "graphics/DrawItem3DServices.h"
 #include "graphics/DrawMgr.h"
 #include "graphics/GlyphText.h"
@@ -55,6 +56,18 @@ struct GraphicsDeviceState {
     // Makes the adapter; null makes the OpenGL one.
     std::function<std::unique_ptr<platform::Direct3D>()> factory;
     uint32_t maxTextureSize = 0;
+    // Frames whose picture cannot differ from the last one presented are neither cleared,
+    // drawn nor presented (while skipping is on).
+    bool frameSkipping = false;
+    bool presentForced = true;   // the next frame presents whatever it submits
+    bool haveSignature = false;  // `last` belongs to the picture last presented
+    FrameSignature current;      // the frame in progress (kept for its room)
+    FrameSignature last;
+    bool scissored = false;      // the frame in progress draws only its changed rectangle
+    FrameRect damage;            // that rectangle
+    bool frameSkipped = false;   // the frame in progress draws and presents nothing
+    uint64_t framesPresented = 0;
+    uint64_t framesSkipped = 0;
 };
 
 // The mouse listeners in descending priority; the input poll hands it each frame's position.

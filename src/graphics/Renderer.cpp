@@ -1,4 +1,6 @@
 #include "graphics/Renderer.h"
+#include "graphics/Device.h"
+#include "graphics/FrameSignature.h"
 #include "graphics/GraphicsState.h"
 
 int Renderer::Init(int priority) {
@@ -10,6 +12,8 @@ int Renderer::Init(int priority) {
 void Renderer::Draw() {}
 
 void Renderer::Release() {}
+
+bool Renderer::SignFrame(FrameSignature&) const { return false; }
 
 void RendererList::Insert(Renderer* renderer) {
     if (!renderer) return;
@@ -26,10 +30,22 @@ void RendererList::DrawAll() {
     for (Renderer* renderer : renderers_) renderer->Draw();
 }
 
+bool RendererList::SignAll(FrameSignature& signature) const {
+    for (const Renderer* renderer : renderers_) {
+        const uint32_t priority = renderer->Priority();
+        signature.AddValue(priority);
+        if (!renderer->SignFrame(signature)) return false;
+    }
+    return true;
+}
+
 RendererList& GetRendererList() { return Graphics().renderers; }
 
 void InsertRenderer(Renderer* renderer) { GetRendererList().Insert(renderer); }
 
 void PrepareRenderers() { GetRendererList().PrepareAll(); }
 
-void DrawRenderers() { GetRendererList().DrawAll(); }
+void DrawRenderers() {
+    if (IsFrameSkipped()) return;  // the picture on the screen is this frame's already
+    GetRendererList().DrawAll();
+}

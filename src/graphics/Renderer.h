@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <list>
 
+class FrameSignature;
+
 // An object that takes part in every frame twice: prepared before the game logic runs and
 // drawn inside the scene.
 class RendererInterface {
@@ -27,6 +29,10 @@ public:
     // Nothing in the base.
     void Release() override;
 
+    // Adds what this frame's Draw would put on the screen to `signature`; false when the
+    // renderer cannot tell (its frames are then always drawn). The base cannot tell.
+    virtual bool SignFrame(FrameSignature& signature) const;
+
     // The priority, compared as unsigned (-1 is the largest).
     uint32_t Priority() const { return priority_; }
 
@@ -45,6 +51,8 @@ public:
     void PrepareAll();
     // Renderer::Draw of every renderer, in list order.
     void DrawAll();
+    // Renderer::SignFrame of every renderer, in list order; false when any cannot tell.
+    bool SignAll(FrameSignature& signature) const;
 
     const std::list<Renderer*>& Renderers() const { return renderers_; }
 

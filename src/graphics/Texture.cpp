@@ -207,6 +207,10 @@ void Texture::Unlock() {
     if (texture_) texture_->UnlockRect();
 }
 
+void Texture::UnlockChanged(int x0, int y0, int x1, int y1) {
+    if (texture_) texture_->UnlockRect(platform::GpuRect{x0, y0, x1, y1});
+}
+
 void Texture::SetColorKey(int, int, int) {}
 
 int Texture::LoadAlphaFile(const char*) { return 0; }

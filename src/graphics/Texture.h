@@ -68,6 +68,9 @@ public:
     // rectangle is empty or reaches outside the surface.
     virtual uint8_t* LockRect(int x, int y, int w, int h, int& pitch);
     virtual void Unlock();
+    // Ends a lock in which only the pixels from (x0, y0) up to but not including (x1, y1)
+    // were written; only they go up to the device.
+    void UnlockChanged(int x0, int y0, int x1, int y1);
     // Pixels of colour (r, g, b) become transparent, all others opaque (alpha formats only).
     virtual void SetColorKey(int r, int g, int b);
     // Writes one pixel into locked memory; nothing outside the texture's size.

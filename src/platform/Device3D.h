@@ -59,6 +59,13 @@ public:
     virtual HRESULT EndScene() = 0;
     // Shows the back buffer in the window, scaled with the aspect kept.
     virtual HRESULT Present() = 0;
+    // True once after the window's picture was lost since the last Present (exposed,
+    // resized): the next frame must present again even when nothing in it changed.
+    virtual bool TakePictureLost() { return false; }
+    // Limits the clears and draws that follow to a rectangle of the back buffer (left,
+    // top, right, bottom; right and bottom exclusive); null draws everywhere again.
+    // D3DERR_INVALIDCALL on a device that cannot: it then draws everywhere.
+    virtual HRESULT SetScissorRect(const int* /*ltrb*/) { return D3DERR_INVALIDCALL; }
 
     virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& matrix) = 0;
     virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* out) = 0;

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -161,6 +162,9 @@ struct ShaderRecord {
     std::vector<DWORD> function;
     // The translated program with the stage-0 fragment side, and what it reads.
     std::unique_ptr<GlStageProgram> program;
+    // The translated source until the first draw builds the program (start-up makes shaders
+    // that may never draw).
+    std::string pendingGlsl;
     GLint constantsLocation = -1;
     std::vector<VertexShaderInput> inputs;
     uint32_t vertexSize = 0;
@@ -200,9 +204,12 @@ void UnbindShaderInputs(const std::vector<VertexShaderInput>& inputs) {
 class GlDevice3D final : public Device3D, public DeviceLossSimulation {
 public:
     GlDevice3D(SDL_Window* window, SDL_GLContext context)
-        : window_(window), windowId_(SDL_GetWindowID(window)), context_(context) {}
+        : window_(window), windowId_(SDL_GetWindowID(window)), context_(context) {
+        SDL_AddEventWatch(&GlDevice3D::WatchWindow, this);
+    }
 
     ~GlDevice3D() override {
+        SDL_DelEventWatch(&GlDevice3D::WatchWindow, this);
         // The window may already be gone (a device left to the end of the program): then
         // only the context is let go, as nothing can be made current on it any more.
         if (SDL_Window* window = SDL_GetWindowFromID(windowId_); window == window_) {
@@ -281,7 +288,7 @@ public:
         if ((flags & D3DCLEAR_STENCIL) && !HasStencil(depthFormat_)) return D3DERR_INVALIDCALL;
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glViewport(0, 0, width_, height_);
-        glDisable(GL_SCISSOR_TEST);
+        ApplyScissor();
         GLbitfield mask = 0;
         if (flags & D3DCLEAR_TARGET) {
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -315,18 +322,76 @@ public:
         return D3D_OK;
     }
 
+    static int WatchWindow(void* self, SDL_Event* event) {
+        auto* device = static_cast<GlDevice3D*>(self);
+        if (event->type == SDL_WINDOWEVENT && event->window.windowID == device->windowId_) {
+            switch (event->window.event) {
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    device->pictureLost_ = true;
+                    break;
+                default:
+                    break;
+            }
+        }
+        return 0;
+    }
+
+    HRESULT SetScissorRect(const int* ltrb) override {
+        if (!ltrb) {
+            scissorOn_ = false;
+            return D3D_OK;
+        }
+        const int left = std::clamp(ltrb[0], 0, width_), right = std::clamp(ltrb[2], 0, width_);
+        const int top = std::clamp(ltrb[1], 0, height_), bottom = std::clamp(ltrb[3], 0, height_);
+        if (right <= left || bottom <= top) return D3DERR_INVALIDCALL;
+        // GL counts rows from the bottom of the back buffer.
+        scissor_[0] = left;
+        scissor_[1] = height_ - bottom;
+        scissor_[2] = right - left;
+        scissor_[3] = bottom - top;
+        scissorOn_ = true;
+        return D3D_OK;
+    }
+
+    // The rectangle of SetScissorRect, or none.
+    void ApplyScissor() {
+        if (!scissorOn_) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(scissor_[0], scissor_[1], scissor_[2], scissor_[3]);
+    }
+
+    bool TakePictureLost() override {
+        int drawableW = 0, drawableH = 0;
+        SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+        const bool resized = drawableW != presentedW_ || drawableH != presentedH_;
+        return pictureLost_.exchange(false) || resized;
+    }
+
     HRESULT Present() override {
         if (lostChecks_ > 0 || notReset_) return D3DERR_DEVICELOST;
         int drawableW = 0, drawableH = 0;
         SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+        presentedW_ = drawableW;
+        presentedH_ = drawableH;
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glViewport(0, 0, drawableW, drawableH);
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
         PresentFit fit;
-        if (FitPicture(drawableW, drawableH, width_, height_, fit)) {
+        const bool fits = FitPicture(drawableW, drawableH, width_, height_, fit);
+        // Bars only where the picture does not cover the window.
+        if (!fits || fit.x != 0 || fit.y != 0 || fit.width != drawableW || fit.height != drawableH) {
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        if (fits) {
             // Scaled to fit, the aspect kept, centred between black bars; the same placement
             // maps the mouse back, so the bar above is the one measured (GL counts from below).
             int w = fit.width, h = fit.height, x = fit.x, y = drawableH - fit.y - fit.height;
@@ -469,12 +534,7 @@ public:
             std::fprintf(stderr, "GL device: vertex shader refused: %s\n", error.c_str());
             return D3DERR_INVALIDCALL;
         }
-        record.program.reset(new (std::nothrow) GlStageProgram);
-        if (!record.program || !record.program->Build(translated.glsl.c_str())) {
-            std::fprintf(stderr, "GL device: vertex shader refused: its GL program does not build\n");
-            return D3DERR_INVALIDCALL;
-        }
-        record.constantsLocation = glGetUniformLocation(record.program->Program(), "uC");
+        record.pendingGlsl = std::move(translated.glsl);
         record.inputs = std::move(translated.inputs);
         record.vertexSize = translated.vertexSize;
         DWORD id = (nextShader_++ << 1) | 1;
@@ -674,7 +734,7 @@ private:
     void ApplyDrawStates(const VertexLayout& layout, GlStageProgram* program = nullptr) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glViewport(0, 0, width_, height_);
-        glDisable(GL_SCISSOR_TEST);
+        ApplyScissor();
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         if (renderStates_[D3DRS_ZENABLE] != D3DZB_FALSE && depthBuffer_) {
             glEnable(GL_DEPTH_TEST);
@@ -731,6 +791,21 @@ private:
         use->Use(layout.pretransformed, wvp, static_cast<float>(width_), static_cast<float>(height_), stage);
     }
 
+    // Builds the GL program of a shader at its first draw; one that does not build stays
+    // without a program, and its draws are refused.
+    static void BuildPendingShader(ShaderRecord& record) {
+        if (record.program || record.pendingGlsl.empty()) return;
+        std::string glsl = std::move(record.pendingGlsl);
+        record.pendingGlsl.clear();
+        std::unique_ptr<GlStageProgram> program(new (std::nothrow) GlStageProgram);
+        if (!program || !program->Build(glsl.c_str())) {
+            std::fprintf(stderr, "GL device: vertex shader refused: its GL program does not build\n");
+            return;
+        }
+        record.constantsLocation = glGetUniformLocation(program->Program(), "uC");
+        record.program = std::move(program);
+    }
+
     // One indexed draw from memory: indices are checked against the vertices given
     // (`vertexEnd` of them from `vertices`) before anything reaches GL.
     HRESULT Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const uint8_t* indices, D3DFORMAT indexFormat,
@@ -739,6 +814,7 @@ private:
         VertexLayout layout;
         if (vertexShader_ & 1) {
             auto it = shaders_.find(vertexShader_);
+            if (it != shaders_.end()) BuildPendingShader(it->second);
             if (it == shaders_.end() || !it->second.program || stride < it->second.vertexSize)
                 return D3DERR_INVALIDCALL;
             shader = &it->second;
@@ -833,6 +909,12 @@ private:
     }
 
     SDL_Window* window_;
+    // Set when the window shows again, is exposed or changes size: its picture must be
+    // presented again. Written from SDL's event watch.
+    std::atomic<bool> pictureLost_{true};
+    int presentedW_ = -1, presentedH_ = -1;  // the drawable at the last present
+    bool scissorOn_ = false;
+    int scissor_[4] = {};  // x, y from the bottom, width, height
     uint32_t windowId_;
     SDL_GLContext context_;
     std::unique_ptr<GlStageProgram> program_;

@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -55,6 +56,17 @@ int GpuFormatBytes(int format) {
 
 void SetPow2TextureSizes(bool on) { pow2Sizes = on; }
 
+namespace {
+
+// Stamps are never reused, so a texture made where an old one stood is never taken for it.
+uint64_t NextContentStamp() {
+    // one instance; owned by the engine object once it exists
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+}
+
+}  // namespace
+
 std::unique_ptr<GpuTexture> GpuTexture::Create(int width, int height, int format, int usage,
                                                int pool) {
     const int bytes = GpuFormatBytes(format);
@@ -80,6 +92,7 @@ std::unique_ptr<GpuTexture> GpuTexture::Create(int width, int height, int format
     // The whole surface goes up at the first Bind.
     tex->dirty_ = true;
     tex->dirtyRect_ = {0, 0, width, height};
+    tex->stamp_ = NextContentStamp();
     return tex;
 }
 
@@ -103,9 +116,22 @@ int GpuTexture::LockRect(const GpuRect* rect, void*& bits, int& pitch) {
     return 0;
 }
 
+int GpuTexture::UnlockRect(const GpuRect& changed) {
+    if (!locked_) return -1;
+    const GpuRect r{std::max(changed.left, lockedRect_.left), std::max(changed.top, lockedRect_.top),
+                    std::min(changed.right, lockedRect_.right), std::min(changed.bottom, lockedRect_.bottom)};
+    if (r.left >= r.right || r.top >= r.bottom) {
+        locked_ = false;
+        return 0;
+    }
+    lockedRect_ = r;
+    return UnlockRect();
+}
+
 int GpuTexture::UnlockRect() {
     if (!locked_) return -1;
     locked_ = false;
+    stamp_ = NextContentStamp();
     if (dirty_) {
         dirtyRect_.left = std::min(dirtyRect_.left, lockedRect_.left);
         dirtyRect_.top = std::min(dirtyRect_.top, lockedRect_.top);

@@ -69,6 +69,9 @@ public:
     int LockRect(const GpuRect* rect, void*& bits, int& pitch);
     // Ends a lock; the locked rectangle is uploaded at the next Bind. -1 when not locked.
     int UnlockRect();
+    // Ends a lock in which only `changed` was written (clipped to the locked rectangle):
+    // only that part is uploaded, and an empty one leaves the texture as it was.
+    int UnlockRect(const GpuRect& changed);
     bool IsLocked() const { return locked_; }
 
     // Uploads pending changes, then makes the texture current on the texture unit `stage`
@@ -85,6 +88,10 @@ public:
     // The CPU copy, for reading (tests, tools).
     const uint8_t* Pixels() const { return pixels_.get(); }
 
+    // A stamp of the contents: unique among all textures made in this process, renewed by
+    // every unlock. Equal stamps mean equal contents of the same texture.
+    uint64_t ContentStamp() const { return stamp_; }
+
 private:
     GpuTexture() = default;
 
@@ -96,6 +103,7 @@ private:
     bool dirty_ = false;
     GpuRect dirtyRect_;
     unsigned glName_ = 0;
+    uint64_t stamp_ = 0;
 };
 
 }  // namespace platform

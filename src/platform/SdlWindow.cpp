@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,9 @@
 
 namespace platform {
 namespace {
+
+// Rasterizer threads of Mesa's llvmpipe unless LP_NUM_THREADS is set (docs/performance.md).
+constexpr const char* kSoftwareRasterizerThreads = "2";
 
 class SdlWindow final : public Window {
 public:
@@ -61,6 +65,10 @@ int InitSdlVideo() {
 
 std::unique_ptr<Window> CreateAppWindow(const WindowDesc& desc) {
     if (InitSdlVideo() != 0) return nullptr;
+    // Mesa's software rasterizer starts a thread per core and wakes them all at every
+    // flush; our frames are small and mostly skipped, so a few threads serve better. Only
+    // that driver reads the variable, and a value the player set is kept.
+    setenv("LP_NUM_THREADS", kSoftwareRasterizerThreads, 0);
     // The GL driver stays loaded for the life of the process, also when the last window
     // goes: unloading it leaves its caches behind as allocations of no known library.
     static bool glPinned = SDL_GL_LoadLibrary(nullptr) == 0;

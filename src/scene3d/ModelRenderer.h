@@ -21,6 +21,8 @@ public:
     // Both models released, with their textures.
     void Release() override;
     void PrepareFrame() override {}
+    // Disabled it draws nothing; enabled its frames are always drawn.
+    bool SignFrame(FrameSignature&) const override { return enabled == 0; }
 
     int enabled = 0;
     BTreeModel models[2];

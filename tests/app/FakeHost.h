@@ -12,10 +12,17 @@
 // every call of interest go into a shared log.
 class FakeWindow final : public platform::Window {
 public:
+    explicit FakeWindow(std::vector<std::string>* log = nullptr) : log_(log) {}
     void GetDrawableSize(int& width, int& height) const override { width = 640, height = 480; }
     void GetClientSize(int& width, int& height) const override { width = 640, height = 480; }
-    void Hide() override { hidden = true; }
+    void Hide() override {
+        hidden = true;
+        if (log_) log_->push_back("window hidden");
+    }
     bool hidden = false;
+
+private:
+    std::vector<std::string>* log_;
 };
 
 class FakeInputDriver final : public platform::InputDriver {
@@ -73,7 +80,7 @@ public:
         title = desc.titleUtf8;
         ++windowsMade;
         if (!windowWorks) return nullptr;
-        return std::make_unique<FakeWindow>();
+        return std::make_unique<FakeWindow>(&log);
     }
     bool PollEvent(platform::Msg& out) override {
         if (events.empty()) return false;

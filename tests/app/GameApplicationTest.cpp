@@ -189,9 +189,12 @@ TEST_F(GameApplicationTest, QuitRequestFinishesTheFrameThenClosesInOrder) {
     auto tasks = std::find(host.log.begin(), host.log.end(), "tasks");
     std::vector<std::string> rest(tasks + 1, host.log.end());
     const std::vector<std::string> want = {"sound update",   "lighting off", "apply camera 7", "begin",
-                                           "draw",           "end",          "sleep",          "input closed",
+                                           "draw",           "end",          "sleep",
+                                           // the window goes first: the sound release pauses
+                                           "window hidden",  "input closed",
                                            "release sound",  "release graphics", "kill tasks", "overlays",
-                                           "write cfg",      "term save data", "clear tables", "unlock"};
+                                           "write cfg",      "term save data", "clear tables", "unlock",
+                                           "window hidden"};  // and again as it is destroyed
     EXPECT_EQ(rest, want);
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_EQ(GetApp(), nullptr);

@@ -76,6 +76,7 @@ protected:
         ASSERT_NE(q, nullptr);
         q->sheet = -1;
         q->blendMode = BLEND_ALPHA;
+        for (ScreenVertex& v : q->vertices) v.color = 0xFFFFFFFFu;  // a quad that shows
         q->vertices[0].x = tag;
         mgr_->SubmitQuad(list, index, key);
     }
@@ -383,6 +384,7 @@ TEST_F(DrawMgrTest, QuadBindsItsSheetsTextTextureOrNone) {
         QuadItem* q = mgr_->AllocQuad(index);
         q->sheet = c.sheet;
         q->blendMode = BLEND_ALPHA;
+        for (ScreenVertex& v : q->vertices) v.color = 0xFFFFFFFFu;  // a quad that shows
         mgr_->SubmitQuad(0, index, 0.5f);
         mgr_->Draw();
         ASSERT_EQ(device_.Draws().size(), c.drawn ? 1u : 0u);
@@ -399,6 +401,7 @@ TEST_F(DrawMgrTest, BlendModesAndTheStatesAnUnknownModeLeaves) {
         QuadItem* q = mgr_->AllocQuad(index);
         q->sheet = -1;
         q->blendMode = modes[i];
+        for (ScreenVertex& v : q->vertices) v.color = 0xFFFFFFFFu;  // a quad that shows
         mgr_->SubmitQuad(0, index, 1.0f - 0.25f * i);
     }
     mgr_->Draw();

@@ -412,6 +412,43 @@ TEST_F(GlDeviceTest, StageZeroCombinesTheTextureAndTheVertexColour) {
     device_->SetTexture(0, nullptr);
 }
 
+// A lock that names what it changed uploads that part; the GL texture then matches the
+// CPU copy everywhere, and an empty change keeps the contents stamp.
+TEST_F(GlDeviceTest, AnUnlockOfAChangedRectangleUploadsIt) {
+    std::unique_ptr<platform::GpuTexture> texture = platform::GpuTexture::Create(2, 2, D3DFMT_A8R8G8B8, 0, 1);
+    ASSERT_TRUE(texture);
+    auto fill = [&](const uint8_t (&bgra)[4], const platform::GpuRect& changed) {
+        void* bits = nullptr;
+        int pitch = 0;
+        ASSERT_EQ(texture->LockRect(nullptr, bits, pitch), 0);
+        for (int y = changed.top; y < changed.bottom; ++y)
+            for (int x = changed.left; x < changed.right; ++x)
+                std::memcpy(static_cast<uint8_t*>(bits) + y * pitch + x * 4, bgra, 4);
+        EXPECT_EQ(texture->UnlockRect(changed), 0);
+    };
+    const uint8_t red[4] = {0, 0, 255, 255}, green[4] = {0, 255, 0, 255};
+    fill(red, {0, 0, 2, 2});
+    Use2DStates();
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device_->SetTexture(0, texture.get());
+    ASSERT_EQ(DrawScreenQuad(0, 0, 8, 8, 0xFFFFFFFF), D3D_OK);  // uploads the red texture
+    fill(green, {1, 1, 2, 2});                                 // one texel changes
+    const uint64_t stamp = texture->ContentStamp();
+    fill(green, {5, 5, 5, 5});  // nothing written
+    EXPECT_EQ(texture->ContentStamp(), stamp);
+    device_->Clear(D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+    ASSERT_EQ(DrawScreenQuad(0, 0, 8, 8, 0xFFFFFFFF), D3D_OK);
+    std::vector<uint32_t> p = Read();
+    EXPECT_EQ(p[1 * 640 + 1], 0xFFFF0000u);
+    EXPECT_EQ(p[1 * 640 + 5], 0xFFFF0000u);
+    EXPECT_EQ(p[5 * 640 + 6], 0xFF00FF00u);
+    device_->SetTexture(0, nullptr);
+}
+
 // The first stage's arguments, modifiers and operations, and every blend factor, read back
 // from the back buffer against the formulas of the fixed-function stage.
 namespace stage0 {

@@ -105,6 +105,17 @@ public:
         log_->calls.push_back("EndScene");
         return D3D_OK;
     }
+    HRESULT SetScissorRect(const int* r) override {
+        log_->calls.push_back(r ? "Scissor " + std::to_string(r[0]) + " " + std::to_string(r[1]) + " " +
+                                      std::to_string(r[2]) + " " + std::to_string(r[3])
+                                : std::string("Scissor none"));
+        return D3D_OK;
+    }
+    bool TakePictureLost() override {
+        const bool lost = script_->pictureLost;
+        script_->pictureLost = false;
+        return lost;
+    }
     HRESULT Present() override {
         log_->calls.push_back("Present");
         return D3D_OK;

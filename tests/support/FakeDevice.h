@@ -25,6 +25,7 @@ struct FakeDeviceScript {
     std::deque<HRESULT> resetResults;       // Reset results, then D3D_OK
     std::deque<HRESULT> bufferResults;      // buffer creation results, then D3D_OK
     HRESULT clearResult = D3D_OK;
+    bool pictureLost = false;  // the window lost its picture; TakePictureLost clears it
 };
 
 // One user-pointer draw: its vertices, the texture bound on stage 0 and the render states at
