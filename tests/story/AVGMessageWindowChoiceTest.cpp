@@ -264,13 +264,13 @@ TEST_F(WindowButtonWindowTest, AButtonsRequestReachesItsWindow) {
 }
 
 TEST_F(WindowButtonWindowTest, AfterALoadTheShownButtonsSlideInAndRunTheirScriptsOnce) {
-    // Each run of the script sends the voice request; the window takes it only in a line's
-    // wait, so the count of runs shows in the requests the line gets.
-    WriteButton("wait.bin", "setresult 4\nend");
-    AddWindowButtonDef("wait.bin", 1, 100, 400, 100, 480);
-    AddWindowButtonDef("wait.bin", 2, 200, 400, 200, 480);
+    // Button 0 (shown when saved) sets the skip guard when its script runs, button 1 (not
+    // shown) turns the character pictures off; both requests reach the window at once.
+    WriteButton("in.bin", "storyreq 3, 7, 0, 0, 0\nsetresult 4\nend");
+    WriteButton("out.bin", "storyreq 2, 0, 0, 0, 0\nsetresult 4\nend");
+    AddWindowButtonDef("in.bin", 1, 100, 400, 100, 480);
+    AddWindowButtonDef("out.bin", 2, 200, 400, 200, 480);
     AVGZEMManager* z = GetCurAVGZEMManager();
-    z->SetButtonSlide(0, 100, 400, 100, 480);
     z->SetShownButtons(1, 1);
     scene = new SpyScene();
     ASSERT_EQ(GetTaskList().AddFirst(scene), 1);
@@ -278,9 +278,13 @@ TEST_F(WindowButtonWindowTest, AfterALoadTheShownButtonsSlideInAndRunTheirScript
     ASSERT_EQ(window->Attach(), 1);
     window->Reopen();
     EXPECT_EQ(window->LiveChildCount(), 2);
-    Frames(9);
-    EXPECT_EQ(z->GetShownButtons(), 1) << "button 0 slid in again; button 1 stays out";
-    EXPECT_EQ(window->Mode(), MSGWIN_TEXT) << "the fade-in ends in the line's wait";
+    Frame();
+    EXPECT_EQ(z->GetSkipGuard(), 7) << "the shown button ran its script at its first slide frame";
+    EXPECT_EQ(window->drawCharacters, 0) << "the other one ran on from its start";
+    z->SetSkipGuard(0);
+    Frames(8);
+    EXPECT_EQ(z->GetSkipGuard(), 0) << "only once";
+    EXPECT_EQ(z->GetShownButtons(), 1);
 }
 
 }  // namespace
