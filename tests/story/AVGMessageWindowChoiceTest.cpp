@@ -263,6 +263,50 @@ TEST_F(WindowButtonWindowTest, AButtonsRequestReachesItsWindow) {
     EXPECT_EQ(button->controls, std::vector<int32_t>{4}) << "the window hides its children";
 }
 
+TEST_F(WindowButtonWindowTest, AButtonSlidesInWithTheWindowAndItsPartsClickSendsARequest) {
+    // Part 0 of button 0 (the part the window's hide bit drives) covers 80 x 40 pixels
+    // from the button's position; its handler sends the hide request.
+    WriteButton("hide.bin", R"(
+        part 0, 0, 0, button
+        setresult 4
+        end
+clicked: storyreq 0, 0, 0, 0, 0
+        setresult 4
+        end
+button: .word 0, 65536, 0, 80, 40, 0, 1, 2, clicked
+)");
+    AddWindowButtonDef("hide.bin", 1, 100, 400, 100, 480);
+    WriteStory("s.bin", R"(
+        allow 3
+        line "a", "n"
+        setresult 7
+        end
+        buttonin 0
+        line "b", "n"
+        setresult 7
+        end
+        line "c", "n"
+        setresult 7
+        end
+)");
+    Open("s.bin");
+    Frames(2);
+    ClickFrame();  // line b, and the button slides in from (100, 480)
+    Frame();
+    EXPECT_EQ(LabelText(window->textLabel), "b\n");
+    driver.cursorX = 120;
+    driver.cursorY = 420;
+    Frame();
+    ClickFrame();  // the button is not there yet: the click is the window's
+    Frame();
+    EXPECT_EQ(LabelText(window->textLabel), "c\n");
+    Frames(8);
+    ClickFrame();
+    Frames(3);  // the part tells the button, whose handler tells the window, which hides
+    EXPECT_EQ(window->Mode(), MSGWIN_HIDDEN);
+    EXPECT_EQ(LabelText(window->textLabel), "c\n") << "the part took the click";
+}
+
 TEST_F(WindowButtonWindowTest, AfterALoadTheShownButtonsSlideInAndRunTheirScriptsOnce) {
     // Button 0 (shown when saved) sets the skip guard when its script runs, button 1 (not
     // shown) turns the character pictures off; both requests reach the window at once.
