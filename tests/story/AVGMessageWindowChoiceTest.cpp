@@ -106,6 +106,29 @@ TEST_F(ChoiceWindowTest, TwoTextChoicesAClickBetweenTheBoxesAndOnTheSecond) {
     }
 }
 
+TEST_F(ChoiceWindowTest, TheChoicesComeBackAfterALoadAndStillBranch) {
+    WriteStory("s.bin", TwoChoices(false));
+    Open("s.bin");
+    Frames(2);
+    ASSERT_EQ(window->Mode(), MSGWIN_CHOICE);
+    // A load: the tasks go, the presentation state and the script files stay, and a new
+    // window reopens the story.
+    GetTaskList().KillAll();
+    scene = new SpyScene();
+    ASSERT_EQ(GetTaskList().AddFirst(scene), 1);
+    window = new AVGMessageWindow(scene);
+    ASSERT_EQ(window->Attach(), 1);
+    window->Reopen();
+    Frames(9);  // the fade-in, then the choices open again
+    ASSERT_EQ(window->Mode(), MSGWIN_CHOICE);
+    EXPECT_EQ(window->LiveChildCount(), 2);
+    MoveTo(200, 140);
+    Frame();
+    ClickFrame();
+    Frame();
+    EXPECT_EQ(Branches(), "010");
+}
+
 TEST_F(ChoiceWindowTest, AutoPickTakesALoneChoiceWithoutShowingIt) {
     WriteStory("s.bin", R"(
         allow 3
