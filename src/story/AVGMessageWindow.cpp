@@ -15,6 +15,8 @@
 #include "script/ScriptTables.h"
 #include "script/VarRef.h"
 #include "sound/SoundController.h"
+#include "story/AVGWindowButton.h"
+#include "story/ChoiceLayout.h"
 #include "story/StorySettings.h"
 #include "story/StoryState.h"
 
@@ -168,9 +170,9 @@ void AVGMessageWindow::CreateLabelsAndButtons() {
     }
 }
 
-void AVGMessageWindow::CreateWindowButton(int32_t, const std::string&, int32_t, int32_t, int32_t, int32_t,
-                                          int32_t) {
-    // Window buttons are not made yet; the window works without them.
+void AVGMessageWindow::CreateWindowButton(int32_t index, const std::string& script, int32_t mask, int32_t x1,
+                                          int32_t y1, int32_t x2, int32_t y2) {
+    ::CreateWindowButton(*this, index, script, mask, x1, y1, x2, y2);
 }
 
 int32_t AVGMessageWindow::OnClose(void*, uint16_t) {
@@ -365,22 +367,33 @@ void AVGMessageWindow::PhaseWait() {
 }
 
 void AVGMessageWindow::PhaseChoices() {
-    // The choice items are not built yet: a list of fewer than two entries is taken at
-    // once, as auto-pick does, so that a story does not stop here.
+    SetInputMode(1);
+    overlaysFlag = 1;
+    BroadcastButtonMask(-7);
+    requestedBits = 0;
+    hitRects.Clear();
+    pickedTarget = -1;
     AVGZEMManager* z = GetCurAVGZEMManager();
     NovelFileMgrInfo* m = GetCurNovelFileMgrInfo();
-    const int n = z ? z->GetChoiceCount() : 0;
-    if (z && n < 2) {
-        const int32_t target = n == 0 ? z->GetChoiceCancelTarget() : z->GetChoiceTarget(0);
+    if (!z) {
+        // No presentation state, so no list: the script runs on.
+        PhaseOpen();
+        return;
+    }
+    int32_t target = -1;
+    if (autoPick == 1 && GetAutoPickTarget(*z, target)) {
         if (target != -1 && m) m->Jump(static_cast<uint32_t>(target));
         PhaseOpen();
         return;
     }
-    overlaysFlag = 1;
-    BroadcastButtonMask(-7);
-    requestedBits = 0;
-    SetInputMode(1);
-    pickedTarget = -1;
+    const ChoiceLayoutValues v = ReadChoiceLayoutValues();
+    int32_t x = 0, y = 0;
+    z->GetChoicePos(x, y);
+    ClampChoicePos(x, y, z->GetChoiceCount(), v);
+    if (warpToChoices == 1) SetMousePos(x, y);
+    NovelFileContext* top = m ? m->GetTopFile() : nullptr;
+    AttachChoiceItems(*this, LayoutChoices(*z, x, y, choiceLabels, v), top ? &top->GetMachine() : nullptr, v,
+                      hitRects);
     mode = MSGWIN_CHOICE;
     SetState(5);
     SetWaitingVar(0);
@@ -530,18 +543,23 @@ void AVGMessageWindow::StateWaitFrames() {
 }
 
 void AVGMessageWindow::StateChoiceHover() {
-    // Hovering the choice items comes with the items themselves.
+    SelectCursorShape(0);
+    int32_t x = 0, y = 0;
+    GetMousePos(x, y);
+    const int32_t hit = hitRects.HitTest(x, y);
+    int32_t event[2] = {1, hit};
+    SendToChildren(MSG_CHOICE_EVENT, event, sizeof event);
+    pickedTarget = hit;
 }
 
 void AVGMessageWindow::StateAreaHover() {
     // The area under the pointer, or where a click outside every area goes.
     AVGZEMManager* z = GetCurAVGZEMManager();
-    if (!z) return;
     int32_t x = 0, y = 0;
     GetMousePos(x, y);
-    const int32_t code = z->GetMapAttr(x, y);
-    const int32_t target = code > 0 ? z->FindChoiceTarget(code) : -1;
-    pickedTarget = target != -1 ? target : z->GetAreaMissTarget();
+    const AreaHover hover = z ? HoverArea(*z, x, y) : AreaHover{};
+    SelectCursorShape(hover.cursorShape);
+    pickedTarget = hover.target;
 }
 
 void AVGMessageWindow::StateFadeIn() {
@@ -728,7 +746,15 @@ void AVGMessageWindow::ActUnhide() {
     mode = savedMode;
 }
 void AVGMessageWindow::ActPickChoice() {
-    // Picking a shown choice comes with the choice items.
+    AVGZEMManager* z = GetCurAVGZEMManager();
+    const int32_t target = z ? GetPickedChoiceTarget(*z, pickedTarget) : -1;
+    if (target == -1) return;
+    if (NovelFileMgrInfo* m = GetCurNovelFileMgrInfo()) m->Jump(static_cast<uint32_t>(target));
+    // Each item ends itself: the hovered one as taken, the others as not taken.
+    int32_t event[2] = {0, 0};
+    SendToChildren(MSG_CHOICE_EVENT, event, sizeof event);
+    hitRects.Clear();
+    SetPhase(2);
 }
 void AVGMessageWindow::ActPickArea() {
     if (pickedTarget == -1) return;

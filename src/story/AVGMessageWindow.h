@@ -186,7 +186,8 @@ public:
     void SendControlToChildren(int32_t type, int32_t a);
     // MSG_BUTTON_COMMAND {button, command, p1, p2, p3, p4} to the direct children.
     void SendButtonCommand(int32_t button, int32_t command, int32_t p1, int32_t p2, int32_t p3, int32_t p4);
-    // A window button from its definition; none are made yet.
+    // A window button from its definition, attached as a child at its hidden place; a
+    // script that does not load makes no button.
     void CreateWindowButton(int32_t index, const std::string& script, int32_t mask, int32_t x1, int32_t y1,
                             int32_t x2, int32_t y2);
 
@@ -239,6 +240,8 @@ public:
     uint32_t voiceStart = 0;
     uint32_t voiceLength = 0;
     int32_t voiceStarted = 0;
+    // The choice boxes of the shown choices, in list order.
+    HitRectList hitRects;
 
     // Work values.
     static constexpr int kWorkFrames = 0;

@@ -24,7 +24,8 @@
 
 namespace {
 
-// The player: the left button goes down for one frame in every 20, from frame 60 on.
+// The player: the left button goes down for one frame in every 20, from frame 60 on, with
+// the pointer standing still.
 class ClickingInput final : public platform::InputDriver {
 public:
     int Open() override { return 1; }
@@ -47,7 +48,7 @@ public:
         if (reads == 3000) RequestAppClose();  // a story that never ends stops the test here
         return platform::kInputOk;
     }
-    void GetCursorPos(int& x, int& y) override { x = 320, y = 240; }
+    void GetCursorPos(int& x, int& y) override { x = cursorX, y = cursorY; }
     void SetCursorPos(int, int) override {}
     int OpenControllers(int) override { return 0; }
     void CloseControllers() override {}
@@ -55,6 +56,7 @@ public:
     int PollController(int) override { return platform::kInputLost; }
     int reads = 0;
     int clicks = 0;
+    int cursorX = 320, cursorY = 240;
 };
 
 // The SDL host with the player's input in place of the system's, and no single-instance
@@ -152,6 +154,83 @@ TEST(StoryEndToEnd, AClickedLineIsMarkedReadAndTheSystemSceneGoesOnAfterTheStory
     SetFlagSetSizes(64, 64);
     EXPECT_EQ(IsReaded(5), 1);
     EXPECT_EQ(IsReaded(4), 0);
+}
+
+TEST(StoryEndToEnd, AClickOnTheSecondOfTwoTextChoicesTakesItsBranch) {
+    // The choices stand 40 pixels apart from (320, 200) with 200 x 30 boxes centred on
+    // them: the second box holds 220 < x < 420, 225 < y < 255.
+    std::string values = "values: .word 0";
+    for (int i = 1; i < 47; ++i) {
+        int v = 0;
+        switch (i) {
+            case 24: v = 100; break;
+            case 25: v = 100; break;
+            case 26: v = 200; break;
+            case 27: v = 30; break;
+            case 32: v = 20; break;
+            case 40: v = 40; break;
+            case 41: v = 200; break;
+            case 42: v = 30; break;
+            case 43: v = 600; break;
+            case 45: v = 440; break;
+            default: break;
+        }
+        values += ", " + std::to_string(v);
+    }
+    TempDir game;
+    WriteArchive(game, "data.adf",
+                 {Assembled("BaseSys.bin",
+                            ".host scene\n"
+                            "        sysvalues 47, values\n"
+                            "        flagsizes 64, 64\n"
+                            "        story \"story.bin\", 0, -1\n"
+                            "        setresult 5\n"
+                            "        end\n"
+                            "        alias \"AfterStory\", 9, 1\n"
+                            "        setresult 3\n"
+                            "        end\n" +
+                                values + "\n"),
+                  Assembled("story.bin",
+                            ".host story\n"
+                            "        allow 3\n"
+                            "        choices\n"
+                            "        choicepos 320, 200\n"
+                            "        choice first, \"Yes\"\n"
+                            "        choice second, \"No\"\n"
+                            "        setresult 4\n"
+                            "        end\n"
+                            "first:  readset 1\n"
+                            "        setresult 1\n"
+                            "        end\n"
+                            "second: readset 2\n"
+                            "        setresult 1\n"
+                            "        end\n")});
+    Engine engine;
+    ScopedProgramFolder folder(game);
+    ClickingHost host;
+    host.input.cursorX = 320;  // inside the second box only
+    host.input.cursorY = 240;
+    const std::string title = SjisText("ラヌクモ体験版 Ver.C");
+    InitFrameGlobals(title, title);
+    int exitCode = -1;
+    {
+        GameApplication app(host, engine);
+        uint32_t now = 0;
+        app.SetTimerFunctions([&now] { return now; }, [&now](uint32_t ms) { now += ms; });
+        app.Run();
+        exitCode = app.ExitCode();
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(host.boxes.empty()) << host.boxes.front();
+    EXPECT_GE(host.input.clicks, 1);
+    EXPECT_LT(host.input.reads, 2000);
+    ASSERT_TRUE(game.Exists("cfg.cfg"));
+    const std::string cfg = Dump(game, "cfg.cfg");
+    EXPECT_NE(cfg.find("setting AfterStory 1"), std::string::npos) << cfg;
+    ASSERT_EQ(ReadSystemFile("cfg.cfg"), 0);
+    SetFlagSetSizes(64, 64);
+    EXPECT_EQ(IsReaded(2), 1) << "the second choice's branch";
+    EXPECT_EQ(IsReaded(1), 0);
 }
 
 }  // namespace
