@@ -223,7 +223,7 @@ TEST_F(DemoStoryEndToEnd, TheClickedLinesAreMarkedReadAndTheRoomFadesIn) {
 
     // The room has faded in whole: above the message window the screen is its picture.
     for (int x = 10; x < 640; x += 30)
-        for (int y : {5, 100, 200, 300}) EXPECT_LE(FromRoom(x, y), 6) << "room at " << x << ", " << y;
+        for (int y : {5, 100, 200, 290}) EXPECT_LE(FromRoom(x, y), 6) << "room at " << x << ", " << y;
 }
 
 // Needs the window buttons: the message window is a part of the HIDE button.
@@ -232,7 +232,7 @@ TEST_F(DemoStoryEndToEnd, DISABLED_TheMessageWindowIsDrawnOverTheRoom) {
     // the room shows as it is around it.
     for (int x = 20; x < 630; x += 30) {
         for (int y : {340, 380, 410, 440, 470}) EXPECT_GE(FromRoom(x, y), 20) << "window at " << x << ", " << y;
-        EXPECT_LE(FromRoom(x, 300), 6) << "room at " << x << ", 300";
+        EXPECT_LE(FromRoom(x, 290), 6) << "room at " << x << ", 290";
         EXPECT_LE(FromRoom(x, 478), 6) << "room at " << x << ", 478";
     }
     EXPECT_LE(FromRoom(5, 400), 6);
