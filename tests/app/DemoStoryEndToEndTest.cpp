@@ -29,7 +29,10 @@
 namespace {
 
 // The player: the left button goes down for one frame in every 20, from frame 100 on; at
-// frame 98 the screen is read back and at frame 420 the program is asked to close.
+// frame 98 the screen is read back and at frame `closeAt` the program is asked to close.
+// On the whole route the pointer rests at (320, 160) from frame 600 on (the first text
+// choice, the MOON card, a bare spot of the map) and moves onto the SCHOOL of the map at
+// frame 1700.
 class ClickingInput final : public platform::InputDriver {
 public:
     int Open() override { return 1; }
@@ -50,10 +53,14 @@ public:
         b[1] = b[2] = b[3] = 0;
         if (b[0]) ++clicks;
         if (reads == 98) ReadBackBuffer(&screen, &width, &height);  // the frame before this one
-        if (reads == 420) RequestAppClose();
+        if (reads == closeAt) RequestAppClose();
         return platform::kInputOk;
     }
-    void GetCursorPos(int& x, int& y) override { x = 320, y = 240; }
+    void GetCursorPos(int& x, int& y) override {
+        x = 320, y = 240;
+        if (wholeRoute && reads >= 1700) x = 100, y = 100;
+        else if (wholeRoute && reads >= 600) y = 160;
+    }
     void SetCursorPos(int, int) override {}
     int OpenControllers(int) override { return 0; }
     void CloseControllers() override {}
@@ -61,6 +68,8 @@ public:
     int PollController(int) override { return platform::kInputLost; }
     int reads = 0;
     int clicks = 0;
+    int closeAt = 420;
+    bool wholeRoute = false;
     std::vector<uint32_t> screen;
     int width = 0, height = 0;
 };
@@ -158,10 +167,13 @@ sysvals:
 )";
 
 // The demo as the build packed it, with the test's system script, played until the player
-// has clicked through the first lines; the screen is read back before the first click.
+// has clicked through the first lines (or the whole route); the screen is read back before
+// the first click.
 class DemoStoryEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void Play(bool wholeRoute) {
+        host_.input.wholeRoute = wholeRoute;
+        host_.input.closeAt = wholeRoute ? 3400 : 420;
         for (const char* name : {"demo.adf", "bgm01.ogg"}) {
             std::vector<uint8_t> bytes = ReadHostFile(std::string(TSUZURI_DEMO_DIR) + "/" + name);
             ASSERT_FALSE(bytes.empty()) << name << " was not built";
@@ -207,6 +219,7 @@ protected:
 };
 
 TEST_F(DemoStoryEndToEnd, TheClickedLinesAreMarkedReadAndTheRoomFadesIn) {
+    ASSERT_NO_FATAL_FAILURE(Play(false));
     EXPECT_EQ(exitCode_, 0);
     EXPECT_TRUE(host_.boxes.empty()) << host_.boxes.front();
     EXPECT_GE(host_.input.clicks, 10);
@@ -228,6 +241,7 @@ TEST_F(DemoStoryEndToEnd, TheClickedLinesAreMarkedReadAndTheRoomFadesIn) {
 
 // Needs the window buttons: the message window is a part of the HIDE button.
 TEST_F(DemoStoryEndToEnd, DISABLED_TheMessageWindowIsDrawnOverTheRoom) {
+    ASSERT_NO_FATAL_FAILURE(Play(false));
     // The translucent frame at (10, 334)-(630, 474) changes the room everywhere on it, and
     // the room shows as it is around it.
     for (int x = 20; x < 630; x += 30) {
@@ -237,6 +251,22 @@ TEST_F(DemoStoryEndToEnd, DISABLED_TheMessageWindowIsDrawnOverTheRoom) {
     }
     EXPECT_LE(FromRoom(5, 400), 6);
     EXPECT_LE(FromRoom(635, 400), 6);
+}
+
+// Needs the choices and the window buttons: the player takes the park, the MOON card and
+// the SCHOOL of the map (after a miss), and the story reaches its end, where every line is
+// read and the event picture marked shown.
+TEST_F(DemoStoryEndToEnd, DISABLED_TheWholeRouteReadsEveryLineAndShowsTheEventPicture) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    EXPECT_EQ(exitCode_, 0);
+    EXPECT_TRUE(host_.boxes.empty()) << host_.boxes.front();
+    ASSERT_EQ(ReadSystemFile("cfg.cfg"), 0);
+    SetFlagSetSizes(1024, 64);
+    // The lines of the route taken; those of the other branches stay unread.
+    for (int line : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 16, 18, 19, 20, 24, 25, 26})
+        EXPECT_EQ(IsReaded(line), 1) << "line " << line;
+    for (int line : {9, 15, 17, 21, 22, 23}) EXPECT_EQ(IsReaded(line), 0) << "line " << line;
+    EXPECT_EQ(IsCGShow(0), 1);
 }
 
 }  // namespace
