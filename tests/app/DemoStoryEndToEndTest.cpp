@@ -179,6 +179,8 @@ protected:
             ASSERT_FALSE(bytes.empty()) << name << " was not built";
             game_.Write(name, bytes);
         }
+        // Archives open in name order and a name is found in the first that holds it, so this
+        // system script is the one that runs even when demo.adf holds one of its own.
         WriteArchive(game_, "aa_test.adf", {Assembled("BaseSys.bin", kSystemScript)});
         const std::vector<uint8_t> png = ReadHostFile(std::string(TSUZURI_DEMO_GEN_DIR) + "/bg_room.png");
         ASSERT_EQ(platform::DecodeImageFromMemory(png.data(), static_cast<int>(png.size()), room_, nullptr), 0);
