@@ -48,4 +48,6 @@ function(tsuzuri_test_dir name)
     add_test(NAME tests_${name}.shuffled_twice
         COMMAND tests_${name} --gtest_shuffle --gtest_repeat=2 --gtest_brief=1
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # The whole program twice: under the sanitizers that is far longer than one test.
+    set_tests_properties(tests_${name}.shuffled_twice PROPERTIES TIMEOUT 2400)
 endfunction()

@@ -1,0 +1,273 @@
+// The demo's own story, window-button and menu scripts, as the build packed them into
+// build/demo/demo.adf, played in the real program's frame loop (headless): a system script of
+// the test's own sets the story screen up as the demo's system script does and opens
+// "story01.bin"; the player clicks through its first lines. The lines clicked are marked read
+// in "cfg.cfg", and the screen shows the room and the message window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Engine.h"
+#include "app/GameApplication.h"
+#include "core/AppFrame.h"
+#include "core/AppServices.h"
+#include "core/Helpers.h"
+#include "gamestate/Settings.h"
+#include "graphics/Device.h"
+#include "platform/Host.h"
+#include "platform/ImageLoader.h"
+#include "platform/InputDriver.h"
+#include "support/ArchiveFixture.h"
+#include "support/ScopedProgramFolder.h"
+#include "support/TempDir.h"
+#include "tsuzuri-tool/ScriptCommands.h"
+
+namespace {
+
+// The player: the left button goes down for one frame in every 20, from frame 100 on; at
+// frame 98 the screen is read back and at frame `closeAt` the program is asked to close.
+// On the whole route the pointer rests at (320, 160) from frame 600 on (the first text
+// choice, the MOON card, a bare spot of the map) and moves onto the SCHOOL of the map at
+// frame 1700.
+class ClickingInput final : public platform::InputDriver {
+public:
+    int Open() override { return 1; }
+    void Close() override {}
+    int CreateKeyboard() override { return 1; }
+    int CreateMouse() override { return 1; }
+    void ReleaseKeyboard() override {}
+    void ReleaseMouse() override {}
+    int AcquireKeyboard() override { return platform::kInputOk; }
+    int AcquireMouse() override { return platform::kInputOk; }
+    int ReadKeyboard(uint8_t state[256]) override {
+        for (int i = 0; i < 256; ++i) state[i] = 0;
+        return platform::kInputOk;
+    }
+    int ReadMouseButtons(uint8_t b[4]) override {
+        ++reads;
+        b[0] = (reads >= 100 && reads % 20 == 0) ? 0x80 : 0;
+        b[1] = b[2] = b[3] = 0;
+        if (b[0]) ++clicks;
+        if (reads == 98) ReadBackBuffer(&screen, &width, &height);  // the frame before this one
+        if (reads == closeAt) RequestAppClose();
+        return platform::kInputOk;
+    }
+    void GetCursorPos(int& x, int& y) override {
+        x = 320, y = 240;
+        if (wholeRoute && reads >= 1700) x = 100, y = 100;
+        else if (wholeRoute && reads >= 600) y = 160;
+    }
+    void SetCursorPos(int, int) override {}
+    int OpenControllers(int) override { return 0; }
+    void CloseControllers() override {}
+    int AcquireController(int) override { return platform::kInputOk; }
+    int PollController(int) override { return platform::kInputLost; }
+    int reads = 0;
+    int clicks = 0;
+    int closeAt = 420;
+    bool wholeRoute = false;
+    std::vector<uint32_t> screen;
+    int width = 0, height = 0;
+};
+
+// The SDL host with the player's input in place of the system's, and no single-instance
+// lock (test programs run side by side).
+class ClickingHost final : public platform::Host {
+public:
+    ClickingHost() : sdl_(platform::CreateSdlHost()) {}
+    int AcquireInstanceLock(const std::string&) override { return 1; }
+    void ReleaseInstanceLock() override {}
+    std::unique_ptr<platform::Window> CreateMainWindow(const platform::WindowDesc& desc) override {
+        return sdl_->CreateMainWindow(desc);
+    }
+    bool PollEvent(platform::Msg& out) override { return sdl_->PollEvent(out); }
+    void WaitEvent() override { sdl_->WaitEvent(); }
+    void ShowMessageBox(const std::string& text, const std::string& caption) override {
+        boxes.push_back(text);
+        sdl_->ShowMessageBox(text, caption);
+    }
+    void ShowSystemCursor(bool show) override { sdl_->ShowSystemCursor(show); }
+    platform::InputDriver& Input() override { return input; }
+
+    ClickingInput input;
+    std::vector<std::string> boxes;
+
+private:
+    std::unique_ptr<platform::Host> sdl_;
+};
+
+ArchiveMember Assembled(const std::string& name, const std::string& source) {
+    TempDir work;
+    work.Write("s.zasm", source);
+    FILE* err = std::tmpfile();
+    EXPECT_EQ(AsmCommand({work.HostPath() + "s.zasm", work.HostPath() + "s.bin"}, err), 0);
+    std::fclose(err);
+    return {name, work.Read("s.bin")};
+}
+
+std::vector<uint8_t> ReadHostFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    return bytes;
+}
+
+// What the demo's story needs from the system script (docs/demo.md lists it).
+const char* const kSystemScript = R"(.host scene
+        sysvalues 54, sysvals
+        flagsizes 1024, 64
+        aliasclr
+        alias "MsgSpeed", 3, 5
+        alias "AutoMsgSpeed", 4, 5
+        alias "FontStyle", 5, 0
+        alias "AlwaysSkip", 6, 0
+        sheetload "window.png", 3
+        cutload "window.cut", 3
+        sheetload "gchoice.png", 4
+        cutload "gchoice.cut", 4
+        sefree
+        seload "se_click.wav"
+        seload "se_chime.wav"
+        seload "se_door.wav"
+        seload "se_rumble.wav"
+        msgspeed 8
+        msgspeed 7
+        msgspeed 6
+        msgspeed 5
+        msgspeed 4
+        msgspeed 3
+        winbutton "wbtn_save.bin", 1, 190, 446, 190, 490
+        winbutton "wbtn_load.bin", 2, 252, 446, 252, 490
+        winbutton "wbtn_log.bin", 4, 314, 446, 314, 490
+        winbutton "wbtn_auto.bin", 8, 376, 446, 376, 490
+        winbutton "wbtn_skip.bin", 16, 438, 446, 438, 490
+        winbutton "wbtn_hide.bin", 32, 500, 446, 500, 490
+        winbutton "wbtn_menu.bin", 64, 562, 446, 562, 490
+        menuname "menu01.bin"
+        menuname "Save.bin"
+        menuname "Load.bin"
+        varindex 0, 20
+        varindex 1, 21
+        story "story01.bin", 0, 127
+        setresult 5
+        end
+        setresult 3
+        end
+sysvals:
+        .word 10, 255, 255, 255, 220, 230, 255, 255, 220, 150, 255, 220, 150, 255, 255, 255
+        .word 0, 0, 512, 96, 0, 100, 200, 28, 0, 160, 256, 32, 24, 1, 20, 18, 20
+        .word 3, 25, 3, 26, 320, 160, 0, 48, 400, 36, 320, 320, 300, 80, 6
+        .word 10, 10, 10, 60, ".ogg", 22
+)";
+
+// The demo as the build packed it, with the test's system script, played until the player
+// has clicked through the first lines (or the whole route); the screen is read back before
+// the first click.
+class DemoStoryEndToEnd : public ::testing::Test {
+protected:
+    void Play(bool wholeRoute) {
+        host_.input.wholeRoute = wholeRoute;
+        host_.input.closeAt = wholeRoute ? 3400 : 420;
+        for (const char* name : {"demo.adf", "bgm01.ogg"}) {
+            std::vector<uint8_t> bytes = ReadHostFile(std::string(TSUZURI_DEMO_DIR) + "/" + name);
+            ASSERT_FALSE(bytes.empty()) << name << " was not built";
+            game_.Write(name, bytes);
+        }
+        // Archives open in name order and a name is found in the first that holds it, so this
+        // system script is the one that runs even when demo.adf holds one of its own.
+        WriteArchive(game_, "aa_test.adf", {Assembled("BaseSys.bin", kSystemScript)});
+        const std::vector<uint8_t> png = ReadHostFile(std::string(TSUZURI_DEMO_GEN_DIR) + "/bg_room.png");
+        ASSERT_EQ(platform::DecodeImageFromMemory(png.data(), static_cast<int>(png.size()), room_, nullptr), 0);
+        ASSERT_EQ(room_.width, 640);
+        ASSERT_EQ(room_.height, 480);
+
+        folder_ = std::make_unique<ScopedProgramFolder>(game_);
+        const std::string title = SjisText("ラヌクモ体験版 Ver.C");
+        InitFrameGlobals(title, title);
+        GameApplication app(host_, engine_);
+        uint32_t now = 0;
+        // Frames take no time: the clock moves only while the timer sleeps.
+        app.SetTimerFunctions([&now] { return now; }, [&now](uint32_t ms) { now += ms; });
+        app.Run();
+        exitCode_ = app.ExitCode();
+        ASSERT_EQ(host_.input.width, 640);
+        ASSERT_EQ(host_.input.height, 480);
+    }
+
+    // The largest difference of a colour channel between the screen and the room's picture.
+    int FromRoom(int x, int y) const {
+        const uint32_t shown = host_.input.screen[static_cast<size_t>(y) * 640 + x];
+        const uint8_t* drawn = &room_.bgra[(static_cast<size_t>(y) * 640 + x) * 4];
+        int most = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int d = static_cast<int>((shown >> (8 * c)) & 0xFF) - drawn[c];
+            most = std::max(most, d < 0 ? -d : d);
+        }
+        return most;
+    }
+
+    Engine engine_;
+    TempDir game_;
+    std::unique_ptr<ScopedProgramFolder> folder_;
+    ClickingHost host_;
+    platform::DecodedImage room_;
+    int exitCode_ = -1;
+};
+
+TEST_F(DemoStoryEndToEnd, TheClickedLinesAreMarkedReadAndTheRoomFadesIn) {
+    ASSERT_NO_FATAL_FAILURE(Play(false));
+    EXPECT_EQ(exitCode_, 0);
+    EXPECT_TRUE(host_.boxes.empty()) << host_.boxes.front();
+    EXPECT_GE(host_.input.clicks, 10);
+
+    // The lines clicked are read, the story's last line is not, nor the event picture shown.
+    ASSERT_TRUE(game_.Exists("cfg.cfg"));
+    ASSERT_EQ(ReadSystemFile("cfg.cfg"), 0);
+    SetFlagSetSizes(1024, 64);
+    EXPECT_EQ(IsReaded(1), 1);
+    EXPECT_EQ(IsReaded(2), 1);
+    EXPECT_EQ(IsReaded(3), 1);
+    EXPECT_EQ(IsReaded(26), 0);
+    EXPECT_EQ(IsCGShow(0), 0);
+
+    // The room has faded in whole: above the message window the screen is its picture.
+    for (int x = 10; x < 640; x += 30)
+        for (int y : {5, 100, 200, 290}) EXPECT_LE(FromRoom(x, y), 6) << "room at " << x << ", " << y;
+}
+
+// The message window is a part of the HIDE button.
+TEST_F(DemoStoryEndToEnd, TheMessageWindowIsDrawnOverTheRoom) {
+    ASSERT_NO_FATAL_FAILURE(Play(false));
+    // The translucent frame at (10, 334)-(630, 474) changes the room everywhere on it, and
+    // the room shows as it is around it.
+    for (int x = 20; x < 630; x += 30) {
+        for (int y : {340, 380, 410, 440, 470}) EXPECT_GE(FromRoom(x, y), 20) << "window at " << x << ", " << y;
+        EXPECT_LE(FromRoom(x, 290), 6) << "room at " << x << ", 290";
+        EXPECT_LE(FromRoom(x, 478), 6) << "room at " << x << ", 478";
+    }
+    EXPECT_LE(FromRoom(5, 400), 6);
+    EXPECT_LE(FromRoom(635, 400), 6);
+}
+
+// The player takes the park, the MOON card and the SCHOOL of the map (after a miss), and the
+// story reaches its end, where every line is read and the event picture marked shown.
+TEST_F(DemoStoryEndToEnd, TheWholeRouteReadsEveryLineAndShowsTheEventPicture) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    EXPECT_EQ(exitCode_, 0);
+    EXPECT_TRUE(host_.boxes.empty()) << host_.boxes.front();
+    ASSERT_EQ(ReadSystemFile("cfg.cfg"), 0);
+    SetFlagSetSizes(1024, 64);
+    // The lines of the route taken; those of the other branches stay unread.
+    for (int line : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 16, 18, 19, 20, 24, 25, 26})
+        EXPECT_EQ(IsReaded(line), 1) << "line " << line;
+    for (int line : {9, 15, 17, 21, 22, 23}) EXPECT_EQ(IsReaded(line), 0) << "line " << line;
+    EXPECT_EQ(IsCGShow(0), 1);
+}
+
+}  // namespace
