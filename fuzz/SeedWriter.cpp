@@ -21,6 +21,7 @@
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptStringTable.h"
 #include "support/OggFixture.h"
+#include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/ArchiveWriter.h"
 #include "tsuzuri-tool/Assembler.h"
