@@ -2,7 +2,8 @@
 // frames, with everything it starts (parts, sub-scenes, the message window) running too.
 // A script may run forever across frames; one that never yields within a frame is the
 // script's own loop, not the engine's, so each frame runs at most a fixed number of words
-// and then goes on in the next frame.
+// and then goes on in the next frame; a story it opens is bounded as the story target
+// bounds it (FuzzSupport.h).
 #include "core/TaskList.h"
 #include "graphics/DrawMgr.h"
 #include "scene/SceneOpcodes.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr int kFrames = 200;
+constexpr int kFrames = 100;
 constexpr int kWordsPerFrame = 20000;
 
 // The top of the tree: the requests that would leave the program go nowhere.
@@ -63,10 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (scene->Attach() != 1) fuzz::Fail("the scene does not attach");
     if (scene->LoadScript("s.bin") == 1) {
         scene->SetSystemScene();
-        for (int frame = 0; frame < kFrames; ++frame) {
+        fuzz::FramesBegin();
+        for (int frame = 0; frame < kFrames && !fuzz::ScriptStopped(); ++frame) {
+            fuzz::NextFrame();
             GetDrawMgr().PrepareFrame();
             tasks.RunAll();
         }
+        fuzz::FramesEnd();
     }
     tasks.KillAll();
     // A story the scene opened leaves its files on the game context.

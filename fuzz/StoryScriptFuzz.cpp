@@ -1,6 +1,7 @@
 // A code file run as a story: a message window under a scene on the engine's task list
 // runs it on the script-file stack of the game context for a bounded number of frames,
-// with a click every few frames so that waits for a click end.
+// with a click every few frames so that waits for a click end. A story that loops within
+// a frame is made to yield (FuzzSupport.h); the frames are bounded.
 #include <cstring>
 
 #include "core/InputDevices.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int kFrames = 200;
+constexpr int kFrames = 100;
 
 // The mouse button goes down every eighth frame; nothing else is pressed.
 class ClickDriver final : public platform::InputDriver {
@@ -83,12 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (AVGZEMManager* z = GetCurAVGZEMManager()) z->SetButtonEnable(-1);
     NovelFileContext* file = files->PushFile();
     if (file && file->SetFile("t.bin") == 1) {
-        for (int frame = 0; frame < kFrames; ++frame) {
+        fuzz::FramesBegin();
+        for (int frame = 0; frame < kFrames && !fuzz::ScriptStopped(); ++frame) {
+            fuzz::NextFrame();
             driver.down = frame % 8 == 7;
             PollInput();
             GetDrawMgr().PrepareFrame();
             tasks.RunAll();
         }
+        fuzz::FramesEnd();
     }
     tasks.KillAll();
     while (files->FileCount() > 0) files->PopFile();
