@@ -90,7 +90,15 @@ void OnProfTick(int) {
     g_ticks = 0;
     NovelFileMgrInfo* files = GetCurNovelFileMgrInfo();
     NovelFileContext* top = files ? files->GetTopFile() : nullptr;
-    if (top) top->GetMachine().Main().pc = top->GetMachine().CodeWords();
+    // Every code word becomes 0, so that whatever the script fetches next ends it. The
+    // program counter is left alone: the interrupted fetch may be between its bound check
+    // and its read.
+    if (top) {
+        ScriptMachine& machine = top->GetMachine();
+        const uint32_t words = machine.CodeWords();
+        if (const uint32_t* code = words ? machine.CodeSpan(0, words) : nullptr)
+            for (uint32_t i = 0; i < words; ++i) const_cast<volatile uint32_t*>(code)[i] = 0;
+    }
     g_stopped = 1;
 }
 

@@ -19,8 +19,8 @@ const std::string& HostFolder();
 
 // A story script may loop within one frame without ever reaching a word 0: that is the
 // script's own loop, not the engine's. Between FramesBegin and FramesEnd, a frame that has
-// run for 30 ms of processor time has the top story file's program counter moved
-// to the end of its code, so that the script yields and the frame ends. A frame that still
+// run for 30 ms of processor time has the top story file's code words all set
+// to 0, so that the script yields and the frame ends. A frame that still
 // does not end is the engine looping, which the fuzzer's timeout reports.
 void FramesBegin();
 void NextFrame();
