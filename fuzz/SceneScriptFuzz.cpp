@@ -5,6 +5,7 @@
 // and then goes on in the next frame; a story it opens is bounded as the story target
 // bounds it (FuzzSupport.h).
 #include "core/TaskList.h"
+#include "gamestate/AVGZEMManager.h"
 #include "graphics/DrawMgr.h"
 #include "scene/SceneOpcodes.h"
 #include "scene/ScriptScene.h"
@@ -73,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::FramesEnd();
     }
     tasks.KillAll();
+    // The next input starts on a fresh presentation state.
+    if (AVGZEMManager* z = GetCurAVGZEMManager()) z->ClearAll();
     // A story the scene opened leaves its files on the game context.
     if (NovelFileMgrInfo* files = GetCurNovelFileMgrInfo())
         while (files->FileCount() > 0) files->PopFile();

@@ -95,6 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::FramesEnd();
     }
     tasks.KillAll();
+    // The next input starts on a fresh presentation state.
+    if (AVGZEMManager* z = GetCurAVGZEMManager()) z->ClearAll();
     while (files->FileCount() > 0) files->PopFile();
     driver.down = false;
     return 0;
