@@ -17,6 +17,18 @@ void WriteFile(const std::string& name, const uint8_t* data, size_t size);
 const std::string& EngineFolder();
 const std::string& HostFolder();
 
+// A story script may loop within one frame without ever reaching a word 0: that is the
+// script's own loop, not the engine's. Between FramesBegin and FramesEnd, a frame that has
+// run for 30 ms of processor time has the top story file's code words all set
+// to 0, so that the script yields and the frame ends. A frame that still
+// does not end is the engine looping, which the fuzzer's timeout reports.
+void FramesBegin();
+void NextFrame();
+void FramesEnd();
+// True once a script was made to yield since FramesBegin: the target then runs no more
+// frames of that input.
+bool ScriptStopped();
+
 // Stops the process the way a sanitizer finding does, with a message first.
 [[noreturn]] void Fail(const char* what);
 

@@ -20,8 +20,10 @@
 #include "gamestate/Settings.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptStringTable.h"
+#include "support/BoneFileWriter.h"
 #include "support/OggFixture.h"
 #include "support/ScopedProgramFolder.h"
+#include "support/VertexShaderReference.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/ArchiveWriter.h"
 #include "tsuzuri-tool/Assembler.h"
@@ -436,6 +438,148 @@ void WriteOthers(const std::vector<Script>& scripts) {
     for (const char* n : names) Put("path", "name" + std::to_string(i++), Text(n));
 }
 
+// --- the map attribute file, the bone animation file, the shader translator and the two
+// script hosts ---
+
+Bytes MapFile(int32_t w, int32_t h, int32_t layers) {
+    Bytes b = Text("QUORVEL_MAP_ATB_");
+    Le32(b, uint32_t(w));
+    Le32(b, uint32_t(h));
+    Le32(b, uint32_t(layers));
+    for (int32_t i = 0; i < w * h * layers; ++i) b.push_back(uint8_t(i * 7));
+    return b;
+}
+
+Bytes Assembled(const std::string& source) {
+    Bytes bytes;
+    std::string error;
+    if (!AssembleToFile(source, "seed.bin", bytes, error)) {
+        std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
+        ++g_failures;
+    }
+    return bytes;
+}
+
+void WriteLaterParsers() {
+    Put("map_attr", "one_layer", MapFile(4, 3, 1));
+    Put("map_attr", "two_layers", MapFile(2, 2, 2));
+    Put("map_attr", "no_layers", MapFile(5, 5, 0));
+
+    {
+        BoneFile f;
+        f.frames = 2, f.bones = 3, f.matrices = 2;
+        f.bind = {platform::MatrixIdentity(), platform::MatrixIdentity()};
+        f.nodes.resize(3);
+        f.nodes[0] = {0, 0, 2, "root"};
+        f.nodes[1] = {1, 1, 0, "arm"};
+        f.nodes[2] = {2, -1, 0, "tip"};
+        for (uint32_t i = 0; i < f.frames * f.bones; ++i) f.keys.push_back(MakeBoneKey(float(i), 1, 2));
+        Put("bone_animation", "three_bones", f.Bytes());
+        BoneFile one;
+        one.frames = 1, one.bones = 1;
+        one.nodes = {BoneFileNode{0, -1, 0, "only"}};
+        one.keys = {MakeBoneKey(0, 0, 0)};
+        Put("bone_animation", "one_bone", one.Bytes());
+    }
+
+    {
+        using namespace vs11;
+        const std::vector<DWORD> declaration = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3),
+                                                D3DVSD_REG(1, D3DVSDT_D3DCOLOR), D3DVSD_REG(2, D3DVSDT_FLOAT2),
+                                                D3DVSD_END()};
+        std::vector<DWORD> body;
+        Emit(body, M4X4, {Dst(RASTOUT, 0), Src(INPUT, 0), Src(CONST, 2)});
+        Emit(body, MOV, {Dst(ATTROUT, 0), Src(INPUT, 1)});
+        Emit(body, MOV, {Dst(ADDR, 0, "x"), Src(CONST, 0, "x")});
+        Emit(body, MAD, {Dst(TEMP, 0), Src(INPUT, 2, "xyxy"), Src(CONST, 1, "x", false, true), Src(CONST, 1, "w", true)});
+        Emit(body, DP3, {Dst(TEMP, 1, "x"), Src(TEMP, 0), Src(CONST, 3)});
+        Emit(body, MOV, {Dst(TEXOUT, 0, "xy"), Src(TEMP, 0)});
+        auto translatorInput = [&](const std::vector<DWORD>& program) {
+            Bytes b = {uint8_t(declaration.size())};
+            for (const std::vector<DWORD>* list : {&declaration, &program})
+                for (DWORD t : *list) Le32(b, t);
+            return b;
+        };
+        Put("vertex_shader_translator", "transform", translatorInput(Program(body)));
+        std::vector<DWORD> math;
+        for (Op op : {RCP, RSQ, EXP, LOG, EXPP, LOGP, FRC})
+            Emit(math, op, {Dst(TEMP, 2), Src(INPUT, 0, "x")});
+        Emit(math, LIT, {Dst(TEMP, 3), Src(TEMP, 2)});
+        Emit(math, DST, {Dst(TEMP, 4), Src(TEMP, 2), Src(TEMP, 3)});
+        Emit(math, SLT, {Dst(TEMP, 5), Src(TEMP, 4), Src(TEMP, 3)});
+        Emit(math, MOV, {Dst(RASTOUT, 0), Src(TEMP, 5)});
+        Put("vertex_shader_translator", "math", translatorInput(Program(math)));
+    }
+
+    Put("scene_script", "button", Assembled(R"(.host scene
+        part 1, 200, 150, button
+        setresult 4
+        end
+clicked: setresult 3
+        end
+button: .word 0, 65536, 0, 80, 40, 0, 1, 2, clicked
+)"));
+    Put("scene_script", "fades", Assembled(R"(.host scene
+        waitcount 3
+        imageon
+        image 2
+        imagefade 255, 4
+        colorfade 1, 9, 3
+        color 1, 0x101, 2, 3
+        setresult 6
+        end
+        setresult 7
+        end
+        setresult 1
+        end
+)"));
+    Put("scene_script", "story", Assembled(R"(.host scene
+        sysvalues 2, values
+        story "s.bin", 0, -1
+        setresult 5
+        end
+values: .word 10, 20
+)"));
+    Put("story_script", "lines", Assembled(R"(.host story
+        allow 3
+        voicebase "v"
+        readno 12
+        vline "good morning", "Ann", 7
+        setresult 7
+        end
+        line "second line", "Bob"
+        setresult 2
+        end
+        readset 12
+        setresult 1
+        end
+)"));
+    Put("story_script", "choices", Assembled(R"(.host story
+        choices
+        choicepos 100, 100
+        choice a, "left"
+        choice b, "right"
+        setresult 4
+        end
+a:      waitframes 3
+        setresult 3
+        end
+b:      charload 0, "c.png"
+        charshow 0
+        charpos 0, 320, 480
+        layerfade 128, 4
+        shake 4, 2, 2, 10
+        setresult 1
+        end
+)"));
+    Put("story_script", "files", Assembled(R"(.host story
+        filecall "t.bin"
+        textclr
+        fileret
+        end
+)"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -455,6 +599,7 @@ int main(int argc, char** argv) {
     WritePictures();
     WriteSounds();
     WriteOthers(scripts);
+    WriteLaterParsers();
     SetScriptVarTable(nullptr, 0);
     return g_failures == 0 ? 0 : 1;
 }
