@@ -287,13 +287,23 @@ ArchiveMember DamagedStory(const std::string& from, const std::string& to) {
 struct DamagedCase {
     const char* what;
     std::vector<ArchiveMember> (*make)();
+    bool roomShown;       // the room's picture is on the screen above the window
+    const char* message;  // what stderr then says, or nullptr
 };
 
 class DemoDamagedData : public DemoStoryEndToEnd, public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(DemoDamagedData, TheGameGoesOnAndTheLinesAreRead) {
-    ASSERT_NO_FATAL_FAILURE(Play(false, GetParam().make()));
+    ::testing::internal::CaptureStderr();
+    Play(false, GetParam().make());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(exitCode_, 0);
+    if (GetParam().message) EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
+    int differing = 0;
+    for (int x = 10; x < 640; x += 30) differing += FromRoom(x, 100) > 20;
+    if (GetParam().roomShown) EXPECT_EQ(differing, 0);
+    else EXPECT_GT(differing, 10) << "the room is shown although its picture is broken";
     EXPECT_GE(host_.input.clicks, 10);
     ASSERT_EQ(ReadSystemFile("cfg.cfg"), 0);
     SetFlagSetSizes(1024, 64);
@@ -309,9 +319,9 @@ std::vector<ArchiveMember> TruncatedBackground() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoDamagedData,
-                         ::testing::Values(DamagedCase{"MissingBackground", MissingBackground},
-                                           DamagedCase{"MissingVoices", MissingVoices},
-                                           DamagedCase{"TruncatedBackground", TruncatedBackground}),
+                         ::testing::Values(DamagedCase{"MissingBackground", MissingBackground, false, nullptr},
+                                           DamagedCase{"MissingVoices", MissingVoices, true, nullptr},
+                                           DamagedCase{"TruncatedBackground", TruncatedBackground, false, "picture ends early"}),
                          [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.what); });
 
 // A story with an opcode no host knows, right after its first picture: the program does not
