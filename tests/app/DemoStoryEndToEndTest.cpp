@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,8 @@ struct DamagedCase {
     bool roomShown;       // the room's picture is on the screen above the window
     const char* message;  // what stderr then says, or nullptr
 };
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.what; }
 
 class DemoDamagedData : public DemoStoryEndToEnd, public ::testing::WithParamInterface<DamagedCase> {};
 
