@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -171,7 +172,7 @@ sysvals:
 // the first click.
 class DemoStoryEndToEnd : public ::testing::Test {
 protected:
-    void Play(bool wholeRoute) {
+    void Play(bool wholeRoute, std::vector<ArchiveMember> damaged = {}) {
         host_.input.wholeRoute = wholeRoute;
         host_.input.closeAt = wholeRoute ? 3400 : 420;
         for (const char* name : {"demo.adf", "bgm01.ogg"}) {
@@ -181,7 +182,9 @@ protected:
         }
         // Archives open in name order and a name is found in the first that holds it, so this
         // system script is the one that runs even when demo.adf holds one of its own.
-        WriteArchive(game_, "aa_test.adf", {Assembled("BaseSys.bin", kSystemScript)});
+        // The damaged files stand in for the demo's own the same way.
+        damaged.push_back(Assembled("BaseSys.bin", kSystemScript));
+        WriteArchive(game_, "aa_test.adf", damaged);
         const std::vector<uint8_t> png = ReadHostFile(std::string(TSUZURI_DEMO_GEN_DIR) + "/bg_room.png");
         ASSERT_EQ(platform::DecodeImageFromMemory(png.data(), static_cast<int>(png.size()), room_, nullptr), 0);
         ASSERT_EQ(room_.width, 640);
@@ -268,6 +271,68 @@ TEST_F(DemoStoryEndToEnd, TheWholeRouteReadsEveryLineAndShowsTheEventPicture) {
         EXPECT_EQ(IsReaded(line), 1) << "line " << line;
     for (int line : {9, 15, 17, 21, 22, 23}) EXPECT_EQ(IsReaded(line), 0) << "line " << line;
     EXPECT_EQ(IsCGShow(0), 1);
+}
+
+// The demo's story source with `from` replaced by `to` (once), assembled as "story01.bin".
+ArchiveMember DamagedStory(const std::string& from, const std::string& to) {
+    const std::vector<uint8_t> src = ReadHostFile(std::string(TSUZURI_DEMO_SCRIPTS_DIR) + "/story01.zasm");
+    std::string text(src.begin(), src.end());
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return Assembled("story01.bin", text);
+}
+
+// Files a game maker gets wrong: the game goes on past each and the player can still read
+// the story (the clicked lines are marked read); nothing crashes or hangs.
+struct DamagedCase {
+    const char* what;
+    std::vector<ArchiveMember> (*make)();
+    bool roomShown;       // the room's picture is on the screen above the window
+    const char* message;  // what stderr then says, or nullptr
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.what; }
+
+class DemoDamagedData : public DemoStoryEndToEnd, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DemoDamagedData, TheGameGoesOnAndTheLinesAreRead) {
+    ::testing::internal::CaptureStderr();
+    Play(false, GetParam().make());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(exitCode_, 0);
+    if (GetParam().message) EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
+    int differing = 0;
+    for (int x = 10; x < 640; x += 30) differing += FromRoom(x, 100) > 20;
+    if (GetParam().roomShown) EXPECT_EQ(differing, 0);
+    else EXPECT_GT(differing, 10) << "the room is shown although its picture is broken";
+    EXPECT_GE(host_.input.clicks, 10);
+    ASSERT_EQ(ReadSystemFile("cfg.cfg"), 0);
+    SetFlagSetSizes(1024, 64);
+    EXPECT_EQ(IsReaded(1), 1);
+}
+
+std::vector<ArchiveMember> MissingBackground() { return {DamagedStory("\"bg_room.png\"", "\"bg_gone.png\"")}; }
+std::vector<ArchiveMember> MissingVoices() { return {DamagedStory("voicebase \"va\"", "voicebase \"vz\"")}; }
+std::vector<ArchiveMember> TruncatedBackground() {
+    std::vector<uint8_t> png = ReadHostFile(std::string(TSUZURI_DEMO_GEN_DIR) + "/bg_room.png");
+    png.resize(png.size() / 3);
+    return {{"bg_room.png", png}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoDamagedData,
+                         ::testing::Values(DamagedCase{"MissingBackground", MissingBackground, false, nullptr},
+                                           DamagedCase{"MissingVoices", MissingVoices, true, nullptr},
+                                           DamagedCase{"TruncatedBackground", TruncatedBackground, false, "picture ends early"}),
+                         [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.what); });
+
+// A story with an opcode no host knows, right after its first picture: the program does not
+// crash or hang and closes when asked.
+TEST_F(DemoStoryEndToEnd, AnUnknownOpcodeInTheStoryNeitherCrashesNorHangs) {
+    ASSERT_NO_FATAL_FAILURE(
+        Play(false, {DamagedStory("layerload 0, \"bg_room.png\"", "layerload 0, \"bg_room.png\"\n        op 40000")}));
+    EXPECT_EQ(exitCode_, 0);
 }
 
 }  // namespace
