@@ -50,7 +50,10 @@ case "$cmd" in
             dir=build-tsan
             cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTSUZURI_TSAN=ON >/dev/null
             cmake --build "$dir" --parallel "$(nproc)" --target tests_sound tests_platform
-            export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+            export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/deps/tsan.supp}
+            # The software GL driver draws on the calling thread: its own threads are not
+            # instrumented, and the engine's threads are what these runs are for.
+            export LP_NUM_THREADS=0
             "$dir/tests/tests_sound" --gtest_brief=1
             "$dir/tests/tests_platform" --gtest_brief=1
             exit 0
