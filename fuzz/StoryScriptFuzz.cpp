@@ -9,43 +9,14 @@
 #include "gamestate/AVGZEMManager.h"
 #include "gamestate/SaveSet.h"
 #include "graphics/DrawMgr.h"
-#include "platform/InputDriver.h"
 #include "script/NovelFileMgrInfo.h"
 #include "story/AVGMessageWindow.h"
+#include "support/ScriptedInput.h"
 #include "FuzzSupport.h"
 
 namespace {
 
 constexpr int kFrames = 100;
-
-// The mouse button goes down every eighth frame; nothing else is pressed.
-class ClickDriver final : public platform::InputDriver {
-public:
-    int Open() override { return 1; }
-    void Close() override {}
-    int CreateKeyboard() override { return 1; }
-    int CreateMouse() override { return 1; }
-    void ReleaseKeyboard() override {}
-    void ReleaseMouse() override {}
-    int AcquireKeyboard() override { return platform::kInputOk; }
-    int AcquireMouse() override { return platform::kInputOk; }
-    int ReadKeyboard(uint8_t state[256]) override {
-        std::memset(state, 0, 256);
-        return platform::kInputOk;
-    }
-    int ReadMouseButtons(uint8_t b[4]) override {
-        std::memset(b, 0, 4);
-        b[0] = down ? 0x80 : 0;
-        return platform::kInputOk;
-    }
-    void GetCursorPos(int& x, int& y) override { x = 320, y = 240; }
-    void SetCursorPos(int, int) override {}
-    int OpenControllers(int) override { return 0; }
-    void CloseControllers() override {}
-    int AcquireController(int) override { return platform::kInputOk; }
-    int PollController(int) override { return platform::kInputLost; }
-    bool down = false;
-};
 
 class Root : public Task {
 public:
@@ -55,8 +26,9 @@ public:
     void RequestReopenStory() override {}
 };
 
-ClickDriver& Driver() {
-    static ClickDriver& driver = *new ClickDriver;  // one per fuzzing process
+// The mouse button goes down every eighth frame; nothing else is pressed.
+ScriptedInput& Driver() {
+    static ScriptedInput& driver = *new ScriptedInput;  // one per fuzzing process
     static const bool ready = [] {
         if (InputSystem::Init(driver, nullptr) != 1) fuzz::Fail("no input");
         InputSystem::Keyboard().Create(nullptr);
@@ -71,7 +43,7 @@ ClickDriver& Driver() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
-    ClickDriver& driver = Driver();
+    ScriptedInput& driver = Driver();
     fuzz::WriteFile("t.bin", data, size);
     TaskList& tasks = GetTaskList();
     NovelFileMgrInfo* files = GetCurNovelFileMgrInfo();
@@ -87,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::FramesBegin();
         for (int frame = 0; frame < kFrames && !fuzz::ScriptStopped(); ++frame) {
             fuzz::NextFrame();
-            driver.down = frame % 8 == 7;
+            driver.buttons[0] = frame % 8 == 7 ? 0x80 : 0;
             PollInput();
             GetDrawMgr().PrepareFrame();
             tasks.RunAll();
@@ -98,6 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The next input starts on a fresh presentation state.
     if (AVGZEMManager* z = GetCurAVGZEMManager()) z->ClearAll();
     while (files->FileCount() > 0) files->PopFile();
-    driver.down = false;
+    driver.buttons[0] = 0;
     return 0;
 }

@@ -6,118 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "app/Engine.h"
-#include "app/GameApplication.h"
-#include "core/AppFrame.h"
-#include "core/AppServices.h"
-#include "core/Helpers.h"
+#include "AppTestSupport.h"
 #include "gamestate/Settings.h"
-#include "graphics/Device.h"
-#include "platform/Host.h"
 #include "platform/ImageLoader.h"
-#include "platform/InputDriver.h"
 #include "support/ArchiveFixture.h"
 #include "support/ScopedProgramFolder.h"
-#include "support/TempDir.h"
-#include "tsuzuri-tool/ScriptCommands.h"
 
 namespace {
 
-// The player: the left button goes down for one frame in every 20, from frame 100 on; at
-// frame 98 the screen is read back and at frame `closeAt` the program is asked to close.
-// On the whole route the pointer rests at (320, 160) from frame 600 on (the first text
-// choice, the MOON card, a bare spot of the map) and moves onto the SCHOOL of the map at
-// frame 1700.
-class ClickingInput final : public platform::InputDriver {
-public:
-    int Open() override { return 1; }
-    void Close() override {}
-    int CreateKeyboard() override { return 1; }
-    int CreateMouse() override { return 1; }
-    void ReleaseKeyboard() override {}
-    void ReleaseMouse() override {}
-    int AcquireKeyboard() override { return platform::kInputOk; }
-    int AcquireMouse() override { return platform::kInputOk; }
-    int ReadKeyboard(uint8_t state[256]) override {
-        for (int i = 0; i < 256; ++i) state[i] = 0;
-        return platform::kInputOk;
-    }
-    int ReadMouseButtons(uint8_t b[4]) override {
-        ++reads;
-        b[0] = (reads >= 100 && reads % 20 == 0) ? 0x80 : 0;
-        b[1] = b[2] = b[3] = 0;
-        if (b[0]) ++clicks;
-        if (reads == 98) ReadBackBuffer(&screen, &width, &height);  // the frame before this one
-        if (reads == closeAt) RequestAppClose();
-        return platform::kInputOk;
-    }
-    void GetCursorPos(int& x, int& y) override {
-        x = 320, y = 240;
-        if (wholeRoute && reads >= 1700) x = 100, y = 100;
-        else if (wholeRoute && reads >= 600) y = 160;
-    }
-    void SetCursorPos(int, int) override {}
-    int OpenControllers(int) override { return 0; }
-    void CloseControllers() override {}
-    int AcquireController(int) override { return platform::kInputOk; }
-    int PollController(int) override { return platform::kInputLost; }
-    int reads = 0;
-    int clicks = 0;
-    int closeAt = 420;
-    bool wholeRoute = false;
-    std::vector<uint32_t> screen;
-    int width = 0, height = 0;
-};
-
-// The SDL host with the player's input in place of the system's, and no single-instance
-// lock (test programs run side by side).
-class ClickingHost final : public platform::Host {
-public:
-    ClickingHost() : sdl_(platform::CreateSdlHost()) {}
-    int AcquireInstanceLock(const std::string&) override { return 1; }
-    void ReleaseInstanceLock() override {}
-    std::unique_ptr<platform::Window> CreateMainWindow(const platform::WindowDesc& desc) override {
-        return sdl_->CreateMainWindow(desc);
-    }
-    bool PollEvent(platform::Msg& out) override { return sdl_->PollEvent(out); }
-    void WaitEvent() override { sdl_->WaitEvent(); }
-    void ShowMessageBox(const std::string& text, const std::string& caption) override {
-        boxes.push_back(text);
-        sdl_->ShowMessageBox(text, caption);
-    }
-    void ShowSystemCursor(bool show) override { sdl_->ShowSystemCursor(show); }
-    platform::InputDriver& Input() override { return input; }
-
-    ClickingInput input;
-    std::vector<std::string> boxes;
-
-private:
-    std::unique_ptr<platform::Host> sdl_;
-};
-
-ArchiveMember Assembled(const std::string& name, const std::string& source) {
-    TempDir work;
-    work.Write("s.zasm", source);
-    FILE* err = std::tmpfile();
-    EXPECT_EQ(AsmCommand({work.HostPath() + "s.zasm", work.HostPath() + "s.bin"}, err), 0);
-    std::fclose(err);
-    return {name, work.Read("s.bin")};
-}
-
-std::vector<uint8_t> ReadHostFile(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) bytes.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-    return bytes;
-}
+ArchiveMember Assembled(const std::string& name, const std::string& source) { return {name, Assemble(source)}; }
 
 // What the demo's story needs from the system script (docs/demo.md lists it).
 const char* const kSystemScript = R"(.host scene
@@ -172,9 +74,18 @@ sysvals:
 // the first click.
 class DemoStoryEndToEnd : public ::testing::Test {
 protected:
+    // The player: the left button goes down for one frame in every 20, from frame 100 on;
+    // the screen is read back after frame 97. On the whole route the pointer rests at
+    // (320, 160) from frame 600 on (the first text choice, the MOON card, a bare spot of the
+    // map) and moves onto the SCHOOL of the map at frame 1700.
     void Play(bool wholeRoute, std::vector<ArchiveMember> damaged = {}) {
-        host_.input.wholeRoute = wholeRoute;
-        host_.input.closeAt = wholeRoute ? 3400 : 420;
+        host_.frameLimit = wholeRoute ? 3400 : 420;
+        host_.shotFrames = {{97, "before_click"}};
+        host_.input.everyFrame = [wholeRoute](ScriptedInput& in) {
+            in.buttons[0] = (in.frames >= 100 && in.frames % 20 == 0) ? 0x80 : 0;
+            if (wholeRoute && in.frames >= 1700) in.cursorX = 100, in.cursorY = 100;
+            else if (wholeRoute && in.frames >= 600) in.cursorY = 160;
+        };
         for (const char* name : {"demo.adf", "bgm01.ogg"}) {
             std::vector<uint8_t> bytes = ReadHostFile(std::string(TSUZURI_DEMO_DIR) + "/" + name);
             ASSERT_FALSE(bytes.empty()) << name << " was not built";
@@ -191,21 +102,16 @@ protected:
         ASSERT_EQ(room_.height, 480);
 
         folder_ = std::make_unique<ScopedProgramFolder>(game_);
-        const std::string title = SjisText("ラヌクモ体験版 Ver.C");
-        InitFrameGlobals(title, title);
-        GameApplication app(host_, engine_);
-        uint32_t now = 0;
-        // Frames take no time: the clock moves only while the timer sleeps.
-        app.SetTimerFunctions([&now] { return now; }, [&now](uint32_t ms) { now += ms; });
-        app.Run();
-        exitCode_ = app.ExitCode();
-        ASSERT_EQ(host_.input.width, 640);
-        ASSERT_EQ(host_.input.height, 480);
+        exitCode_ = PlayGame(engine_, host_);
+        ASSERT_EQ(host_.shots.count("before_click"), 1u);
+        screen_ = &host_.shots["before_click"];
+        ASSERT_EQ(screen_->w, 640);
+        ASSERT_EQ(screen_->h, 480);
     }
 
     // The largest difference of a colour channel between the screen and the room's picture.
     int FromRoom(int x, int y) const {
-        const uint32_t shown = host_.input.screen[static_cast<size_t>(y) * 640 + x];
+        const uint32_t shown = screen_->At(x, y);
         const uint8_t* drawn = &room_.bgra[(static_cast<size_t>(y) * 640 + x) * 4];
         int most = 0;
         for (int c = 0; c < 3; ++c) {
@@ -218,7 +124,8 @@ protected:
     Engine engine_;
     TempDir game_;
     std::unique_ptr<ScopedProgramFolder> folder_;
-    ClickingHost host_;
+    ScriptedHost host_;
+    const Shot* screen_ = nullptr;
     platform::DecodedImage room_;
     int exitCode_ = -1;
 };

@@ -20,11 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "AppTestSupport.h"
 #include "platform/HostPath.h"
 #include "support/ArchiveFixture.h"
 #include "support/TempDir.h"
-#include "tsuzuri-tool/SaveDumpCommand.h"
-#include "tsuzuri-tool/ScriptCommands.h"
 
 extern char** environ;
 
@@ -131,32 +130,11 @@ bool LockTaken(pid_t owner, int ms) {
     return false;
 }
 
-// A system script assembled with the tool's asm command from zasm source.
-ArchiveMember SystemScript(const std::string& source) {
-    TempDir work;
-    work.Write("BaseSys.zasm", source);
-    FILE* err = std::tmpfile();
-    int code = AsmCommand({work.HostPath() + "BaseSys.zasm", work.HostPath() + "BaseSys.bin"}, err);
-    std::fclose(err);
-    EXPECT_EQ(code, 0);
-    return {"BaseSys.bin", work.Read("BaseSys.bin")};
-}
+// A system script from zasm source.
+ArchiveMember SystemScript(const std::string& source) { return {"BaseSys.bin", Assemble(source)}; }
 
 // A system script that only waits.
 ArchiveMember IdleSystemScript() { return SystemScript(".host scene\nsetresult 5\nend\n"); }
-
-// What save-dump prints for a file of the folder.
-std::string Dump(const TempDir& dir, const std::string& name) {
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
-    SaveDumpCommand({dir.HostPath() + name}, out, err);
-    std::fclose(err);
-    std::rewind(out);
-    std::string text;
-    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text.push_back(static_cast<char>(c));
-    std::fclose(out);
-    return text;
-}
 
 // A virtual X display of its own for the tests that need a real one; Running() is false
 // when Xvfb is not installed or does not start.

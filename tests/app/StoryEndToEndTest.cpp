@@ -3,108 +3,23 @@
 // and the system scene goes on and quits.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "app/Engine.h"
-#include "app/GameApplication.h"
-#include "core/AppFrame.h"
-#include "core/AppServices.h"
-#include "core/Helpers.h"
+#include "AppTestSupport.h"
 #include "gamestate/Settings.h"
-#include "platform/Host.h"
-#include "platform/InputDriver.h"
 #include "support/ArchiveFixture.h"
 #include "support/ScopedProgramFolder.h"
-#include "support/TempDir.h"
-#include "tsuzuri-tool/SaveDumpCommand.h"
-#include "tsuzuri-tool/ScriptCommands.h"
 
 namespace {
 
 // The player: the left button goes down for one frame in every 20, from frame 60 on, with
-// the pointer standing still.
-class ClickingInput final : public platform::InputDriver {
-public:
-    int Open() override { return 1; }
-    void Close() override {}
-    int CreateKeyboard() override { return 1; }
-    int CreateMouse() override { return 1; }
-    void ReleaseKeyboard() override {}
-    void ReleaseMouse() override {}
-    int AcquireKeyboard() override { return platform::kInputOk; }
-    int AcquireMouse() override { return platform::kInputOk; }
-    int ReadKeyboard(uint8_t state[256]) override {
-        for (int i = 0; i < 256; ++i) state[i] = 0;
-        return platform::kInputOk;
-    }
-    int ReadMouseButtons(uint8_t b[4]) override {
-        ++reads;
-        b[0] = (reads >= 60 && reads % 20 == 0) ? 0x80 : 0;
-        b[1] = b[2] = b[3] = 0;
-        if (b[0]) ++clicks;
-        if (reads == 3000) RequestAppClose();  // a story that never ends stops the test here
-        return platform::kInputOk;
-    }
-    void GetCursorPos(int& x, int& y) override { x = cursorX, y = cursorY; }
-    void SetCursorPos(int, int) override {}
-    int OpenControllers(int) override { return 0; }
-    void CloseControllers() override {}
-    int AcquireController(int) override { return platform::kInputOk; }
-    int PollController(int) override { return platform::kInputLost; }
-    int reads = 0;
-    int clicks = 0;
-    int cursorX = 320, cursorY = 240;
-};
-
-// The SDL host with the player's input in place of the system's, and no single-instance
-// lock (test programs run side by side).
-class ClickingHost final : public platform::Host {
-public:
-    ClickingHost() : sdl_(platform::CreateSdlHost()) {}
-    int AcquireInstanceLock(const std::string&) override { return 1; }
-    void ReleaseInstanceLock() override {}
-    std::unique_ptr<platform::Window> CreateMainWindow(const platform::WindowDesc& desc) override {
-        return sdl_->CreateMainWindow(desc);
-    }
-    bool PollEvent(platform::Msg& out) override { return sdl_->PollEvent(out); }
-    void WaitEvent() override { sdl_->WaitEvent(); }
-    void ShowMessageBox(const std::string& text, const std::string& caption) override {
-        boxes.push_back(text);
-        sdl_->ShowMessageBox(text, caption);
-    }
-    void ShowSystemCursor(bool show) override { sdl_->ShowSystemCursor(show); }
-    platform::InputDriver& Input() override { return input; }
-
-    ClickingInput input;
-    std::vector<std::string> boxes;
-
-private:
-    std::unique_ptr<platform::Host> sdl_;
-};
-
-ArchiveMember Assembled(const std::string& name, const std::string& source) {
-    TempDir work;
-    work.Write("s.zasm", source);
-    FILE* err = std::tmpfile();
-    EXPECT_EQ(AsmCommand({work.HostPath() + "s.zasm", work.HostPath() + "s.bin"}, err), 0);
-    std::fclose(err);
-    return {name, work.Read("s.bin")};
+// the pointer standing still; a story that never ends stops the test at frame 3000.
+void ClickEvery20Frames(ScriptedHost& host) {
+    host.frameLimit = 3000;
+    host.input.everyFrame = [](ScriptedInput& in) { in.buttons[0] = (in.frames >= 60 && in.frames % 20 == 0) ? 0x80 : 0; };
 }
 
-std::string Dump(const TempDir& dir, const std::string& name) {
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
-    SaveDumpCommand({dir.HostPath() + name}, out, err);
-    std::fclose(err);
-    std::rewind(out);
-    std::string text;
-    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text.push_back(static_cast<char>(c));
-    std::fclose(out);
-    return text;
-}
+ArchiveMember Assembled(const std::string& name, const std::string& source) { return {name, Assemble(source)}; }
 
 TEST(StoryEndToEnd, AClickedLineIsMarkedReadAndTheSystemSceneGoesOnAfterTheStory) {
     TempDir game;
@@ -129,22 +44,12 @@ TEST(StoryEndToEnd, AClickedLineIsMarkedReadAndTheSystemSceneGoesOnAfterTheStory
                             "        end\n")});
     Engine engine;
     ScopedProgramFolder folder(game);
-    ClickingHost host;
-    const std::string title = SjisText("ラヌクモ体験版 Ver.C");
-    InitFrameGlobals(title, title);
-    int exitCode = -1;
-    {
-        GameApplication app(host, engine);
-        uint32_t now = 0;
-        // Frames take no time: the clock moves only while the timer sleeps.
-        app.SetTimerFunctions([&now] { return now; }, [&now](uint32_t ms) { now += ms; });
-        app.Run();
-        exitCode = app.ExitCode();
-    }
-    EXPECT_EQ(exitCode, 0);
+    ScriptedHost host;
+    ClickEvery20Frames(host);
+    EXPECT_EQ(PlayGame(engine, host), 0);
     EXPECT_TRUE(host.boxes.empty()) << host.boxes.front();
     EXPECT_GE(host.input.clicks, 1);
-    EXPECT_LT(host.input.reads, 2000);  // it quit by itself
+    EXPECT_LT(host.input.frames, 2000);  // it quit by itself
     ASSERT_TRUE(game.Exists("cfg.cfg"));
     const std::string cfg = Dump(game, "cfg.cfg");
     EXPECT_NE(cfg.find("setting AfterStory 1"), std::string::npos) << cfg;
@@ -207,23 +112,14 @@ TEST(StoryEndToEnd, AClickOnTheSecondOfTwoTextChoicesTakesItsBranch) {
                             "        end\n")});
     Engine engine;
     ScopedProgramFolder folder(game);
-    ClickingHost host;
+    ScriptedHost host;
+    ClickEvery20Frames(host);
     host.input.cursorX = 320;  // inside the second box only
     host.input.cursorY = 240;
-    const std::string title = SjisText("ラヌクモ体験版 Ver.C");
-    InitFrameGlobals(title, title);
-    int exitCode = -1;
-    {
-        GameApplication app(host, engine);
-        uint32_t now = 0;
-        app.SetTimerFunctions([&now] { return now; }, [&now](uint32_t ms) { now += ms; });
-        app.Run();
-        exitCode = app.ExitCode();
-    }
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(PlayGame(engine, host), 0);
     EXPECT_TRUE(host.boxes.empty()) << host.boxes.front();
     EXPECT_GE(host.input.clicks, 1);
-    EXPECT_LT(host.input.reads, 2000);
+    EXPECT_LT(host.input.frames, 2000);
     ASSERT_TRUE(game.Exists("cfg.cfg"));
     const std::string cfg = Dump(game, "cfg.cfg");
     EXPECT_NE(cfg.find("setting AfterStory 1"), std::string::npos) << cfg;

@@ -15,42 +15,11 @@
 #include "SceneTestSupport.h"
 #include "core/InputDevices.h"
 #include "graphics/DrawMgr.h"
-#include "platform/InputDriver.h"
 #include "scene/SysPart.h"
 #include "scene/SysPartFactory.h"
 #include "script/NovelFileMgrInfo.h"
 #include "gamestate/SaveSet.h"
-
-// The mouse at a position the test sets, the left button as the test holds it.
-class MouseDriver final : public platform::InputDriver {
-public:
-    int Open() override { return 1; }
-    void Close() override {}
-    int CreateKeyboard() override { return 1; }
-    int CreateMouse() override { return 1; }
-    void ReleaseKeyboard() override {}
-    void ReleaseMouse() override {}
-    int AcquireKeyboard() override { return platform::kInputOk; }
-    int AcquireMouse() override { return platform::kInputOk; }
-    int ReadKeyboard(uint8_t state[256]) override {
-        std::memset(state, 0, 256);
-        return platform::kInputOk;
-    }
-    int ReadMouseButtons(uint8_t b[4]) override {
-        std::memset(b, 0, 4);
-        b[0] = left ? 0x80 : 0;
-        return platform::kInputOk;
-    }
-    void GetCursorPos(int& px, int& py) override { px = x, py = y; }
-    void SetCursorPos(int, int) override {}
-    int OpenControllers(int) override { return 0; }
-    void CloseControllers() override {}
-    int AcquireController(int) override { return platform::kInputFailed; }
-    int PollController(int) override { return platform::kInputFailed; }
-
-    int x = 0, y = 0;
-    bool left = false;
-};
+#include "support/ScriptedInput.h"
 
 // What one cut sprite of a frame showed.
 struct Drawn {
@@ -104,9 +73,9 @@ protected:
     // One frame: the mouse read through the input layer (which hit-tests the parts), the
     // tasks, then what they drew, in the order they drew it.
     std::vector<Drawn> Frame(int x, int y, bool left = false) {
-        driver.x = x;
-        driver.y = y;
-        driver.left = left;
+        driver.cursorX = x;
+        driver.cursorY = y;
+        driver.buttons[0] = left ? 0x80 : 0;
         GetDrawMgr().PrepareFrame();
         PollInput();
         list.RunAll();
@@ -134,7 +103,7 @@ protected:
     }
     int32_t& Var(int i) { return GetCurNovelFileMgrInfo()->GetVars()[i]; }
 
-    MouseDriver driver;
+    ScriptedInput driver;
     CodeImage image_;
     ScriptScene* scene = nullptr;
 };

@@ -10,8 +10,8 @@
 #include "core/InputDevices.h"
 #include "graphics/DrawList.h"
 #include "graphics/DrawMgr.h"
-#include "platform/InputDriver.h"
 #include "scene/RootTask.h"
+#include "support/ScriptedInput.h"
 
 namespace {
 
@@ -275,34 +275,6 @@ TEST_F(SceneTest, APartClickJumpsToItsHandlerAndARestartRunsFromTheTop) {
     EXPECT_EQ(services.Take(), "part -1 0 0 0; StopBGM");
 }
 
-// Input read through the input layer from a driver whose buttons the test sets.
-class ButtonDriver final : public platform::InputDriver {
-public:
-    int Open() override { return 1; }
-    void Close() override {}
-    int CreateKeyboard() override { return 1; }
-    int CreateMouse() override { return 1; }
-    void ReleaseKeyboard() override {}
-    void ReleaseMouse() override {}
-    int AcquireKeyboard() override { return platform::kInputOk; }
-    int AcquireMouse() override { return platform::kInputOk; }
-    int ReadKeyboard(uint8_t state[256]) override {
-        std::memset(state, 0, 256);
-        return platform::kInputOk;
-    }
-    int ReadMouseButtons(uint8_t b[4]) override {
-        std::memcpy(b, buttons, 4);
-        return platform::kInputOk;
-    }
-    void GetCursorPos(int& x, int& y) override { x = 320, y = 240; }
-    void SetCursorPos(int, int) override {}
-    int OpenControllers(int) override { return 0; }
-    void CloseControllers() override {}
-    int AcquireController(int) override { return platform::kInputOk; }
-    int PollController(int) override { return platform::kInputLost; }
-    uint8_t buttons[4] = {};
-};
-
 class ClickSceneTest : public SceneTest {
 protected:
     ClickSceneTest() {
@@ -323,7 +295,7 @@ protected:
         }
         return out;
     }
-    ButtonDriver driver;
+    ScriptedInput driver;  // the pointer at (320, 240), the buttons as a test sets them
 };
 
 TEST_F(ClickSceneTest, ARightClickWhileThePartsWaitGoesToTheCancelLabel) {

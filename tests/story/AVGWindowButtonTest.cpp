@@ -8,13 +8,13 @@
 #include "core/TaskList.h"
 #include "gamestate/AVGZEMManager.h"
 #include "gamestate/SaveSet.h"
-#include "platform/InputDriver.h"
 #include "scene/SceneOpcodes.h"
 #include "story/AVGWindowButton.h"
 #include "story/StorySettings.h"
 #include "support/RecordingSceneServices.h"
 #include "support/RecordingWindowTask.h"
 #include "support/ScopedProgramFolder.h"
+#include "support/ScriptedInput.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/Assembler.h"
 
@@ -278,42 +278,15 @@ TEST_F(WindowButtonTest, SeventeenButtonsTheLastSlidingBetweenItsOwnPlaces) {
     EXPECT_EQ(Pos(buttons[15]), "15,200") << "the others did not move";
 }
 
-// Mouse buttons read through the input layer from a driver whose buttons the test sets.
-class ButtonDriver final : public platform::InputDriver {
-public:
-    int Open() override { return 1; }
-    void Close() override {}
-    int CreateKeyboard() override { return 1; }
-    int CreateMouse() override { return 1; }
-    void ReleaseKeyboard() override {}
-    void ReleaseMouse() override {}
-    int AcquireKeyboard() override { return platform::kInputOk; }
-    int AcquireMouse() override { return platform::kInputOk; }
-    int ReadKeyboard(uint8_t state[256]) override {
-        std::memset(state, 0, 256);
-        return platform::kInputOk;
-    }
-    int ReadMouseButtons(uint8_t b[4]) override {
-        std::memcpy(b, buttons, 4);
-        return platform::kInputOk;
-    }
-    void GetCursorPos(int& x, int& y) override { x = 320, y = 240; }
-    void SetCursorPos(int, int) override {}
-    int OpenControllers(int) override { return 0; }
-    void CloseControllers() override {}
-    int AcquireController(int) override { return platform::kInputOk; }
-    int PollController(int) override { return platform::kInputLost; }
-    uint8_t buttons[4] = {};
-};
-
-// The input layer on a ButtonDriver for the life of the object.
+// The input layer on a scripted driver for the life of the object: the pointer at
+// (320, 240), the buttons as a test sets them.
 struct ScopedButtonInput {
     ScopedButtonInput() {
         EXPECT_EQ(InputSystem::Init(driver, nullptr), 1);
         InputSystem::Mouse().Create(nullptr);
     }
     ~ScopedButtonInput() { InputSystem::Shutdown(); }
-    ButtonDriver driver;
+    ScriptedInput driver;
 };
 
 // A plain scene waiting for its parts goes to its cancel label on a right click; a window

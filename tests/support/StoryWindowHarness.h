@@ -18,7 +18,6 @@
 #include "gamestate/Settings.h"
 #include "graphics/DrawMgr.h"
 #include "graphics/TextLabel.h"
-#include "platform/InputDriver.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptTables.h"
 #include "script/VarRef.h"
@@ -29,40 +28,9 @@
 #include "story/StorySettings.h"
 #include "story/StoryState.h"
 #include "support/ScopedProgramFolder.h"
+#include "support/ScriptedInput.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/Assembler.h"
-
-// Keys, buttons and the cursor as the test sets them.
-class StoryInputDriver final : public platform::InputDriver {
-public:
-    int Open() override { return 1; }
-    void Close() override {}
-    int CreateKeyboard() override { return 1; }
-    int CreateMouse() override { return 1; }
-    void ReleaseKeyboard() override {}
-    void ReleaseMouse() override {}
-    int AcquireKeyboard() override { return platform::kInputOk; }
-    int AcquireMouse() override { return platform::kInputOk; }
-    int ReadKeyboard(uint8_t state[256]) override {
-        std::memset(state, 0, 256);
-        for (int key : keys) state[kGameKeyCodes[key]] = 0x80;
-        return platform::kInputOk;
-    }
-    int ReadMouseButtons(uint8_t b[4]) override {
-        std::memcpy(b, buttons, 4);
-        return platform::kInputOk;
-    }
-    void GetCursorPos(int& x, int& y) override { x = cursorX, y = cursorY; }
-    void SetCursorPos(int x, int y) override { cursorX = x, cursorY = y; }
-    int OpenControllers(int) override { return 0; }
-    void CloseControllers() override {}
-    int AcquireController(int) override { return platform::kInputOk; }
-    int PollController(int) override { return platform::kInputLost; }
-
-    std::set<int> keys;
-    uint8_t buttons[4] = {};
-    int cursorX = 320, cursorY = 240;
-};
 
 // The window's parent: logs what the window sends it and pauses its subtree for a menu as
 // a scene does.
@@ -240,7 +208,7 @@ public:
     TempDir dir_;
     ScopedProgramFolder folder_;
     soundtest::DeviceScope device_;
-    StoryInputDriver driver;
+    ScriptedInput driver;
     uint32_t now = 1000;
     SpyScene* scene = nullptr;
     AVGMessageWindow* window = nullptr;
