@@ -7,7 +7,7 @@
 #include "graphics/Device.h"
 #include "platform/Messages.h"
 
-ScriptedHost::ScriptedHost() : sdl_(platform::CreateSdlHost()), input(sdl_->Input()) {}
+ScriptedHost::ScriptedHost() : sdl_(platform::CreateSdlHost()), input(sdl_->Input()) { input.followsWarps = false; }
 
 std::unique_ptr<platform::Window> ScriptedHost::CreateMainWindow(const platform::WindowDesc& desc) {
     return sdl_->CreateMainWindow(desc);

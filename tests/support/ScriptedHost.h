@@ -20,7 +20,8 @@ struct Shot {
 // the real keyboard, and no single-instance lock (test programs run side by side). It reads
 // the back buffer after each frame named in `shotFrames` (and, with TSUZURI_DEMO_SHOTS set
 // to a folder, keeps it there as NAME.ppm), and asks the game to close after `frameLimit`
-// frames in case it never quits by itself.
+// frames in case it never quits by itself. The pointer stays where the test puts it: the
+// engine's warps do not move it.
 class ScriptedHost final : public platform::Host {
 public:
     ScriptedHost();

@@ -35,7 +35,9 @@ public:
     int ReadKeyboard(uint8_t state[256]) override;
     int ReadMouseButtons(uint8_t b[4]) override;
     void GetCursorPos(int& x, int& y) override { x = cursorX, y = cursorY; }
-    void SetCursorPos(int x, int y) override { cursorX = x, cursorY = y; }
+    void SetCursorPos(int x, int y) override {
+        if (followsWarps) cursorX = x, cursorY = y;
+    }
     int OpenControllers(int max) override;
     void CloseControllers() override;
     int AcquireController(int slot) override;
@@ -44,6 +46,7 @@ public:
     std::set<int> keys;          // game keys held, by their index into kGameKeyCodes
     uint8_t buttons[4] = {};     // left, right, middle, fourth; 0x80 while held
     int cursorX = 320, cursorY = 240;
+    bool followsWarps = true;  // whether the engine's SetCursorPos moves the pointer
     std::vector<InputStep> steps;
     std::function<void(ScriptedInput&)> everyFrame;
     int frames = 0;  // mouse reads so far
