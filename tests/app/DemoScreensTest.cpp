@@ -173,7 +173,7 @@ TEST(DemoScreens, TheSaveScreenSavesIntoTheClickedSlotAndTheLoadScreenLoadsIt) {
     const Mean emptyRow = MeanOf(host.shots["load"], 140, rowY - 68 + 20, 300, 24);
     EXPECT_GT(Distance(savedRow, emptyRow), 8) << "the save is not listed";
     EXPECT_LT(Distance(savedRow, MeanOf(host.shots["load_after_empty"], 140, rowY + 20, 300, 24)), 3);
-    // Loaded: the screen and its list are gone, the backdrop is left.
+    // Loaded: the screen and its list are gone.
     const Mean loadedRow = MeanOf(host.shots["loaded"], 140, rowY + 20, 300, 24);
     EXPECT_GT(Distance(savedRow, loadedRow), 8) << "the load screen stayed";
 }
