@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,7 @@ void ClickEvery20(std::vector<InputStep>& steps, int from, int to, int x, int y)
     for (int f = from; f < to; f += 20) steps.push_back({f, x, y, true});
 }
 
-// The boxes of the screen: the line of the message window, and the room right of where
-// Ayaka stands (her sprite is 280 wide, centred on x = 220) above the window.
+// The box of the message window's line.
 constexpr int kLineX = 20, kLineY = 344, kLineW = 520, kLineH = 50;
 
 TEST(DemoMainRoute, FromTheTitleThroughTheStoryAndBackThenTheSaveLoads) {
@@ -128,7 +128,8 @@ TEST(DemoMainRoute, FromTheTitleThroughTheStoryAndBackThenTheSaveLoads) {
 
         // The title: its picture above the buttons.
         EXPECT_LE(MostFromPicture(s["route_title"], title, 0, 0, 640, 200), 6);
-        // Line 3: the room around Ayaka, her sprite over it, the line in the window.
+        // Line 3: the room right of Ayaka (her sprite is 280 wide, centred on x = 220) and
+        // her sprite over it.
         line3 = s["route_line3"];
         EXPECT_LE(MostFromPicture(line3, room, 380, 0, 640, 290), 6);
         int onSprite = 0;
@@ -168,7 +169,9 @@ TEST(DemoMainRoute, FromTheTitleThroughTheStoryAndBackThenTheSaveLoads) {
         ScopedProgramFolder folder(game);
         InitSaveData();  // the key, then "cfg.cfg"
         SetFlagSetSizes(1024, 64);
-        for (int line : {1, 2, 3, 4, 10, 16, 19, 20, 26}) EXPECT_EQ(IsReaded(line), 1) << "line " << line;
+        // The lines of the route taken; those of the other branches stay unread.
+        for (int line : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 16, 18, 19, 20, 24, 25, 26})
+            EXPECT_EQ(IsReaded(line), 1) << "line " << line;
         for (int line : {9, 15, 17, 21, 22, 23}) EXPECT_EQ(IsReaded(line), 0) << "line " << line;
         EXPECT_EQ(IsCGShow(0), 1);
     }
@@ -178,8 +181,8 @@ TEST(DemoMainRoute, FromTheTitleThroughTheStoryAndBackThenTheSaveLoads) {
     Engine engine;
     ScopedProgramFolder folder(game);
     ScriptedHost host;
-    host.input.steps = {{100, 320, kTitleLoadY, true}, {160, 300, SlotRowY(kSavedRow) + 32, true},
-                        {170, 320, 240, false}};
+    host.input.steps = {{100, 320, kTitleLoadY, true}, {130, 40, 470, false},
+                        {160, 300, SlotRowY(kSavedRow) + 32, true}, {170, 320, 240, false}};
     host.shotFrames = {{150, "route_load_list"}, {300, "route_loaded"}};
     host.frameLimit = 320;
     bool musicNamed = false;
@@ -193,6 +196,13 @@ TEST(DemoMainRoute, FromTheTitleThroughTheStoryAndBackThenTheSaveLoads) {
     EXPECT_EQ(PlayGame(engine, host), 0);
     EXPECT_TRUE(host.boxes.empty()) << host.boxes.front();
     ASSERT_EQ(host.shots.size(), 2u);
+    // The list shows slot 3 used, unlike the empty slot 2 above it.
+    const Shot& list = host.shots["route_load_list"];
+    int rowsDiffer = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 100; x < 560; ++x)
+            rowsDiffer += list.At(x, SlotRowY(kSavedRow) + y) != list.At(x, SlotRowY(kSavedRow - 1) + y);
+    EXPECT_GT(rowsDiffer, 500) << "the save is not listed";
     EXPECT_LE(MostFromPicture(host.shots["route_loaded"], room, 380, 0, 640, 290), 6);
     EXPECT_LT(Differing(host.shots["route_loaded"], line3, 0, 0, 640, 480), 200);
     EXPECT_TRUE(musicNamed);
