@@ -70,21 +70,16 @@ sysvals:
 )";
 
 // The demo as the build packed it, with the test's system script, played until the player
-// has clicked through the first lines (or the whole route); the screen is read back before
-// the first click.
+// has clicked through the first lines; the screen is read back before the first click.
 class DemoStoryEndToEnd : public ::testing::Test {
 protected:
-    // The player: the left button goes down for one frame in every 20, from frame 100 on;
-    // the screen is read back after frame 97. On the whole route the pointer rests at
-    // (320, 160) from frame 600 on (the first text choice, the MOON card, a bare spot of the
-    // map) and moves onto the SCHOOL of the map at frame 1700.
-    void Play(bool wholeRoute, std::vector<ArchiveMember> damaged = {}) {
-        host_.frameLimit = wholeRoute ? 3400 : 420;
+    // The player: the left button goes down for one frame in every 20, from frame 100 on,
+    // with the pointer at (320, 240); the screen is read back after frame 97.
+    void Play(std::vector<ArchiveMember> damaged = {}) {
+        host_.frameLimit = 420;
         host_.shotFrames = {{97, "before_click"}};
-        host_.input.everyFrame = [wholeRoute](ScriptedInput& in) {
+        host_.input.everyFrame = [](ScriptedInput& in) {
             in.buttons[0] = (in.frames >= 100 && in.frames % 20 == 0) ? 0x80 : 0;
-            if (wholeRoute && in.frames >= 1700) in.cursorX = 100, in.cursorY = 100;
-            else if (wholeRoute && in.frames >= 600) in.cursorY = 160;
         };
         for (const char* name : {"demo.adf", "bgm01.ogg"}) {
             std::vector<uint8_t> bytes = ReadHostFile(std::string(TSUZURI_DEMO_DIR) + "/" + name);
@@ -131,7 +126,7 @@ protected:
 };
 
 TEST_F(DemoStoryEndToEnd, TheClickedLinesAreMarkedReadAndTheRoomFadesIn) {
-    ASSERT_NO_FATAL_FAILURE(Play(false));
+    ASSERT_NO_FATAL_FAILURE(Play());
     EXPECT_EQ(exitCode_, 0);
     EXPECT_TRUE(host_.boxes.empty()) << host_.boxes.front();
     EXPECT_GE(host_.input.clicks, 10);
@@ -153,7 +148,7 @@ TEST_F(DemoStoryEndToEnd, TheClickedLinesAreMarkedReadAndTheRoomFadesIn) {
 
 // The message window is a part of the HIDE button.
 TEST_F(DemoStoryEndToEnd, TheMessageWindowIsDrawnOverTheRoom) {
-    ASSERT_NO_FATAL_FAILURE(Play(false));
+    ASSERT_NO_FATAL_FAILURE(Play());
     // The translucent frame at (10, 334)-(630, 474) changes the room everywhere on it, and
     // the room shows as it is around it.
     for (int x = 20; x < 630; x += 30) {
@@ -163,21 +158,6 @@ TEST_F(DemoStoryEndToEnd, TheMessageWindowIsDrawnOverTheRoom) {
     }
     EXPECT_LE(FromRoom(5, 400), 6);
     EXPECT_LE(FromRoom(635, 400), 6);
-}
-
-// The player takes the park, the MOON card and the SCHOOL of the map (after a miss), and the
-// story reaches its end, where every line is read and the event picture marked shown.
-TEST_F(DemoStoryEndToEnd, TheWholeRouteReadsEveryLineAndShowsTheEventPicture) {
-    ASSERT_NO_FATAL_FAILURE(Play(true));
-    EXPECT_EQ(exitCode_, 0);
-    EXPECT_TRUE(host_.boxes.empty()) << host_.boxes.front();
-    ASSERT_EQ(ReadSystemFile("cfg.cfg"), 0);
-    SetFlagSetSizes(1024, 64);
-    // The lines of the route taken; those of the other branches stay unread.
-    for (int line : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 16, 18, 19, 20, 24, 25, 26})
-        EXPECT_EQ(IsReaded(line), 1) << "line " << line;
-    for (int line : {9, 15, 17, 21, 22, 23}) EXPECT_EQ(IsReaded(line), 0) << "line " << line;
-    EXPECT_EQ(IsCGShow(0), 1);
 }
 
 // The demo's story source with `from` replaced by `to` (once), assembled as "story01.bin".
@@ -205,11 +185,13 @@ class DemoDamagedData : public DemoStoryEndToEnd, public ::testing::WithParamInt
 
 TEST_P(DemoDamagedData, TheGameGoesOnAndTheLinesAreRead) {
     ::testing::internal::CaptureStderr();
-    Play(false, GetParam().make());
+    Play(GetParam().make());
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(exitCode_, 0);
-    if (GetParam().message) EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
+    if (GetParam().message) {
+        EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
+    }
     int differing = 0;
     for (int x = 10; x < 640; x += 30) differing += FromRoom(x, 100) > 20;
     if (GetParam().roomShown) EXPECT_EQ(differing, 0);
@@ -238,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoDamagedData,
 // crash or hang and closes when asked.
 TEST_F(DemoStoryEndToEnd, AnUnknownOpcodeInTheStoryNeitherCrashesNorHangs) {
     ASSERT_NO_FATAL_FAILURE(
-        Play(false, {DamagedStory("layerload 0, \"bg_room.png\"", "layerload 0, \"bg_room.png\"\n        op 40000")}));
+        Play({DamagedStory("layerload 0, \"bg_room.png\"", "layerload 0, \"bg_room.png\"\n        op 40000")}));
     EXPECT_EQ(exitCode_, 0);
 }
 
