@@ -16,7 +16,9 @@ namespace {
 // the pointer standing still; a story that never ends stops the test at frame 3000.
 void ClickEvery20Frames(ScriptedHost& host) {
     host.frameLimit = 3000;
-    host.input.everyFrame = [](ScriptedInput& in) { in.buttons[0] = (in.frames >= 60 && in.frames % 20 == 0) ? 0x80 : 0; };
+    host.input.everyFrame = [](ScriptedInput& in) {
+        in.buttons[0] = (in.frames >= 60 && in.frames % 20 == 0) ? 0x80 : 0;
+    };
 }
 
 ArchiveMember Assembled(const std::string& name, const std::string& source) { return {name, Assemble(source)}; }
