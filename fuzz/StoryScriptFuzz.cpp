@@ -71,5 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (AVGZEMManager* z = GetCurAVGZEMManager()) z->ClearAll();
     while (files->FileCount() > 0) files->PopFile();
     driver.buttons[0] = 0;
+    driver.frames = driver.clicks = 0;  // the counters never run over in a long fuzzing run
     return 0;
 }
