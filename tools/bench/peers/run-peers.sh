@@ -123,13 +123,21 @@ measure() {  # engine run kind(full|exit)
         *) echo "unknown engine $engine" >&2; exit 2 ;;
     esac
     [ "$kind" = exit ] && extra=(EXIT_AFTER="L2 done")
-    echo "run $run $engine ($kind) ..." >&2
-    timeout --kill-after=10 120 "${AS_NOBODY[@]}" "${extra[@]}" xvfb-run -a -s "$XVFB_ARGS" \
-        $PY "$PEERS/tools/measure.py" "$engine" "$dir" "$title" "$RES/raw" "$run" \
-        "$RES/raw/$engine-run$run.png" > "$RES/raw/$engine-$kind$run.summary" 2>&1 \
-        || echo "  run $run $engine ($kind): exit $? (see $RES/raw/$engine-*$run.*)" >&2
-    # a fresh game folder state for the next run (our settings file, the engines' logs)
-    rm -f "$BUILD/tsuzuri/cfg.cfg"
+    local tag=$engine-$([ "$kind" = exit ] && echo exit || echo run)$run attempt
+    # xvfb-run -a can lose the race for a display number to another X server of this
+    # machine; a run whose window never mapped is run again (at most twice).
+    for attempt in 1 2 3; do
+        echo "run $run $engine ($kind) ..." >&2
+        timeout --kill-after=10 120 "${AS_NOBODY[@]}" "${extra[@]}" xvfb-run -a -s "$XVFB_ARGS" \
+            $PY "$PEERS/tools/measure.py" "$engine" "$dir" "$title" "$RES/raw" "$run" \
+            "$RES/raw/$engine-run$run.png" > "$RES/raw/$engine-$kind$run.summary" 2>&1 \
+            || echo "  run $run $engine ($kind): exit $? (see $RES/raw/$tag.*)" >&2
+        # a fresh game folder state for the next run (our settings file)
+        rm -f "$BUILD/tsuzuri/cfg.cfg"
+        $PY -c 'import json, sys; sys.exit(0 if json.load(open(sys.argv[1])).get("start_window_mapped_s") else 1)' \
+            "$RES/raw/$tag.json" 2>/dev/null && break
+        echo "  run $run $engine ($kind): no window, again" >&2
+    done
 }
 for run in $(seq 1 "$RUNS"); do
     for engine in $ENGINES; do measure "$engine" "$run" full; done
