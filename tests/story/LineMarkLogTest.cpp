@@ -87,7 +87,9 @@ TEST_F(StoryWindowTest, LineMarksFollowEachLineFromItsShowToTheNextLineAndTheClo
         SCOPED_TRACE(m.tags[i]);
         EXPECT_GE(m.times[i], before - 0.001);
         EXPECT_LE(m.times[i], after + 0.001);
-        if (i > 1) EXPECT_GE(m.times[i], m.times[i - 1]);
+        if (i > 1) {
+            EXPECT_GE(m.times[i], m.times[i - 1]);
+        }
     }
 }
 
