@@ -206,6 +206,7 @@ int32_t AVGMessageWindow::OnControl(void* data, uint16_t size) {
 }
 
 void AVGMessageWindow::Close() {
+    Story().lineMarks.StoryClosed();
     int32_t ended[2] = {1, 0};
     if (Parent()) Parent()->Send(MSG_CHILD_ENDED, ended, sizeof ended);
     Kill();
@@ -336,6 +337,7 @@ void AVGMessageWindow::PhaseOpen() {
 }
 
 void AVGMessageWindow::PhaseTextDone() {
+    Story().lineMarks.LineDone();
     const int32_t f = GetAutoSkipFlags();
     if (!(allowedBits & 4)) BroadcastButtonMask(-1);
     if (f & 1) {
@@ -517,6 +519,7 @@ void AVGMessageWindow::StateRunScript() {
         case STORY_AREA: SetPhase(6); break;
         case STORY_MENU: CallMenu(); break;
         case STORY_LINE: {
+            Story().lineMarks.LineShown();
             const int32_t f = GetAutoSkipFlags();
             if (!(f & 1) && pendingEvent != MSGEV_SKIPKEY) ReplayVoice();
             if (GetCharWait(f, work_[kWorkFrames]) == 1) {

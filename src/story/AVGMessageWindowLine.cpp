@@ -142,7 +142,10 @@ void AVGMessageWindow::TypeNextChar() {
             typedLength = static_cast<uint32_t>(wholeText.size());
         }
     }
-    if (typedLength >= wholeText.size()) SetPhase(3);
+    if (typedLength >= wholeText.size()) {
+        Story().lineMarks.LineDone();
+        SetPhase(3);
+    }
     RenderText();
 }
 

@@ -1,5 +1,7 @@
 #include "story/StoryState.h"
 
+#include <cstdlib>
+
 #include "scene/SceneState.h"
 #include "script/ScriptState.h"
 #include "story/AVGMessageWindow.h"
@@ -8,6 +10,7 @@ StoryState::StoryState() {
     if (CurrentScope<ScriptState>::Get()) RegisterStoryOpcodes();
     scene_ = CurrentScope<SceneState>::Get();
     if (scene_) scene_->installed = &services;
+    lineMarks.Open(std::getenv("TSUZURI_LINE_MARKS"));
 }
 
 StoryState::~StoryState() {

@@ -10,6 +10,7 @@
 
 #include "core/CurrentScope.h"
 #include "story/KinsokuBreaker.h"
+#include "story/LineMarkLog.h"
 #include "story/StorySceneServices.h"
 #include "story/StorySettings.h"
 
@@ -31,6 +32,8 @@ public:
     StorySceneServices services;
     // The millisecond clock of voice waits; the system clock when empty (a test sets its own).
     std::function<uint32_t()> clock;
+    // The lines' time marks, to the file that TSUZURI_LINE_MARKS names (read once, here).
+    LineMarkLog lineMarks;
 
 private:
     SceneState* scene_ = nullptr;

@@ -279,7 +279,8 @@ TEST_F(DemoData, MusicStreamsFromTheLooseFileAndIsNotSilent) {
 TEST(BenchData, BenchmarkSetHoldsTheSceneAndItsMusic) {
     GameFolder folder(TSUZURI_BENCH_DIR, {"bench.adf", "bgm01.ogg"});
     ASSERT_EQ(folder.Result(), 0);
-    EXPECT_EQ(MemberNames(), (std::vector<std::string>{"bg_room.png", "chara_a_1.png", "window.png", "window.cut"}));
+    EXPECT_EQ(MemberNames(), (std::vector<std::string>{"bg_room.png", "chara_a_1.png", "window.png", "window.cut",
+                                                  "bench01.bin", "bench_wnd.bin"}));
     CheckPicture({"bg_room.png", 640, 480, Alpha::Opaque});
     CheckPicture({"chara_a_1.png", 280, 440, Alpha::Cutout});
     CheckPicture({"window.png", 1024, 576, Alpha::Cutout});
