@@ -11,13 +11,11 @@ constexpr Fixed16 kMaxAlpha = 255 << 16;
 
 }  // namespace
 
-SysAnimButton::SysAnimButton(Task* creator, int32_t partId) : SysPart(creator, partId) {
+SysAnimButton::SysAnimButton(Task* creator, int32_t partId) : FixedSizePart(creator, partId) {
     clickable = 1;
     SetPhaseHandler(3, &SysAnimButton::PhasePressed);
     SetStateHandler(3, &SysAnimButton::StatePressed);
 }
-
-bool SysAnimButton::Fits(const int32_t*, uint32_t words) { return words >= 4; }
 
 void SysAnimButton::SetScriptMachine(ScriptMachine* machine) { machine_ = machine; }
 
@@ -134,8 +132,5 @@ void SysAnimButton::ApplyAlphaStep() {
 }
 
 void SysAnimButton::Draw() {
-    if (!visible || cut_ == -1) return;
-    int32_t x = 0, y = 0;
-    GetDrawPos(x, y);
-    drawer_.DrawCell(x, y, sheet, static_cast<uint32_t>(cut_), alpha_ >> 16, GetDrawKey());
+    if (visible && cut_ != -1) DrawOwnCut(cut_, alpha_ >> 16);
 }
