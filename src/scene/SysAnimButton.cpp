@@ -2,14 +2,9 @@
 
 #include <climits>
 
+#include "graphics/AlphaRamp.h"
 #include "scene/SysPartKinds.h"
 #include "script/ScriptMachine.h"
-
-namespace {
-
-constexpr Fixed16 kMaxAlpha = 255 << 16;
-
-}  // namespace
 
 SysAnimButton::SysAnimButton(Task* creator, int32_t partId) : FixedSizePart(creator, partId) {
     clickable = 1;
@@ -118,18 +113,7 @@ int32_t SysAnimButton::RunProgram() {
     return result;
 }
 
-void SysAnimButton::ApplyAlphaStep() {
-    const int64_t a = static_cast<int64_t>(alpha_) + alphaStep_;
-    if (a < 0) {
-        alpha_ = 0;
-        alphaStep_ = 0;
-    } else if (a > kMaxAlpha) {
-        alpha_ = kMaxAlpha;
-        alphaStep_ = 0;
-    } else {
-        alpha_ = static_cast<Fixed16>(a);
-    }
-}
+void SysAnimButton::ApplyAlphaStep() { alpha_ = StepAlpha(alpha_, alphaStep_); }
 
 void SysAnimButton::Draw() {
     if (visible && cut_ != -1) DrawOwnCut(cut_, alpha_ >> 16);
