@@ -11,6 +11,7 @@
 
 #include "archive/ArchiveState.h"
 #include "core/CoreState.h"
+#include "core/EngineStates.h"
 #include "core/Paths.h"
 #include "platform/HostPath.h"
 #include "script/Opcodes.h"
@@ -70,9 +71,7 @@ void RunLoop(benchmark::State& state, const std::vector<uint32_t>& body, int ops
         0,
     };
     code.insert(code.end(), tail.begin(), tail.end());
-    CoreState core;
-    ArchiveState archive;
-    ScriptState script;
+    EngineStates<CoreState, ArchiveState, ScriptState> states;
     ScriptMachine machine;
     if (!LoadProgram(machine, code)) {
         state.SkipWithError("program did not load");

@@ -26,9 +26,7 @@
 #include "story/StorySettings.h"
 
 Engine::Engine() = default;
-
-// Tasks belong to every layer and may still reach any of them as they go.
-Engine::~Engine() { core.tasks.KillAll(); }
+Engine::~Engine() = default;
 
 int Engine::Create(WindowHandle window, unsigned mode, int width, int height, D3DFORMAT backBufferFormat,
                    D3DFORMAT depthFormat) {

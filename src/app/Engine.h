@@ -5,6 +5,7 @@
 #include "app/GameSystems.h"
 #include "archive/ArchiveState.h"
 #include "core/CoreState.h"
+#include "core/EngineStates.h"
 #include "gamestate/SaveDataState.h"
 #include "graphics/GraphicsState.h"
 #include "scene/SceneState.h"
@@ -63,13 +64,5 @@ public:
     void TermSaveData() override;
     void ClearScriptTables() override;
 
-    CoreState core;
-    ArchiveState archive;
-    ScriptState script;
-    GraphicsState graphics;
-    SoundState sound;
-    SaveDataState saveData;
-    Scene3DState scene3d;
-    SceneState scene;
-    StoryState story;
+    AllEngineStates states;
 };

@@ -439,7 +439,9 @@ void SetDirect3DFactory(std::function<std::unique_ptr<platform::Direct3D>()> fac
 }
 
 void SetMaxTextureSize(uint32_t size) {
-    G().maxTextureSize = size;
-    platform::SetMaxTextureSizeLimit(size);
+    GraphicsDeviceState& g = G();
+    g.maxTextureSize = size;
+    g.backendTextureSizeLimit.reset();
+    g.backendTextureSizeLimit.emplace(size);
     ApplyTextureSizeLimit();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "graphics/VertexBuffer.h"
 #include "graphics/VertexShader.h"
 #include "platform/Device3D.h"
+#include "platform/DeviceTesting.h"
 
 class CursorTask;
 class MouseListener;
@@ -56,6 +58,9 @@ struct GraphicsDeviceState {
     // Makes the adapter; null makes the OpenGL one.
     std::function<std::unique_ptr<platform::Direct3D>()> factory;
     uint32_t maxTextureSize = 0;
+    // The backend's own limit while a test has set one; the limit before comes back when
+    // this state goes.
+    std::optional<platform::ScopedMaxTextureSizeLimit> backendTextureSizeLimit;
     // Frames whose picture cannot differ from the last one presented are neither cleared,
     // drawn nor presented (while skipping is on).
     bool frameSkipping = false;

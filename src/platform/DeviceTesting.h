@@ -16,9 +16,26 @@ public:
 };
 
 // The OpenGL backend's caps report at most `size` for the texture width and height
-// (0 removes the limit).
-void SetMaxTextureSizeLimit(uint32_t size);
-// Textures are made with power-of-two sides, as on hardware that needs them.
-void SetPow2TextureSizes(bool on);
+// (0 removes the limit). Returns the limit it replaces.
+uint32_t SetMaxTextureSizeLimit(uint32_t size);
+// Textures are made with power-of-two sides, as on hardware that needs them. Returns the
+// setting it replaces.
+bool SetPow2TextureSizes(bool on);
+
+// One of the settings above for as long as the object lives; the value before it comes
+// back when it goes. Tests set them through these, so that none outlives its test.
+template <class T, T (*Set)(T)>
+class ScopedDeviceSetting {
+public:
+    explicit ScopedDeviceSetting(T value) : previous_(Set(value)) {}
+    ~ScopedDeviceSetting() { Set(previous_); }
+    ScopedDeviceSetting(const ScopedDeviceSetting&) = delete;
+    ScopedDeviceSetting& operator=(const ScopedDeviceSetting&) = delete;
+
+private:
+    T previous_;
+};
+using ScopedMaxTextureSizeLimit = ScopedDeviceSetting<uint32_t, &SetMaxTextureSizeLimit>;
+using ScopedPow2TextureSizes = ScopedDeviceSetting<bool, &SetPow2TextureSizes>;
 
 }  // namespace platform

@@ -95,6 +95,10 @@ std::unique_ptr<Direct3D> CreateGlDirect3D() {
     return std::unique_ptr<Direct3D>(new (std::nothrow) GlDirect3D);
 }
 
-void SetMaxTextureSizeLimit(uint32_t size) { g_maxTextureSizeLimit = size; }
+uint32_t SetMaxTextureSizeLimit(uint32_t size) {
+    const uint32_t old = g_maxTextureSizeLimit;
+    g_maxTextureSizeLimit = size;
+    return old;
+}
 
 }  // namespace platform

@@ -54,7 +54,11 @@ int GpuFormatBytes(int format) {
     }
 }
 
-void SetPow2TextureSizes(bool on) { pow2Sizes = on; }
+bool SetPow2TextureSizes(bool on) {
+    const bool old = pow2Sizes;
+    pow2Sizes = on;
+    return old;
+}
 
 namespace {
 

@@ -69,35 +69,25 @@ D3DMATRIX MatrixTranslation(float x, float y, float z) {
     return m;
 }
 
-D3DMATRIX MatrixRotationX(float angle) {
+namespace {
+
+// The rotation by `angle` that turns axis `a` towards axis `b` (0 x, 1 y, 2 z), for points
+// on the left.
+D3DMATRIX PlaneRotation(int a, int b, float angle) {
     D3DMATRIX m = MatrixIdentity();
-    float c = std::cos(angle), s = std::sin(angle);
-    m._22 = c;
-    m._23 = s;
-    m._32 = -s;
-    m._33 = c;
+    const float c = std::cos(angle), s = std::sin(angle);
+    m.m[a][a] = c;
+    m.m[a][b] = s;
+    m.m[b][a] = -s;
+    m.m[b][b] = c;
     return m;
 }
 
-D3DMATRIX MatrixRotationY(float angle) {
-    D3DMATRIX m = MatrixIdentity();
-    float c = std::cos(angle), s = std::sin(angle);
-    m._11 = c;
-    m._13 = -s;
-    m._31 = s;
-    m._33 = c;
-    return m;
-}
+}  // namespace
 
-D3DMATRIX MatrixRotationZ(float angle) {
-    D3DMATRIX m = MatrixIdentity();
-    float c = std::cos(angle), s = std::sin(angle);
-    m._11 = c;
-    m._12 = s;
-    m._21 = -s;
-    m._22 = c;
-    return m;
-}
+D3DMATRIX MatrixRotationX(float angle) { return PlaneRotation(1, 2, angle); }
+D3DMATRIX MatrixRotationY(float angle) { return PlaneRotation(2, 0, angle); }
+D3DMATRIX MatrixRotationZ(float angle) { return PlaneRotation(0, 1, angle); }
 
 D3DMATRIX MatrixRotationYawPitchRoll(float yaw, float pitch, float roll) {
     return MatrixMultiply(MatrixMultiply(MatrixRotationZ(roll), MatrixRotationX(pitch)), MatrixRotationY(yaw));

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/InputDevices.h"
+#include "graphics/AlphaRamp.h"
 #include "scene/PartCommand.h"
 #include "scene/SceneServices.h"
 
@@ -17,19 +18,6 @@ Fixed16 FadeStep(Fixed16 target, Fixed16 alpha, int32_t frames) {
     if (step > INT32_MAX) step = INT32_MAX;
     if (step < INT32_MIN) step = INT32_MIN;
     return static_cast<Fixed16>(step);
-}
-
-// alpha + step kept within 0 to 255.0; a clamp zeroes the step for the rest of the fade.
-Fixed16 StepAlpha(Fixed16 alpha, Fixed16& step) {
-    int64_t a = static_cast<int64_t>(alpha) + step;
-    if (a < 0) {
-        a = 0;
-        step = 0;
-    } else if (a > kMaxAlpha) {
-        a = kMaxAlpha;
-        step = 0;
-    }
-    return static_cast<Fixed16>(a);
 }
 
 bool ValidLayer(int32_t i) { return i == 0 || i == 1; }

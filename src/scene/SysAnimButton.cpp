@@ -2,22 +2,15 @@
 
 #include <climits>
 
+#include "graphics/AlphaRamp.h"
 #include "scene/SysPartKinds.h"
 #include "script/ScriptMachine.h"
 
-namespace {
-
-constexpr Fixed16 kMaxAlpha = 255 << 16;
-
-}  // namespace
-
-SysAnimButton::SysAnimButton(Task* creator, int32_t partId) : SysPart(creator, partId) {
+SysAnimButton::SysAnimButton(Task* creator, int32_t partId) : FixedSizePart(creator, partId) {
     clickable = 1;
     SetPhaseHandler(3, &SysAnimButton::PhasePressed);
     SetStateHandler(3, &SysAnimButton::StatePressed);
 }
-
-bool SysAnimButton::Fits(const int32_t*, uint32_t words) { return words >= 4; }
 
 void SysAnimButton::SetScriptMachine(ScriptMachine* machine) { machine_ = machine; }
 
@@ -120,22 +113,8 @@ int32_t SysAnimButton::RunProgram() {
     return result;
 }
 
-void SysAnimButton::ApplyAlphaStep() {
-    const int64_t a = static_cast<int64_t>(alpha_) + alphaStep_;
-    if (a < 0) {
-        alpha_ = 0;
-        alphaStep_ = 0;
-    } else if (a > kMaxAlpha) {
-        alpha_ = kMaxAlpha;
-        alphaStep_ = 0;
-    } else {
-        alpha_ = static_cast<Fixed16>(a);
-    }
-}
+void SysAnimButton::ApplyAlphaStep() { alpha_ = StepAlpha(alpha_, alphaStep_); }
 
 void SysAnimButton::Draw() {
-    if (!visible || cut_ == -1) return;
-    int32_t x = 0, y = 0;
-    GetDrawPos(x, y);
-    drawer_.DrawCell(x, y, sheet, static_cast<uint32_t>(cut_), alpha_ >> 16, GetDrawKey());
+    if (visible && cut_ != -1) DrawOwnCut(cut_, alpha_ >> 16);
 }

@@ -9,13 +9,12 @@ class ScriptMachine;
 // A button whose look is three small programs in its scene's code: one while normal, one
 // while hovered and one while pressed, each setting the cut, waits, loops and an alpha ramp.
 // A click sends its handler; the pressed state lasts until the pressed program sets result 1.
-class SysAnimButton : public SysPart {
+class SysAnimButton : public FixedSizePart<4> {
 public:
     // Opcodes run in one step at most; a program that never reaches an end of step stops.
     static constexpr int kMaxOpsPerStep = 4096;
 
     SysAnimButton(Task* creator, int32_t partId);
-    static bool Fits(const int32_t* data, uint32_t words);
     void SetScriptMachine(ScriptMachine* machine) override;
     void Init(const int32_t* typeData, uint32_t words) override;
     void OnNormal() override;

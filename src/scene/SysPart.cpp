@@ -169,3 +169,9 @@ void SysPart::GetDrawPos(int32_t& x, int32_t& y) {
     x = static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(offsetX));
     y = static_cast<int32_t>(static_cast<uint32_t>(y) + static_cast<uint32_t>(offsetY));
 }
+
+void SysPart::DrawOwnCut(int32_t cut, int alpha) {
+    int32_t x = 0, y = 0;
+    GetDrawPos(x, y);
+    drawer_.DrawCell(x, y, sheet, static_cast<uint32_t>(cut), alpha, GetDrawKey());
+}

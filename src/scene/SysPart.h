@@ -103,6 +103,8 @@ protected:
     // Where (x, y) lies relative to the task position.
     void ToLocal(int32_t x, int32_t y, int64_t& lx, int64_t& ly);
     void SetHovered(int h) { listener_.hovered = h; }
+    // Cut `cut` of the part's sheet at the draw position, with `alpha` (0 to 255).
+    void DrawOwnCut(int32_t cut, int alpha);
     // The cell that a variable naming nothing stands for.
     int32_t* ZeroCell() { return &zeroCell_; }
     SpriteDrawer drawer_;
@@ -123,6 +125,15 @@ private:
     int32_t zeroCell_ = 0;
     int32_t* bound_ = &zeroCell_;
     std::vector<std::pair<int32_t, int32_t>> stateStack_{{1, 1}};
+};
+
+// The base of a kind whose type data has a fixed size: a record is whole when at least
+// `kWords` words of it lie in the code.
+template <uint32_t kWords>
+class FixedSizePart : public SysPart {
+public:
+    using SysPart::SysPart;
+    static bool Fits(const int32_t*, uint32_t words) { return words >= kWords; }
 };
 
 // 1 when (lx, ly) lies strictly inside a w x h rectangle at (rx, ry).

@@ -24,13 +24,11 @@ bool LeftPushed() { return (GetMousePushed() & 1) != 0; }
 
 // Button.
 
-SysButton::SysButton(Task* creator, int32_t partId) : SysPart(creator, partId) {
+SysButton::SysButton(Task* creator, int32_t partId) : FixedSizePart(creator, partId) {
     clickable = 1;
     SetPhaseHandler(3, &SysButton::PhasePressed);
     SetStateHandler(3, &SysButton::StatePressed);
 }
-
-bool SysButton::Fits(const int32_t*, uint32_t words) { return words >= 4; }
 
 void SysButton::Init(const int32_t* d, uint32_t) {
     cuts_[0] = d[0];
@@ -60,10 +58,7 @@ void SysButton::StatePressed() {
 }
 
 void SysButton::Draw() {
-    if (!visible || currentCut_ == -1) return;
-    int32_t x = 0, y = 0;
-    GetDrawPos(x, y);
-    drawer_.DrawCell(x, y, sheet, static_cast<uint32_t>(currentCut_), kAlpha, GetDrawKey());
+    if (visible && currentCut_ != -1) DrawOwnCut(currentCut_, kAlpha);
 }
 
 // Indicator.
@@ -80,15 +75,10 @@ void SysIndicator::Init(const int32_t* d, uint32_t) {
 void SysIndicator::Draw() {
     if (!visible) return;
     const uint32_t value = static_cast<uint32_t>(GetBoundValue());
-    if (value >= cuts_.size() || cuts_[value] == -1) return;
-    int32_t x = 0, y = 0;
-    GetDrawPos(x, y);
-    drawer_.DrawCell(x, y, sheet, static_cast<uint32_t>(cuts_[value]), kAlpha, GetDrawKey());
+    if (value < cuts_.size() && cuts_[value] != -1) DrawOwnCut(cuts_[value], kAlpha);
 }
 
 // Number.
-
-bool SysNumber::Fits(const int32_t*, uint32_t words) { return words >= 14; }
 
 void SysNumber::Init(const int32_t* d, uint32_t) {
     BindVar(d[0], d[1]);
@@ -115,22 +105,15 @@ void SysNumber::Draw() {
 
 // Image.
 
-bool SysImage::Fits(const int32_t*, uint32_t words) { return words >= 1; }
-
 void SysImage::Init(const int32_t* d, uint32_t) { cut_ = d[0]; }
 
 void SysImage::Draw() {
-    if (!visible) return;
-    int32_t x = 0, y = 0;
-    GetDrawPos(x, y);
-    drawer_.DrawCell(x, y, sheet, static_cast<uint32_t>(cut_), kAlpha, GetDrawKey());
+    if (visible) DrawOwnCut(cut_, kAlpha);
 }
 
 // Slider.
 
-SysSlider::SysSlider(Task* creator, int32_t partId) : SysPart(creator, partId) { clickable = 1; }
-
-bool SysSlider::Fits(const int32_t*, uint32_t words) { return words >= 9; }
+SysSlider::SysSlider(Task* creator, int32_t partId) : FixedSizePart(creator, partId) { clickable = 1; }
 
 void SysSlider::Init(const int32_t* d, uint32_t) {
     BindVar(d[0], d[1]);
@@ -173,8 +156,6 @@ void SysSlider::Draw() {
 }
 
 // Gauge.
-
-bool SysGauge::Fits(const int32_t*, uint32_t words) { return words >= 6; }
 
 void SysGauge::Init(const int32_t* d, uint32_t) {
     BindVar(d[0], d[1]);
@@ -224,8 +205,6 @@ void SysGauge::Draw() {
 }
 
 // Picture.
-
-bool SysPicture::Fits(const int32_t*, uint32_t words) { return words >= 2; }
 
 void SysPicture::Init(const int32_t* d, uint32_t) {
     pictureSheet_ = d[0];

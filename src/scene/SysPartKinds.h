@@ -2,7 +2,8 @@
 
 // The part kinds that only show a value or a picture, and the plain clickable ones: button,
 // indicator, number, image, slider, gauge, picture and option group. Each one's Fits tells
-// whether `words` of type data (those that lie in the code) hold a whole record of it.
+// whether `words` of type data (those that lie in the code) hold a whole record of it; the
+// kinds of a fixed size take it from FixedSizePart.
 
 #include <cstdint>
 #include <vector>
@@ -11,10 +12,9 @@
 
 // Normal, hover and pressed cuts; a click sends its handler and shows the pressed cut for
 // 8 frames, during which the button is deaf.
-class SysButton : public SysPart {
+class SysButton : public FixedSizePart<4> {
 public:
     SysButton(Task* creator, int32_t partId);
-    static bool Fits(const int32_t* data, uint32_t words);
     void Init(const int32_t* typeData, uint32_t words) override;
     void OnNormal() override;
     void OnHover() override;
@@ -44,10 +44,9 @@ private:
 };
 
 // The bound value right-aligned in a fixed number of digits, without leading zeros.
-class SysNumber : public SysPart {
+class SysNumber : public FixedSizePart<14> {
 public:
-    using SysPart::SysPart;
-    static bool Fits(const int32_t* data, uint32_t words);
+    using FixedSizePart::FixedSizePart;
     void Init(const int32_t* typeData, uint32_t words) override;
     void Draw() override;
 
@@ -57,10 +56,9 @@ private:
     int32_t digitCuts_[10] = {};
 };
 
-class SysImage : public SysPart {
+class SysImage : public FixedSizePart<1> {
 public:
-    using SysPart::SysPart;
-    static bool Fits(const int32_t* data, uint32_t words);
+    using FixedSizePart::FixedSizePart;
     void Init(const int32_t* typeData, uint32_t words) override;
     void Draw() override;
 
@@ -69,10 +67,9 @@ private:
 };
 
 // A row of max + 1 steps; a click on a step writes its number into the bound variable.
-class SysSlider : public SysPart {
+class SysSlider : public FixedSizePart<9> {
 public:
     SysSlider(Task* creator, int32_t partId);
-    static bool Fits(const int32_t* data, uint32_t words);
     void Init(const int32_t* typeData, uint32_t words) override;
     int HitTest(int32_t x, int32_t y) override;
     void OnHover() override;
@@ -88,10 +85,9 @@ private:
 };
 
 // The left part of a cut, as wide as the bound value's share of the maximum.
-class SysGauge : public SysPart {
+class SysGauge : public FixedSizePart<6> {
 public:
-    using SysPart::SysPart;
-    static bool Fits(const int32_t* data, uint32_t words);
+    using FixedSizePart::FixedSizePart;
     void Init(const int32_t* typeData, uint32_t words) override;
     void Draw() override;
     // The width drawn for a value: never negative; full width at or above 0 when the
@@ -105,10 +101,9 @@ private:
 };
 
 // A cut of a sheet's text texture (a text label) as one screen quad.
-class SysPicture : public SysPart {
+class SysPicture : public FixedSizePart<2> {
 public:
-    using SysPart::SysPart;
-    static bool Fits(const int32_t* data, uint32_t words);
+    using FixedSizePart::FixedSizePart;
     void Init(const int32_t* typeData, uint32_t words) override;
     void Draw() override;
 

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
+#include "graphics/AlphaRamp.h"
 #include "script/ScriptMachine.h"
 
 namespace {
-
-constexpr int64_t kMaxAlpha = int64_t{255} << 16;
 
 // v x 65536 held to the int range: alphas come from the story's code.
 Fixed16 ToFixed(int32_t v) {
@@ -96,16 +95,7 @@ int32_t AVGChoiceImage::RunProgram() {
 
 int32_t AVGChoiceImage::StepProgram() {
     const int32_t result = RunProgram();
-    const int64_t a = static_cast<int64_t>(alpha) + alphaStep;
-    if (a < 0) {
-        alpha = 0;
-        alphaStep = 0;
-    } else if (a > kMaxAlpha) {
-        alpha = static_cast<Fixed16>(kMaxAlpha);
-        alphaStep = 0;
-    } else {
-        alpha = static_cast<Fixed16>(a);
-    }
+    alpha = StepAlpha(alpha, alphaStep);
     return result;
 }
 

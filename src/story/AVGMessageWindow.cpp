@@ -9,6 +9,7 @@
 #include "gamestate/AVGZEMManager.h"
 #include "gamestate/SaveSet.h"
 #include "gamestate/Settings.h"
+#include "graphics/AlphaRamp.h"
 #include "graphics/CursorTask.h"
 #include "graphics/DrawMgr.h"
 #include "script/NovelFileMgrInfo.h"
@@ -23,19 +24,6 @@
 namespace {
 
 constexpr Fixed16 kMaxAlpha = 255 << 16;
-
-// alpha + step kept within 0 to 255.0; a clamp zeroes the step.
-Fixed16 StepAlpha(Fixed16 alpha, int32_t& step) {
-    int64_t a = static_cast<int64_t>(alpha) + step;
-    if (a < 0) {
-        a = 0;
-        step = 0;
-    } else if (a > kMaxAlpha) {
-        a = kMaxAlpha;
-        step = 0;
-    }
-    return static_cast<Fixed16>(a);
-}
 
 int AlphaByte(Fixed16 a) { return (a >> 16) & 0xFF; }
 

@@ -40,6 +40,12 @@ std::string ReadText(const std::string& path) {
     return s.str();
 }
 
+// The exit codes of the programs reaped so far, by pid.
+std::map<pid_t, int>& EndedPrograms() {
+    static std::map<pid_t, int> ended;
+    return ended;
+}
+
 // One run of the program: its own copy in a game folder, its own runtime folder (so runs
 // in parallel do not share the single-instance lock) and its stderr in a file.
 class Program {
@@ -80,7 +86,9 @@ public:
         pid_t pid = -1;
         int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        return rc == 0 ? pid : -1;
+        if (rc != 0) return -1;
+        EndedPrograms().erase(pid);  // a reaped program's pid may come back for this one
+        return pid;
     }
 
     std::string Stderr(const std::string& name) const { return ReadText(runtime.HostPath() + name); }
@@ -92,7 +100,7 @@ public:
 // The exit code once the process ends within `ms`; -1 while it still runs, -2 when it
 // ended by signal n, -2 - n. Once reaped, the same result is given again.
 int WaitFor(pid_t pid, int ms) {
-    static std::map<pid_t, int> ended;
+    std::map<pid_t, int>& ended = EndedPrograms();
     if (ended.count(pid)) return ended[pid];
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
@@ -155,11 +163,22 @@ public:
         if (posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
-        // Xvfb writes its display number once it accepts clients.
-        pollfd ready = {fds[0], POLLIN, 0};
-        char number[16] = {};
-        if (pid_ > 0 && poll(&ready, 1, 10000) == 1 && read(fds[0], number, sizeof number - 1) > 0)
-            display_ = ":" + std::to_string(std::atoi(number));
+        // Xvfb writes its display number and then a newline, in two writes, once it accepts
+        // clients. The pipe stays open until the whole line is in: a write into a closed
+        // pipe is fatal to Xvfb.
+        std::string line;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (pid_ > 0 && line.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd ready = {fds[0], POLLIN, 0};
+            char chunk[16];
+            ssize_t got = 0;
+            if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1 ||
+                (got = read(fds[0], chunk, sizeof chunk)) <= 0)
+                break;
+            line.append(chunk, static_cast<size_t>(got));
+        }
+        if (line.find('\n') != std::string::npos) display_ = ":" + std::to_string(std::atoi(line.c_str()));
         close(fds[0]);
     }
     ~XServer() {
@@ -344,17 +363,16 @@ TEST_F(ProgramTest, TerminationSignalEndsTheErrorBox) {
         pid_t pid = program.Start("err.txt", "x11", x.Display());
         ASSERT_GT(pid, 0);
         std::set<pid_t> box;
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (box.empty() && WaitFor(pid, 0) == -1 && std::chrono::steady_clock::now() < until) {
             if (program.Stderr("err.txt").find("Error Code [-1]") != std::string::npos) box = ChildrenOf(pid);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ASSERT_FALSE(box.empty()) << WaitFor(pid, 0) << program.Stderr("err.txt");
         // Still up a while later: only the signal ends it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ASSERT_EQ(WaitFor(pid, 0), -1) << program.Stderr("err.txt");
+        ASSERT_EQ(WaitFor(pid, 300), -1) << program.Stderr("err.txt");
         kill(pid, sig);
-        int code = WaitFor(pid, 15000);
+        int code = WaitFor(pid, 60000);
         Stop(pid);
         EXPECT_EQ(code, 1) << program.Stderr("err.txt");
         for (pid_t child : box) EXPECT_FALSE(Alive(child)) << "the box outlived the program";

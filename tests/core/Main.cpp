@@ -1,11 +1,7 @@
 #include "core/CoreState.h"
+#include "core/EngineStates.h"
 #include "support/TestMain.h"
 
-namespace {
-struct CoreForTest {
-    CoreState core;
-    ~CoreForTest() { core.tasks.KillAll(); }
-};
-}  // namespace
-
-int main(int argc, char** argv) { return RunTestsOnFreshEngines<CoreForTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return RunTestsOnFreshEngines<EngineStates<CoreState>>(argc, argv);
+}

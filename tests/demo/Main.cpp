@@ -1,17 +1,10 @@
 #include "archive/ArchiveState.h"
 #include "core/CoreState.h"
+#include "core/EngineStates.h"
 #include "graphics/GraphicsState.h"
 #include "sound/SoundState.h"
 #include "support/TestMain.h"
 
-namespace {
-struct DemoDataForTest {
-    CoreState core;
-    ArchiveState archive;
-    GraphicsState graphics;
-    SoundState sound;
-    ~DemoDataForTest() { core.tasks.KillAll(); }
-};
-}  // namespace
-
-int main(int argc, char** argv) { return RunTestsOnFreshEngines<DemoDataForTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return RunTestsOnFreshEngines<EngineStates<CoreState, ArchiveState, GraphicsState, SoundState>>(argc, argv);
+}

@@ -55,7 +55,6 @@ protected:
         mgr.ClearLabels(0);
         ResetOverlayStack();
         ReleaseGraphicsDevice();
-        SetMaxTextureSize(0);
         window_.reset();
     }
 

@@ -37,10 +37,12 @@ TEST(GpuTexture, CreationChecksFormatAndSize) {
 }
 
 TEST(GpuTexture, PowerOfTwoSurfaces) {
-    platform::SetPow2TextureSizes(true);
-    auto tex = GpuTexture::Create(300, 200, platform::kGpuA8R8G8B8, 0, platform::kGpuPoolManaged);
-    auto exact = GpuTexture::Create(256, 1, platform::kGpuA8R8G8B8, 0, platform::kGpuPoolManaged);
-    platform::SetPow2TextureSizes(false);
+    std::unique_ptr<GpuTexture> tex, exact;
+    {
+        platform::ScopedPow2TextureSizes pow2(true);
+        tex = GpuTexture::Create(300, 200, platform::kGpuA8R8G8B8, 0, platform::kGpuPoolManaged);
+        exact = GpuTexture::Create(256, 1, platform::kGpuA8R8G8B8, 0, platform::kGpuPoolManaged);
+    }
     ASSERT_NE(tex, nullptr);
     EXPECT_EQ(tex->Desc().width, 512);
     EXPECT_EQ(tex->Desc().height, 256);

@@ -55,7 +55,6 @@ protected:
     void SetUp() override {
         for (TextureFormatRecord& r : Graphics().textures.formats) r.supported = 1;
     }
-    void TearDown() override { platform::SetPow2TextureSizes(false); }
 };
 
 TEST_F(TextureTest, SetPixelPacksEachFormat) {
@@ -100,7 +99,7 @@ TEST_F(TextureTest, SetPixelPacksEachFormat) {
 
 TEST_F(TextureTest, PixelWritesStayInsideTheRequestedSize) {
     // A 3 x 2 texture on a 4 x 2 surface of 24-bit rows (pitch 12).
-    platform::SetPow2TextureSizes(true);
+    platform::ScopedPow2TextureSizes pow2(true);
     const int h = CreateTexture(TEXTURE_R8G8B8, 3, 2, 0, D3DPOOL_MANAGED);
     ASSERT_NE(h, INVALID_HANDLE);
     Texture& t = *GetTexture(h);
@@ -390,7 +389,7 @@ TEST_F(TextureTest, ModuleFunctionsByHandle) {
 TEST_F(TextureTest, LoadsPicturesAtTheirOwnSize) {
     TempDir dir;
     ScopedProgramFolder folder(dir);
-    platform::SetPow2TextureSizes(true);
+    platform::ScopedPow2TextureSizes pow2(true);
     const Bytes bmp = Bmp24(300, 200, [](int x, int y) {
         return Bytes{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0x80};
     });

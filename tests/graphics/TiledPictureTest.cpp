@@ -79,7 +79,6 @@ protected:
         ASSERT_EQ(device_.CreateResult(), 0);
         SetTileSize(256, 256);
     }
-    void TearDown() override { platform::SetPow2TextureSizes(false); }
 
     // The texel (x, y) of a tile as 0xAARRGGBB.
     static uint32_t Texel(int handle, int x, int y) {
@@ -253,7 +252,7 @@ TEST(TiledPicture, SingleTextureDividesByItsSurfaceSize) {
     RecordingDevice device(2048);
     ASSERT_EQ(device.CreateResult(), 0);
     SetTileSize(1024, 1024);
-    platform::SetPow2TextureSizes(true);
+    platform::ScopedPow2TextureSizes pow2(true);
     TiledPicture picture;
     const auto bytes = Bmp32(200, 600, Position);
     ASSERT_EQ(picture.LoadFromMemory(bytes.data(), static_cast<int>(bytes.size())), 1);
@@ -262,7 +261,6 @@ TEST(TiledPicture, SingleTextureDividesByItsSurfaceSize) {
     ASSERT_EQ(h, 1024);
     device.Draws().clear();
     picture.DrawRegion(0, -100, 0.0f, 640, 1000, 0, 0, 200, 600, 0xFFFFFFFFu);
-    platform::SetPow2TextureSizes(false);
     ASSERT_EQ(device.Draws().size(), 1u);
     ExpectQuad(ReadQuad(device.Draws()[0]), {-0.5f, -0.5f, 199.5f, 499.5f, 0.0f, 100 / 1024.0f, 200 / 256.0f,
                                              600 / 1024.0f});

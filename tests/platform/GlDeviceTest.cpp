@@ -650,10 +650,18 @@ TEST_F(GlDeviceTest, DesktopFormatAndCaps) {
     adapter_->GetDeviceCaps(D3DDEVTYPE_HAL, &caps);
     EXPECT_GE(caps.MaxTextureWidth, 1024u);
     EXPECT_EQ(caps.MaxTextureWidth, caps.MaxTextureHeight);
-    platform::SetMaxTextureSizeLimit(256);
-    adapter_->GetDeviceCaps(D3DDEVTYPE_HAL, &caps);
-    EXPECT_EQ(caps.MaxTextureWidth, 256u);
-    platform::SetMaxTextureSizeLimit(0);
+    {
+        platform::ScopedMaxTextureSizeLimit limit(256);
+        adapter_->GetDeviceCaps(D3DDEVTYPE_HAL, &caps);
+        EXPECT_EQ(caps.MaxTextureWidth, 256u);
+        {
+            platform::ScopedMaxTextureSizeLimit none(0);
+            adapter_->GetDeviceCaps(D3DDEVTYPE_HAL, &caps);
+            EXPECT_GT(caps.MaxTextureWidth, 256u);
+        }
+        adapter_->GetDeviceCaps(D3DDEVTYPE_HAL, &caps);
+        EXPECT_EQ(caps.MaxTextureWidth, 256u);
+    }
     adapter_->GetDeviceCaps(D3DDEVTYPE_HAL, &caps);
     EXPECT_GT(caps.MaxTextureWidth, 256u);
 }

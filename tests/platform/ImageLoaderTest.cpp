@@ -555,11 +555,13 @@ TEST(ImageLoader, PlacesThePictureTopLeftOnALargerOrSmallerSurface) {
     const Bytes file = MakeBmp(3, -1, 24, 0, {}, {1, 1, 1, 2, 2, 2, 3, 3, 3, 0, 0, 0});
     {
         SCOPED_TRACE("power-of-two surface: the extra column and row are transparent black");
-        platform::SetPow2TextureSizes(true);
         std::unique_ptr<platform::GpuTexture> tex;
-        const int hr = platform::CreateTextureFromImageInMemory(
-            file.data(), static_cast<int>(file.size()), platform::kGpuA8R8G8B8, 0, 1, tex, nullptr);
-        platform::SetPow2TextureSizes(false);
+        int hr = 0;
+        {
+            platform::ScopedPow2TextureSizes pow2(true);
+            hr = platform::CreateTextureFromImageInMemory(file.data(), static_cast<int>(file.size()),
+                                                          platform::kGpuA8R8G8B8, 0, 1, tex, nullptr);
+        }
         ASSERT_EQ(hr, 0);
         ASSERT_EQ(tex->Desc().width, 4);
         ASSERT_EQ(tex->Desc().height, 1);

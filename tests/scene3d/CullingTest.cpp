@@ -14,6 +14,7 @@
 #include "support/FakeDevice.h"
 #include "archive/ArchiveState.h"
 #include "core/CoreState.h"
+#include "core/EngineStates.h"
 #include "graphics/GraphicsState.h"
 #include "scene3d/Scene3DState.h"
 
@@ -190,14 +191,12 @@ TEST_F(TreeModelTest, RendererDrawsModelZeroWhileEnabled) {
 // than a dead one. Run in a fresh process, with an engine of its own made after the model.
 TEST(Object3DTableDeathTest, ModelDestroyedAfterTheTableDoesNothing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using States = EngineStates<CoreState, ArchiveState, GraphicsState, Scene3DState>;
     EXPECT_EXIT(
         {
             static std::vector<std::string> log;
             static BTreeModel model;
-            static CoreState core;
-            static ArchiveState archive;
-            static GraphicsState graphics;
-            static Scene3DState scene3d;
+            static States states;
             model.handle = Object3DTable().Add(std::make_unique<LoggedObject>(&log));
             std::exit(model.handle == 0 ? 0 : 1);
         },

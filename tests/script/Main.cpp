@@ -1,15 +1,9 @@
-#include "script/ScriptState.h"
 #include "archive/ArchiveState.h"
 #include "core/CoreState.h"
+#include "core/EngineStates.h"
+#include "script/ScriptState.h"
 #include "support/TestMain.h"
 
-namespace {
-struct ScriptForTest {
-    CoreState core;
-    ArchiveState archive;
-    ScriptState script;
-    ~ScriptForTest() { core.tasks.KillAll(); }
-};
-}  // namespace
-
-int main(int argc, char** argv) { return RunTestsOnFreshEngines<ScriptForTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return RunTestsOnFreshEngines<EngineStates<CoreState, ArchiveState, ScriptState>>(argc, argv);
+}

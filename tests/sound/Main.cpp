@@ -1,16 +1,17 @@
-#include "sound/SoundState.h"
-#include "support/FakeSoundSettings.h"
 #include "archive/ArchiveState.h"
 #include "core/CoreState.h"
+#include "core/EngineStates.h"
+#include "sound/SoundState.h"
+#include "support/FakeSoundSettings.h"
 #include "support/TestMain.h"
 
 namespace {
+// The volume settings stand in for the game state, above the sound state; the tasks go
+// while they are still installed.
 struct SoundForTest {
-    CoreState core;
-    ArchiveState archive;
-    SoundState sound;
+    EngineStates<CoreState, ArchiveState, SoundState> states;
     FakeSoundSettings settings;
-    ~SoundForTest() { core.tasks.KillAll(); }
+    ~SoundForTest() { states.Get<CoreState>().tasks.KillAll(); }
 };
 }  // namespace
 

@@ -1,13 +1,6 @@
+#include "core/EngineStates.h"
 #include "story/StoryState.h"
 #include "support/SceneEngineForTest.h"
 #include "support/TestMain.h"
 
-namespace {
-struct StoryEngineForTest {
-    SceneEngineForTest below;
-    StoryState story;
-    ~StoryEngineForTest() { below.core.tasks.KillAll(); }
-};
-}  // namespace
-
-int main(int argc, char** argv) { return RunTestsOnFreshEngines<StoryEngineForTest>(argc, argv); }
+int main(int argc, char** argv) { return RunTestsOnFreshEngines<AllEngineStates>(argc, argv); }

@@ -4,6 +4,7 @@
 
 #include "archive/ArchiveState.h"
 #include "core/CoreState.h"
+#include "core/EngineStates.h"
 #include "gamestate/SaveDataState.h"
 #include "graphics/GraphicsState.h"
 #include "scene/SceneState.h"
@@ -11,14 +12,5 @@
 #include "script/ScriptState.h"
 #include "sound/SoundState.h"
 
-struct SceneEngineForTest {
-    CoreState core;
-    ArchiveState archive;
-    ScriptState script;
-    GraphicsState graphics;
-    SoundState sound;
-    SaveDataState saveData;
-    Scene3DState scene3d;
-    SceneState scene;
-    ~SceneEngineForTest() { core.tasks.KillAll(); }
-};
+using SceneEngineForTest = EngineStates<CoreState, ArchiveState, ScriptState, GraphicsState, SoundState, SaveDataState,
+                                        Scene3DState, SceneState>;

@@ -5,6 +5,7 @@
 
 #include "archive/ArchiveState.h"
 #include "core/CoreState.h"
+#include "core/EngineStates.h"
 #include "gamestate/SaveDataState.h"
 #include "scene/SceneState.h"
 #include "story/StoryState.h"
@@ -46,12 +47,8 @@ void PrintUsage() {
 
 int main(int argc, char** argv) {
     // The parts of the engine that the commands use: archives, scripts and saves.
-    CoreState core;
-    ArchiveState archive;
-    ScriptState script;
-    SaveDataState saveData;
-    SceneState scene;  // the scene host's opcodes
-    StoryState story;  // the story host's opcodes
+    // The scene and story states register their hosts' opcodes.
+    EngineStates<CoreState, ArchiveState, ScriptState, SaveDataState, SceneState, StoryState> states;
     if (argc < 2) {
         PrintUsage();
         return 2;
