@@ -449,6 +449,43 @@ TEST_F(GlDeviceTest, AnUnlockOfAChangedRectangleUploadsIt) {
     device_->SetTexture(0, nullptr);
 }
 
+// A texture's first upload lets its CPU copy go; reading or locking it afterwards brings the
+// same bytes back from GL, in every format.
+TEST_F(GlDeviceTest, AnUploadedTextureGivesItsBytesBackInEveryFormat) {
+    struct Case {
+        const char* name;
+        D3DFORMAT format;
+        std::vector<uint8_t> bytes;  // 2 x 2 texels
+    };
+    const Case kCases[] = {
+        {"A8R8G8B8", D3DFMT_A8R8G8B8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"X8R8G8B8", D3DFMT_X8R8G8B8, {1, 2, 3, 255, 5, 6, 7, 255, 9, 10, 11, 255, 13, 14, 15, 255}},
+        {"R8G8B8", D3DFMT_R8G8B8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"R5G6B5", D3DFMT_R5G6B5, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0}},
+        {"A1R5G5B5", D3DFMT_A1R5G5B5, {0x12, 0x34, 0x56, 0xF8, 0x9A, 0x3C, 0xDE, 0xF0}},
+    };
+    Use2DStates();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<platform::GpuTexture> texture = platform::GpuTexture::Create(2, 2, c.format, 0, 1);
+        ASSERT_TRUE(texture);
+        void* bits = nullptr;
+        int pitch = 0;
+        ASSERT_EQ(texture->LockRect(nullptr, bits, pitch), 0);
+        std::memcpy(bits, c.bytes.data(), c.bytes.size());
+        ASSERT_EQ(texture->UnlockRect(), 0);
+        device_->SetTexture(0, texture.get());
+        ASSERT_EQ(DrawScreenQuad(0, 0, 8, 8, 0xFFFFFFFF), D3D_OK);  // the upload
+        device_->SetTexture(0, nullptr);
+        const uint8_t* back = texture->Pixels();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(back, back + c.bytes.size()), c.bytes);
+        ASSERT_EQ(texture->LockRect(nullptr, bits, pitch), 0);
+        EXPECT_EQ(std::memcmp(bits, c.bytes.data(), c.bytes.size()), 0);
+        EXPECT_EQ(texture->UnlockRect(), 0);
+    }
+}
+
 // The first stage's arguments, modifiers and operations, and every blend factor, read back
 // from the back buffer against the formulas of the fixed-function stage.
 namespace stage0 {
