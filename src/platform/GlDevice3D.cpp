@@ -744,13 +744,17 @@ private:
         int drawableW = 0, drawableH = 0;
         SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
         int depthWanted = 0;
-        if (depthFormat_ != D3DFMT_UNKNOWN) depthWanted = depthFormat_ == D3DFMT_D16 || depthFormat_ == D3DFMT_D15S1 ? 16 : 24;
-        const bool depthFits = windowDepthBits_ >= depthWanted && (!HasStencil(depthFormat_) || windowStencilBits_ >= 8);
+        if (depthFormat_ != D3DFMT_UNKNOWN)
+            depthWanted = depthFormat_ == D3DFMT_D16 || depthFormat_ == D3DFMT_D15S1 ? 16 : 24;
+        const bool depthFits =
+            windowDepthBits_ >= depthWanted && (!HasStencil(depthFormat_) || windowStencilBits_ >= 8);
         const bool direct = !ownBufferForced_ && drawableW == width_ && drawableH == height_ &&
                             presenter_.KeepsBackBuffer() && depthFits;
         if (direct == direct_ && (direct || fbo_)) return false;
-        if (!direct && !fbo_ && !MakeOwnBackBuffer()) {
-            // Without our buffer the frames stay in the window's, shown unscaled.
+        // Without our buffer the frames stay in the window's, shown unscaled; it is tried
+        // again at the next reset.
+        if (!direct && !fbo_ && (ownBufferFailed_ || !MakeOwnBackBuffer())) {
+            ownBufferFailed_ = true;
             if (direct_) return false;
         }
         direct_ = direct || !fbo_;
@@ -817,6 +821,7 @@ private:
         D3DFORMAT depth = params.EnableAutoDepthStencil ? params.AutoDepthStencilFormat : D3DFMT_UNKNOWN;
         const bool changed = w != width_ || h != height_ || depth != depthFormat_;
         if (changed) DestroyTargets();
+        ownBufferFailed_ = false;
         width_ = w;
         height_ = h;
         depthFormat_ = depth;
@@ -1030,6 +1035,7 @@ private:
     GlPresenter presenter_;
     bool direct_ = false;          // frames are drawn in the window's own buffer
     bool ownBufferForced_ = false;  // test knob: always draw in ours
+    bool ownBufferFailed_ = false;  // ours could not be made at this size
     bool lastPresentWasRegion_ = false;
     int windowDepthBits_ = 0, windowStencilBits_ = 0;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, whiteTexture_ = 0, sampler_ = 0;

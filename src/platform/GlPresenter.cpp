@@ -123,7 +123,8 @@ void GlPresenter::Detect(SDL_Window* window) {
             reinterpret_cast<GlxGetCurrentDrawableFn>(LoadedSymbol(kGlxLibraries, "glXGetCurrentDrawable"));
         auto queryExtensions =
             reinterpret_cast<GlxQueryExtensionsStringFn>(LoadedSymbol(kGlxLibraries, "glXQueryExtensionsString"));
-        auto clientString = reinterpret_cast<GlxQueryExtensionsStringFn>(LoadedSymbol(kGlxLibraries, "glXGetClientString"));
+        auto clientString =
+            reinterpret_cast<GlxQueryExtensionsStringFn>(LoadedSymbol(kGlxLibraries, "glXGetClientString"));
         auto procAddress = reinterpret_cast<GlxGetProcAddressFn>(LoadedSymbol(kGlxLibraries, "glXGetProcAddressARB"));
         auto defaultScreen = reinterpret_cast<XDefaultScreenFn>(LoadedSymbol(kX11Libraries, "XDefaultScreen"));
         if (!getDisplay || !getDrawable || !procAddress) return;
