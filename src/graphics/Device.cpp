@@ -220,7 +220,8 @@ int EndFrame() {
     }
     if (g.device) {
         g.device->EndScene();
-        if (g.device->Present() < 0) g.presentForced = true;
+        const int rect[] = {g.damage.left, g.damage.top, g.damage.right, g.damage.bottom};
+        if (g.device->PresentRegion(g.scissored ? rect : nullptr) < 0) g.presentForced = true;
         ++g.framesPresented;
         if (g.scissored) g.device->SetScissorRect(nullptr);
     }

@@ -59,6 +59,10 @@ public:
     virtual HRESULT EndScene() = 0;
     // Shows the back buffer in the window, scaled with the aspect kept.
     virtual HRESULT Present() = 0;
+    // As Present, for a frame that changed only inside the rectangle (left, top, right,
+    // bottom of the back buffer; right and bottom exclusive; null: anywhere): where the
+    // platform can, only that part of the window is updated, else the whole of it.
+    virtual HRESULT PresentRegion(const int* /*ltrb*/) { return Present(); }
     // True once after the window's picture was lost since the last Present (exposed,
     // resized): the next frame must present again even when nothing in it changed.
     virtual bool TakePictureLost() { return false; }

@@ -15,6 +15,23 @@ public:
     virtual void SimulateLoss(int lostChecks) = 0;
 };
 
+// Implemented by the OpenGL device: where its frames are drawn and how they are shown.
+class PresentTesting {
+public:
+    struct PresentInfo {
+        bool direct;         // frames are drawn straight into the window's buffer
+        bool regionCapable;  // a region can be presented on its own
+        bool lastRegion;     // the last present showed only a region
+    };
+    virtual ~PresentTesting() = default;
+    virtual PresentInfo GetPresentInfo() = 0;
+    // On: frames go into the device's own buffer and are copied to the window, as when
+    // the picture is scaled.
+    virtual void KeepOwnBackBuffer(bool on) = 0;
+    // Off: every present shows the whole buffer, as where the platform offers no regions.
+    virtual void AllowRegionPresents(bool on) = 0;
+};
+
 // The OpenGL backend's caps report at most `size` for the texture width and height
 // (0 removes the limit). Returns the limit it replaces.
 uint32_t SetMaxTextureSizeLimit(uint32_t size);

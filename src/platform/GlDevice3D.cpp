@@ -14,6 +14,7 @@
 #include "platform/DeviceTesting.h"
 #include "platform/ErrorLog.h"
 #include "platform/GlBuffers.h"
+#include "platform/GlPresenter.h"
 #include "platform/GlShader.h"
 #include "platform/GpuTexture.h"
 #include "platform/Math.h"
@@ -201,7 +202,7 @@ void UnbindShaderInputs(const std::vector<VertexShaderInput>& inputs) {
     for (const VertexShaderInput& input : inputs) glDisableVertexAttribArray(input.reg);
 }
 
-class GlDevice3D final : public Device3D, public DeviceLossSimulation {
+class GlDevice3D final : public Device3D, public DeviceLossSimulation, public PresentTesting {
 public:
     GlDevice3D(SDL_Window* window, SDL_GLContext context)
         : window_(window), windowId_(SDL_GetWindowID(window)), context_(context) {
@@ -252,6 +253,8 @@ public:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
         glBindTexture(GL_TEXTURE_2D, 0);
         ResetStates();
+        presenter_.Detect(window_);
+        ReadWindowBufferDepth();
         if (!ApplyPresent(params)) return false;
         return glGetError() == GL_NO_ERROR;
     }
@@ -286,7 +289,7 @@ public:
     HRESULT Clear(DWORD flags, D3DCOLOR color, float z, DWORD stencil) override {
         if (!(flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) return D3DERR_INVALIDCALL;
         if ((flags & D3DCLEAR_STENCIL) && !HasStencil(depthFormat_)) return D3DERR_INVALIDCALL;
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
         glViewport(0, 0, width_, height_);
         ApplyScissor();
         GLbitfield mask = 0;
@@ -371,15 +374,26 @@ public:
         int drawableW = 0, drawableH = 0;
         SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
         const bool resized = drawableW != presentedW_ || drawableH != presentedH_;
-        return pictureLost_.exchange(false) || resized;
+        const bool moved = ChooseTarget();
+        return pictureLost_.exchange(false) || resized || moved;
     }
 
-    HRESULT Present() override {
+    HRESULT Present() override { return PresentRegion(nullptr); }
+
+    HRESULT PresentRegion(const int* ltrb) override {
         if (lostChecks_ > 0 || notReset_) return D3DERR_DEVICELOST;
         int drawableW = 0, drawableH = 0;
         SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
         presentedW_ = drawableW;
         presentedH_ = drawableH;
+        lastPresentWasRegion_ = false;
+        if (direct_) {
+            // Drawn in the window's own buffer: nothing to copy but the present itself.
+            int rect[4] = {};
+            const bool region = ltrb && ToGlRect(ltrb, rect);
+            lastPresentWasRegion_ = presenter_.Present(region ? rect : nullptr, drawableW, drawableH) && region;
+            return D3D_OK;
+        }
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glViewport(0, 0, drawableW, drawableH);
         glDisable(GL_SCISSOR_TEST);
@@ -399,7 +413,7 @@ public:
             glBlitFramebuffer(0, 0, width_, height_, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
                               (w == width_ && h == height_) ? GL_NEAREST : GL_LINEAR);
         }
-        SDL_GL_SwapWindow(window_);
+        presenter_.Present(nullptr, drawableW, drawableH);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         return D3D_OK;
     }
@@ -601,9 +615,9 @@ public:
     }
 
     HRESULT ReadBackBuffer(std::vector<uint32_t>* pixels, int* width, int* height) override {
-        if (!pixels || !width || !height || !fbo_) return D3DERR_INVALIDCALL;
+        if (!pixels || !width || !height || (!direct_ && !fbo_)) return D3DERR_INVALIDCALL;
         std::vector<uint32_t> rows(static_cast<size_t>(width_) * height_);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, TargetFramebuffer());
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
         if (glGetError() != GL_NO_ERROR) return D3DERR_INVALIDCALL;
@@ -623,6 +637,17 @@ public:
         lostChecks_ = std::max(0, lostChecks);
         notReset_ = true;
     }
+
+    PresentInfo GetPresentInfo() override {
+        return {direct_, presenter_.CanPresentRegion(), lastPresentWasRegion_};
+    }
+
+    void KeepOwnBackBuffer(bool on) override {
+        ownBufferForced_ = on;
+        if (ChooseTarget()) pictureLost_ = true;
+    }
+
+    void AllowRegionPresents(bool on) override { presenter_.AllowRegions(on); }
 
 private:
     struct LightSlot {
@@ -689,54 +714,142 @@ private:
         fbo_ = colorBuffer_ = depthBuffer_ = 0;
     }
 
-    // The back buffer (RGBA8) with its depth buffer, window or full screen, swap interval.
+    // The framebuffer frames are drawn into: the window's own at 1:1, else ours.
+    GLuint TargetFramebuffer() const { return direct_ ? 0 : fbo_; }
+
+    // The window's buffer may have a depth buffer the device was not asked for: unused then.
+    bool HasDepthBuffer() const { return direct_ ? depthFormat_ != D3DFMT_UNKNOWN : depthBuffer_ != 0; }
+
+    // Whether the window's buffer has the depth and stencil bits the device was asked for.
+    void ReadWindowBufferDepth() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        auto bits = [](GLenum attachment, GLenum size) {
+            GLint type = GL_NONE, value = 0;
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                                  &type);
+            if (type != GL_NONE) glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, size, &value);
+            return value;
+        };
+        windowDepthBits_ = bits(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE);
+        windowStencilBits_ = bits(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+
+    // Frames go straight into the window's buffer when the picture is shown 1:1, the
+    // present keeps that buffer (a skipped or partly drawn frame relies on it) and it has the
+    // depth buffer asked for; otherwise into our own buffer, which the present scales into
+    // the window. True when the target changed: its picture must then be drawn whole.
+    bool ChooseTarget() {
+        int drawableW = 0, drawableH = 0;
+        SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+        int depthWanted = 0;
+        if (depthFormat_ != D3DFMT_UNKNOWN)
+            depthWanted = depthFormat_ == D3DFMT_D16 || depthFormat_ == D3DFMT_D15S1 ? 16 : 24;
+        const bool depthFits =
+            windowDepthBits_ >= depthWanted && (!HasStencil(depthFormat_) || windowStencilBits_ >= 8);
+        const bool direct = !ownBufferForced_ && drawableW == width_ && drawableH == height_ &&
+                            presenter_.KeepsBackBuffer() && depthFits;
+        if (direct == direct_ && (direct || fbo_)) return false;
+        // Without our buffer the frames stay in the window's, shown unscaled; it is tried
+        // again at the next reset.
+        if (!direct && !fbo_ && (ownBufferFailed_ || !MakeOwnBackBuffer())) {
+            ownBufferFailed_ = true;
+            if (direct_) return false;
+        }
+        direct_ = direct || !fbo_;
+        if (direct && fbo_) DestroyTargets();  // not needed at 1:1
+        return true;
+    }
+
+    // Our back buffer (RGBA8) with its depth buffer at the device's size, cleared.
+    bool MakeOwnBackBuffer() {
+        DestroyTargets();
+        glGenFramebuffers(1, &fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glGenRenderbuffers(1, &colorBuffer_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+        if (depthFormat_ != D3DFMT_UNKNOWN) {
+            glGenRenderbuffers(1, &depthBuffer_);
+            glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
+            bool stencil = HasStencil(depthFormat_);
+            glRenderbufferStorage(GL_RENDERBUFFER, stencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16, width_,
+                                  height_);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                      GL_RENDERBUFFER, depthBuffer_);
+        }
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            std::fprintf(stderr, "GL device: the %dx%d back buffer is incomplete\n", width_, height_);
+            DestroyTargets();
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return false;
+        }
+        ClearWhole();
+        return true;
+    }
+
+    // Black picture, far depth, in the whole target.
+    void ClearWhole() {
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    // A rectangle {left, top, right, bottom} of the back buffer as GL's {x, y from the
+    // bottom, width, height}; false when nothing of it lies inside.
+    bool ToGlRect(const int* ltrb, int* rect) const {
+        const int left = std::clamp(ltrb[0], 0, width_), right = std::clamp(ltrb[2], 0, width_);
+        const int top = std::clamp(ltrb[1], 0, height_), bottom = std::clamp(ltrb[3], 0, height_);
+        if (right <= left || bottom <= top) return false;
+        rect[0] = left;
+        rect[1] = height_ - bottom;
+        rect[2] = right - left;
+        rect[3] = bottom - top;
+        return true;
+    }
+
+    // The back buffer's size and depth buffer, window or full screen, swap interval, and
+    // where frames are drawn.
     bool ApplyPresent(const D3DPRESENT_PARAMETERS& params) {
         int w = params.BackBufferWidth ? static_cast<int>(params.BackBufferWidth) : 640;
         int h = params.BackBufferHeight ? static_cast<int>(params.BackBufferHeight) : 480;
         D3DFORMAT depth = params.EnableAutoDepthStencil ? params.AutoDepthStencilFormat : D3DFMT_UNKNOWN;
-        if (!fbo_ || w != width_ || h != height_ || depth != depthFormat_) {
-            DestroyTargets();
-            glGenFramebuffers(1, &fbo_);
-            glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-            glGenRenderbuffers(1, &colorBuffer_);
-            glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
-            if (depth != D3DFMT_UNKNOWN) {
-                glGenRenderbuffers(1, &depthBuffer_);
-                glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-                bool stencil = HasStencil(depth);
-                glRenderbufferStorage(GL_RENDERBUFFER, stencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16, w, h);
-                glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                          GL_RENDERBUFFER, depthBuffer_);
-            }
-            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-                std::fprintf(stderr, "GL device: the %dx%d back buffer is incomplete\n", w, h);
-                DestroyTargets();
-                return false;
-            }
-            width_ = w;
-            height_ = h;
-            depthFormat_ = depth;
-            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-            glClearDepth(1.0);
-            glClear(GL_COLOR_BUFFER_BIT | (depth != D3DFMT_UNKNOWN ? GL_DEPTH_BUFFER_BIT : 0));
-        }
+        const bool changed = w != width_ || h != height_ || depth != depthFormat_;
+        if (changed) DestroyTargets();
+        ownBufferFailed_ = false;
+        width_ = w;
+        height_ = h;
+        depthFormat_ = depth;
         if (SDL_SetWindowFullscreen(window_, params.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
             std::fprintf(stderr, "GL device: full-screen switch: %s\n", SDL_GetError());
         int interval = 1;
         if (params.Windowed || params.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE) interval = 0;
         SDL_GL_SetSwapInterval(interval);  // a driver without the choice keeps its own
+        presenter_.SetVsync(interval != 0);
+        const bool wasDirect = direct_;
+        if (changed) direct_ = false;
+        ChooseTarget();
+        if (!direct_ && !fbo_) return false;
+        if (direct_ && (!wasDirect || changed)) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            ClearWhole();
+        }
+        pictureLost_ = true;
         return true;
     }
 
     // `program`: a translated vertex shader's, else the fixed-function one.
     void ApplyDrawStates(const VertexLayout& layout, GlStageProgram* program = nullptr) {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
         glViewport(0, 0, width_, height_);
         ApplyScissor();
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        if (renderStates_[D3DRS_ZENABLE] != D3DZB_FALSE && depthBuffer_) {
+        if (renderStates_[D3DRS_ZENABLE] != D3DZB_FALSE && HasDepthBuffer()) {
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(GlCompare(renderStates_[D3DRS_ZFUNC]));
             glDepthMask(renderStates_[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
@@ -919,6 +1032,12 @@ private:
     SDL_GLContext context_;
     std::unique_ptr<GlStageProgram> program_;
     GLuint fbo_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
+    GlPresenter presenter_;
+    bool direct_ = false;          // frames are drawn in the window's own buffer
+    bool ownBufferForced_ = false;  // test knob: always draw in ours
+    bool ownBufferFailed_ = false;  // ours could not be made at this size
+    bool lastPresentWasRegion_ = false;
+    int windowDepthBits_ = 0, windowStencilBits_ = 0;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, whiteTexture_ = 0, sampler_ = 0;
     int width_ = 0, height_ = 0;
     D3DFORMAT depthFormat_ = D3DFMT_UNKNOWN;

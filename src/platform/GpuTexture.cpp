@@ -106,7 +106,7 @@ GpuTexture::~GpuTexture() {
 
 int GpuTexture::LockRect(const GpuRect* rect, void*& bits, int& pitch) {
     bits = nullptr;
-    if (locked_ || !pixels_) return -1;
+    if (locked_ || !RestoreCopy()) return -1;
     GpuRect r = rect ? *rect : GpuRect{0, 0, desc_.width, desc_.height};
     if (r.left < 0 || r.top < 0 || r.right > desc_.width || r.bottom > desc_.height ||
         r.left >= r.right || r.top >= r.bottom) {
@@ -167,6 +167,8 @@ void GpuTexture::Bind(int stage) {
         glTexImage2D(GL_TEXTURE_2D, 0, f.internal, desc_.width, desc_.height, 0, f.format,
                      f.type, pixels_.get());
         dirty_ = false;
+        // GL holds the contents now; a picture that never changes needs no second copy.
+        if (!keepCopy_) pixels_.reset();
         return;
     }
     glBindTexture(GL_TEXTURE_2D, glName_);
@@ -189,7 +191,34 @@ void GpuTexture::BindNone(int stage) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+bool GpuTexture::RestoreCopy() const {
+    if (pixels_) return true;
+    if (glName_ == 0) return false;
+    const size_t size = static_cast<size_t>(pitch_) * static_cast<size_t>(desc_.height);
+    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[size]);
+    if (!copy) {
+        std::fprintf(stderr, "texture %dx%d: out of memory\n", desc_.width, desc_.height);
+        return false;
+    }
+    const GlFormat f = GlFormatOf(desc_.format);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, glName_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glGetTexImage(GL_TEXTURE_2D, 0, f.format, f.type, copy.get());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    pixels_ = std::move(copy);
+    keepCopy_ = true;
+    return true;
+}
+
 void GpuTexture::AbandonGl() {
+    // Without its context the contents cannot be read back: what is left is blank.
+    if (!pixels_ && glName_ != 0) {
+        const size_t size = static_cast<size_t>(pitch_) * static_cast<size_t>(desc_.height);
+        pixels_.reset(new (std::nothrow) uint8_t[size]());
+    }
     glName_ = 0;
     dirty_ = true;
     dirtyRect_ = {0, 0, desc_.width, desc_.height};

@@ -5,7 +5,10 @@
 
 // The texture object behind the engine's Direct3D-style textures. Each texture keeps a CPU
 // copy of its one level in Direct3D's byte order and uploads what a lock changed into an
-// OpenGL texture the next time it is bound. Everything but Bind works without a GL context.
+// OpenGL texture the next time it is bound. Most pictures never change once drawn, so the
+// first upload lets the copy go; a later lock or read takes it back from GL once and keeps
+// it (a texture changed once, such as a text texture, tends to change again). Everything
+// works without a GL context until the first Bind.
 namespace platform {
 
 // Pixel formats, numbered as Direct3D's D3DFORMAT values.
@@ -85,8 +88,9 @@ public:
     // makes a new one from the CPU copy.
     void AbandonGl();
 
-    // The CPU copy, for reading (tests, tools).
-    const uint8_t* Pixels() const { return pixels_.get(); }
+    // The CPU copy, for reading (tests, tools); taken back from GL if the first upload let it
+    // go. Null when it cannot be had.
+    const uint8_t* Pixels() const { return RestoreCopy() ? pixels_.get() : nullptr; }
 
     // A stamp of the contents: unique among all textures made in this process, renewed by
     // every unlock. Equal stamps mean equal contents of the same texture.
@@ -94,10 +98,13 @@ public:
 
 private:
     GpuTexture() = default;
+    // Reads the contents back from GL when the copy was let go. False without memory.
+    bool RestoreCopy() const;
 
     GpuSurfaceDesc desc_;
     int pitch_ = 0;
-    std::unique_ptr<uint8_t[]> pixels_;
+    mutable std::unique_ptr<uint8_t[]> pixels_;
+    mutable bool keepCopy_ = false;  // changed or read after its first upload
     bool locked_ = false;
     GpuRect lockedRect_;
     bool dirty_ = false;

@@ -124,11 +124,15 @@ TEST_F(FrameSkipTest, AChangedItemRedrawsOnlyWhereItWasAndIs) {
     EXPECT_EQ(calls[0], "Scissor 99 19 181 71");
     EXPECT_EQ(calls[1], "Clear 3 ff000000");
     EXPECT_EQ(calls.back(), "Scissor none");
+    // Only that rectangle needs showing.
+    EXPECT_EQ(calls[calls.size() - 2], "Present 99 19 181 71");
     EXPECT_EQ(fake_.Log().draws.size(), draws + 1);
-    // A change of the clear colour or of a state redraws everything.
+    // A change of the clear colour or of a state redraws and presents everything.
     fake_.Log().calls.clear();
     EXPECT_TRUE(Frame(130, 5));
     EXPECT_EQ(fake_.Log().Count("Scissor"), 0);
+    EXPECT_EQ(fake_.Log().Count("Present "), 0);
+    EXPECT_EQ(fake_.Log().Count("Present"), 1);
 }
 
 // A quad whose every vertex alpha is 0 cannot pass the alpha test the draw manager sets, so

@@ -449,6 +449,43 @@ TEST_F(GlDeviceTest, AnUnlockOfAChangedRectangleUploadsIt) {
     device_->SetTexture(0, nullptr);
 }
 
+// A texture's first upload lets its CPU copy go; reading or locking it afterwards brings the
+// same bytes back from GL, in every format.
+TEST_F(GlDeviceTest, AnUploadedTextureGivesItsBytesBackInEveryFormat) {
+    struct Case {
+        const char* name;
+        D3DFORMAT format;
+        std::vector<uint8_t> bytes;  // 2 x 2 texels
+    };
+    const Case kCases[] = {
+        {"A8R8G8B8", D3DFMT_A8R8G8B8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"X8R8G8B8", D3DFMT_X8R8G8B8, {1, 2, 3, 255, 5, 6, 7, 255, 9, 10, 11, 255, 13, 14, 15, 255}},
+        {"R8G8B8", D3DFMT_R8G8B8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"R5G6B5", D3DFMT_R5G6B5, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0}},
+        {"A1R5G5B5", D3DFMT_A1R5G5B5, {0x12, 0x34, 0x56, 0xF8, 0x9A, 0x3C, 0xDE, 0xF0}},
+    };
+    Use2DStates();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<platform::GpuTexture> texture = platform::GpuTexture::Create(2, 2, c.format, 0, 1);
+        ASSERT_TRUE(texture);
+        void* bits = nullptr;
+        int pitch = 0;
+        ASSERT_EQ(texture->LockRect(nullptr, bits, pitch), 0);
+        std::memcpy(bits, c.bytes.data(), c.bytes.size());
+        ASSERT_EQ(texture->UnlockRect(), 0);
+        device_->SetTexture(0, texture.get());
+        ASSERT_EQ(DrawScreenQuad(0, 0, 8, 8, 0xFFFFFFFF), D3D_OK);  // the upload
+        device_->SetTexture(0, nullptr);
+        const uint8_t* back = texture->Pixels();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(back, back + c.bytes.size()), c.bytes);
+        ASSERT_EQ(texture->LockRect(nullptr, bits, pitch), 0);
+        EXPECT_EQ(std::memcmp(bits, c.bytes.data(), c.bytes.size()), 0);
+        EXPECT_EQ(texture->UnlockRect(), 0);
+    }
+}
+
 // The first stage's arguments, modifiers and operations, and every blend factor, read back
 // from the back buffer against the formulas of the fixed-function stage.
 namespace stage0 {
@@ -635,6 +672,78 @@ TEST_F(GlDeviceTest, StageZeroImplementsEveryArgumentModifierAndOperation) {
         EXPECT_NEAR(channel(got, 8), expected(b.want.g), 2) << std::hex << got;
         EXPECT_NEAR(channel(got, 0), expected(b.want.b), 2) << std::hex << got;
     }
+}
+
+// Frames drawn straight into the window's buffer (at 1:1) and into the device's own one
+// (as when the picture is scaled) read back alike: after a present, after presents of
+// nothing new, and after a frame that changed one rectangle and presented only that one,
+// also where the platform can only present whole.
+TEST_F(GlDeviceTest, EveryPresentPathKeepsThePictureAReadBackSees) {
+    auto* present = dynamic_cast<platform::PresentTesting*>(device_.get());
+    ASSERT_NE(present, nullptr);
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    // The offscreen driver draws into a pixel buffer, which every present keeps.
+    if (driver && std::strcmp(driver, "offscreen") == 0) EXPECT_TRUE(present->GetPresentInfo().direct);
+    struct Case {
+        const char* name;
+        bool ownBuffer;
+        bool regions;
+    };
+    const Case kCases[] = {
+        {"window's buffer", false, true},
+        {"window's buffer, whole presents only", false, false},
+        {"own buffer", true, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const bool wasDirect = present->GetPresentInfo().direct;
+        present->KeepOwnBackBuffer(c.ownBuffer);
+        present->AllowRegionPresents(c.regions);
+        const platform::PresentTesting::PresentInfo info = present->GetPresentInfo();
+        if (c.ownBuffer) EXPECT_FALSE(info.direct);
+        if (!c.regions) EXPECT_FALSE(info.regionCapable);
+        // A moved target holds no picture yet: the next frame must be drawn whole.
+        const bool lost = device_->TakePictureLost();
+        if (info.direct != wasDirect) EXPECT_TRUE(lost);
+        ASSERT_EQ(device_->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), D3D_OK);
+        Use2DStates();
+        ASSERT_EQ(DrawScreenQuad(100, 100, 200, 150, 0xFFFF0000), D3D_OK);
+        ASSERT_EQ(device_->PresentRegion(nullptr), D3D_OK);
+        EXPECT_FALSE(present->GetPresentInfo().lastRegion);
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(device_->Present(), D3D_OK);  // nothing drawn in between
+        std::vector<uint32_t> p = Read();
+        ASSERT_EQ(p.size(), 640u * 480u);
+        EXPECT_EQ(p[120 * 640 + 150], 0xFFFF0000u);
+        EXPECT_EQ(p[10 * 640 + 10], 0xFF102030u);
+        EXPECT_EQ(Box(p, 0xFF102030u), (std::vector<int>{100, 100, 200, 150}));
+        // One rectangle redrawn: the clear and the draw reach only inside it.
+        const int rect[] = {180, 90, 400, 300};
+        ASSERT_EQ(device_->SetScissorRect(rect), D3D_OK);
+        ASSERT_EQ(device_->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000080, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(DrawScreenQuad(300, 200, 320, 220, 0xFF00FF00), D3D_OK);
+        ASSERT_EQ(device_->PresentRegion(rect), D3D_OK);
+        ASSERT_EQ(device_->SetScissorRect(nullptr), D3D_OK);
+        EXPECT_EQ(present->GetPresentInfo().lastRegion, info.direct && info.regionCapable);
+        p = Read();
+        ASSERT_EQ(p.size(), 640u * 480u);
+        EXPECT_EQ(p[120 * 640 + 150], 0xFFFF0000u);  // outside: the first picture
+        EXPECT_EQ(p[120 * 640 + 190], 0xFF000080u);  // inside: cleared again
+        EXPECT_EQ(p[210 * 640 + 310], 0xFF00FF00u);
+        EXPECT_EQ(p[400 * 640 + 500], 0xFF102030u);
+    }
+}
+
+// A region with nothing of it inside the back buffer presents the whole picture.
+TEST_F(GlDeviceTest, ARegionOutsideTheBackBufferPresentsWhole) {
+    auto* present = dynamic_cast<platform::PresentTesting*>(device_.get());
+    ASSERT_NE(present, nullptr);
+    ASSERT_EQ(device_->Clear(D3DCLEAR_TARGET, 0xFF405060, 1.0f, 0), D3D_OK);
+    const int outside[] = {700, 500, 800, 600};
+    ASSERT_EQ(device_->PresentRegion(outside), D3D_OK);
+    EXPECT_FALSE(present->GetPresentInfo().lastRegion);
+    std::vector<uint32_t> p = Read();
+    ASSERT_EQ(p.size(), 640u * 480u);
+    EXPECT_EQ(p[479 * 640 + 639], 0xFF405060u);
 }
 
 TEST_F(GlDeviceTest, ADeviceOutlivingItsWindowLetsGoWithoutTouchingIt) {

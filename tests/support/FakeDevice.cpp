@@ -120,6 +120,12 @@ public:
         log_->calls.push_back("Present");
         return D3D_OK;
     }
+    HRESULT PresentRegion(const int* r) override {
+        if (!r) return Present();
+        log_->calls.push_back("Present " + std::to_string(r[0]) + " " + std::to_string(r[1]) + " " +
+                              std::to_string(r[2]) + " " + std::to_string(r[3]));
+        return D3D_OK;
+    }
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& matrix) override {
         log_->calls.push_back("SetTransform " + std::to_string(type));
         log_->transforms[type] = matrix;

@@ -1,0 +1,186 @@
+#include "platform/GlPresenter.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// The few EGL values used here; the EGL headers are not included, as on X11 they bring in
+// Xlib's macros.
+constexpr int kEglDraw = 0x3059;
+constexpr int kEglExtensions = 0x3055;
+constexpr int kEglConfigId = 0x3028;
+constexpr int kEglSurfaceType = 0x3033;
+constexpr int kEglSwapBehavior = 0x3093;
+constexpr int kEglBufferPreserved = 0x3094;
+constexpr int kEglNone = 0x3038;
+constexpr int kEglWindowBit = 0x0004;
+constexpr int kEglSwapBehaviorPreservedBit = 0x0400;
+constexpr int kGlxExtensions = 3;
+
+using EglGetCurrentContextFn = void* (*)();
+using EglGetCurrentDisplayFn = void* (*)();
+using EglGetCurrentSurfaceFn = void* (*)(int);
+using EglQueryStringFn = const char* (*)(void*, int);
+using EglQuerySurfaceFn = unsigned (*)(void*, void*, int, int*);
+using EglSurfaceAttribFn = unsigned (*)(void*, void*, int, int);
+using EglChooseConfigFn = unsigned (*)(void*, const int*, void**, int, int*);
+using EglGetConfigAttribFn = unsigned (*)(void*, void*, int, int*);
+using EglGetProcAddressFn = void* (*)(const char*);
+using EglSwapWithDamageFn = unsigned (*)(void*, void*, const int*, int);
+using GlxGetCurrentContextFn = void* (*)();
+using GlxGetCurrentDisplayFn = void* (*)();
+using GlxGetCurrentDrawableFn = unsigned long (*)();
+using GlxQueryExtensionsStringFn = const char* (*)(void*, int);
+using GlxGetProcAddressFn = void* (*)(const unsigned char*);
+using GlxCopySubBufferFn = void (*)(void*, unsigned long, int, int, int, int);
+using XDefaultScreenFn = int (*)(void*);
+
+// An entry point of a library the process has already loaded (SDL loaded the window
+// system's); null when the library or the name is not there. Nothing new is loaded.
+void* LoadedSymbol(const char* const* libraries, const char* name) {
+    for (const char* const* library = libraries; *library; ++library) {
+        void* handle = dlopen(*library, RTLD_LAZY | RTLD_NOLOAD);
+        if (!handle) continue;
+        void* symbol = dlsym(handle, name);
+        dlclose(handle);  // still loaded: SDL holds it
+        if (symbol) return symbol;
+    }
+    return nullptr;
+}
+
+const char* const kEglLibraries[] = {"libEGL.so.1", "libEGL.so", nullptr};
+const char* const kGlxLibraries[] = {"libGL.so.1", "libGLX.so.0", "libGL.so", nullptr};
+const char* const kX11Libraries[] = {"libX11.so.6", "libX11.so", nullptr};
+
+bool HasExtension(const char* list, const char* name) {
+    if (!list) return false;
+    const size_t length = std::strlen(name);
+    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name)) {
+        const bool starts = at == list || at[-1] == ' ';
+        const bool ends = at[length] == '\0' || at[length] == ' ';
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void GlPresenter::Detect(SDL_Window* window) {
+    window_ = window;
+    kind_ = Kind::kSwap;
+    display_ = currentDrawable_ = copySubBuffer_ = swapWithDamage_ = nullptr;
+
+    auto eglContext = reinterpret_cast<EglGetCurrentContextFn>(LoadedSymbol(kEglLibraries, "eglGetCurrentContext"));
+    if (eglContext && eglContext()) {
+        auto getDisplay = reinterpret_cast<EglGetCurrentDisplayFn>(LoadedSymbol(kEglLibraries, "eglGetCurrentDisplay"));
+        auto getSurface = reinterpret_cast<EglGetCurrentSurfaceFn>(LoadedSymbol(kEglLibraries, "eglGetCurrentSurface"));
+        auto queryString = reinterpret_cast<EglQueryStringFn>(LoadedSymbol(kEglLibraries, "eglQueryString"));
+        auto querySurface = reinterpret_cast<EglQuerySurfaceFn>(LoadedSymbol(kEglLibraries, "eglQuerySurface"));
+        auto surfaceAttrib = reinterpret_cast<EglSurfaceAttribFn>(LoadedSymbol(kEglLibraries, "eglSurfaceAttrib"));
+        auto chooseConfig = reinterpret_cast<EglChooseConfigFn>(LoadedSymbol(kEglLibraries, "eglChooseConfig"));
+        auto configAttrib = reinterpret_cast<EglGetConfigAttribFn>(LoadedSymbol(kEglLibraries, "eglGetConfigAttrib"));
+        auto procAddress = reinterpret_cast<EglGetProcAddressFn>(LoadedSymbol(kEglLibraries, "eglGetProcAddress"));
+        if (!getDisplay || !getSurface || !queryString || !querySurface || !surfaceAttrib || !chooseConfig ||
+            !configAttrib || !procAddress)
+            return;
+        void* display = getDisplay();
+        void* surface = getSurface(kEglDraw);
+        if (!display || !surface) return;
+        display_ = display;
+        currentDrawable_ = reinterpret_cast<void*>(getSurface);
+        // A surface whose configuration cannot make windows is a pixel buffer: a swap has no
+        // effect on it. A window surface keeps its buffer when it is asked to and can.
+        int configId = 0, surfaceType = 0;
+        querySurface(display, surface, kEglConfigId, &configId);
+        const int attributes[] = {kEglConfigId, configId, kEglNone};
+        void* config = nullptr;
+        int found = 0;
+        if (chooseConfig(display, attributes, &config, 1, &found) && found == 1)
+            configAttrib(display, config, kEglSurfaceType, &surfaceType);
+        bool keeps = surfaceType != 0 && !(surfaceType & kEglWindowBit);
+        if (!keeps && (surfaceType & kEglSwapBehaviorPreservedBit)) {
+            surfaceAttrib(display, surface, kEglSwapBehavior, kEglBufferPreserved);
+            int behaviour = 0;
+            keeps = querySurface(display, surface, kEglSwapBehavior, &behaviour) && behaviour == kEglBufferPreserved;
+        }
+        const char* extensions = queryString(display, kEglExtensions);
+        if (HasExtension(extensions, "EGL_KHR_swap_buffers_with_damage"))
+            swapWithDamage_ = procAddress("eglSwapBuffersWithDamageKHR");
+        else if (HasExtension(extensions, "EGL_EXT_swap_buffers_with_damage"))
+            swapWithDamage_ = procAddress("eglSwapBuffersWithDamageEXT");
+        if (keeps) kind_ = Kind::kPreserved;
+        return;
+    }
+
+    auto glxContext = reinterpret_cast<GlxGetCurrentContextFn>(LoadedSymbol(kGlxLibraries, "glXGetCurrentContext"));
+    if (glxContext && glxContext()) {
+        auto getDisplay = reinterpret_cast<GlxGetCurrentDisplayFn>(LoadedSymbol(kGlxLibraries, "glXGetCurrentDisplay"));
+        auto getDrawable =
+            reinterpret_cast<GlxGetCurrentDrawableFn>(LoadedSymbol(kGlxLibraries, "glXGetCurrentDrawable"));
+        auto queryExtensions =
+            reinterpret_cast<GlxQueryExtensionsStringFn>(LoadedSymbol(kGlxLibraries, "glXQueryExtensionsString"));
+        auto clientString =
+            reinterpret_cast<GlxQueryExtensionsStringFn>(LoadedSymbol(kGlxLibraries, "glXGetClientString"));
+        auto procAddress = reinterpret_cast<GlxGetProcAddressFn>(LoadedSymbol(kGlxLibraries, "glXGetProcAddressARB"));
+        auto defaultScreen = reinterpret_cast<XDefaultScreenFn>(LoadedSymbol(kX11Libraries, "XDefaultScreen"));
+        if (!getDisplay || !getDrawable || !procAddress) return;
+        void* display = getDisplay();
+        if (!display || !getDrawable()) return;
+        const char* extensions = nullptr;
+        if (queryExtensions && defaultScreen)
+            extensions = queryExtensions(display, defaultScreen(display));
+        else if (clientString)
+            extensions = clientString(display, kGlxExtensions);
+        if (!HasExtension(extensions, "GLX_MESA_copy_sub_buffer")) return;
+        copySubBuffer_ = procAddress(reinterpret_cast<const unsigned char*>("glXCopySubBufferMESA"));
+        if (!copySubBuffer_) return;
+        display_ = display;
+        currentDrawable_ = reinterpret_cast<void*>(getDrawable);
+        kind_ = Kind::kCopySubBuffer;
+    }
+}
+
+bool GlPresenter::KeepsBackBuffer() const {
+    switch (kind_) {
+        case Kind::kCopySubBuffer: return !vsync_;
+        case Kind::kPreserved: return true;
+        case Kind::kSwap: return false;
+    }
+    return false;
+}
+
+bool GlPresenter::CanPresentRegion() const {
+    if (!regionsAllowed_) return false;
+    switch (kind_) {
+        case Kind::kCopySubBuffer: return !vsync_;
+        case Kind::kPreserved: return swapWithDamage_ != nullptr;
+        case Kind::kSwap: return false;
+    }
+    return false;
+}
+
+bool GlPresenter::Present(const int* rect, int drawableWidth, int drawableHeight) {
+    const bool region = rect && CanPresentRegion();
+    if (kind_ == Kind::kCopySubBuffer && !vsync_) {
+        // Copied, not swapped: the back buffer keeps the picture. Copying implies a flush.
+        auto drawable = reinterpret_cast<GlxGetCurrentDrawableFn>(currentDrawable_)();
+        auto copy = reinterpret_cast<GlxCopySubBufferFn>(copySubBuffer_);
+        if (region)
+            copy(display_, drawable, rect[0], rect[1], rect[2], rect[3]);
+        else
+            copy(display_, drawable, 0, 0, drawableWidth, drawableHeight);
+        return region || !rect;
+    }
+    if (region && kind_ == Kind::kPreserved) {
+        void* surface = reinterpret_cast<EglGetCurrentSurfaceFn>(currentDrawable_)(kEglDraw);
+        if (surface && reinterpret_cast<EglSwapWithDamageFn>(swapWithDamage_)(display_, surface, rect, 1)) return true;
+    }
+    SDL_GL_SwapWindow(window_);
+    return !rect;
+}
+
+}  // namespace platform
