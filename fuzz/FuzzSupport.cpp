@@ -86,7 +86,8 @@ void OnProfTick(int) {
         g_ticks = 0;
         return;
     }
-    if (++g_ticks < kTicksPerFrame) return;
+    g_ticks = g_ticks + 1;
+    if (g_ticks < kTicksPerFrame) return;
     g_ticks = 0;
     NovelFileMgrInfo* files = GetCurNovelFileMgrInfo();
     NovelFileContext* top = files ? files->GetTopFile() : nullptr;

@@ -1,7 +1,7 @@
 // fuzz_seeds OUTDIR: writes the starting corpus of every fuzz target into OUTDIR/<target>/,
 // made by the engine's and the data tool's own writers (archives, code files, saves,
-// "cfg.cfg", the LZSS codec, Ogg encoding) and by small writers here for the formats the
-// project only reads.
+// "cfg.cfg", the LZSS codec, Ogg encoding), the shared picture writers and small writers
+// here for the other formats the project only reads.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -27,6 +27,7 @@
 #include "support/TempDir.h"
 #include "tsuzuri-tool/ArchiveWriter.h"
 #include "tsuzuri-tool/Assembler.h"
+#include "writers/PictureWriter.h"
 
 namespace {
 
@@ -56,9 +57,6 @@ void Le16(Bytes& b, uint32_t v) {
 void Le32(Bytes& b, uint32_t v) {
     Le16(b, v & 0xFFFF);
     Le16(b, v >> 16);
-}
-void Be32(Bytes& b, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
 }
 void Tag(Bytes& b, const char* t) { b.insert(b.end(), t, t + 4); }
 
@@ -186,45 +184,6 @@ void WriteSaves(const TempDir& dir) {
 
 // --- pictures ---
 
-uint32_t Crc(const Bytes& b, size_t from) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = from; i < b.size(); ++i) {
-        c ^= b[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return ~c;
-}
-
-void Chunk(Bytes& png, const char* type, const Bytes& body) {
-    Be32(png, uint32_t(body.size()));
-    Bytes typed;
-    Tag(typed, type);
-    typed.insert(typed.end(), body.begin(), body.end());
-    png.insert(png.end(), typed.begin(), typed.end());
-    Be32(png, Crc(typed, 0));
-}
-
-// A zlib stream of stored blocks.
-Bytes Stored(const Bytes& raw) {
-    Bytes z = {0x78, 0x01};
-    size_t at = 0;
-    do {
-        const size_t n = std::min<size_t>(raw.size() - at, 65535);
-        z.push_back(at + n == raw.size() ? 1 : 0);
-        Le16(z, uint32_t(n));
-        Le16(z, uint32_t(~n & 0xFFFF));
-        z.insert(z.end(), raw.begin() + at, raw.begin() + at + n);
-        at += n;
-    } while (at < raw.size());
-    uint32_t a = 1, b = 0;
-    for (uint8_t c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    Be32(z, (b << 16) | a);
-    return z;
-}
-
 Bytes Png(uint32_t w, uint32_t h, uint8_t depth, uint8_t colorType, const Bytes& plte, const Bytes& trns) {
     const int channels = colorType == 2 ? 3 : colorType == 6 ? 4 : colorType == 4 ? 2 : 1;
     const size_t rowBytes = (size_t(w) * channels * depth + 7) / 8;
@@ -233,97 +192,15 @@ Bytes Png(uint32_t w, uint32_t h, uint8_t depth, uint8_t colorType, const Bytes&
         raw.push_back(uint8_t(y % 5));  // each filter once
         for (size_t x = 0; x < rowBytes; ++x) raw.push_back(uint8_t(x * 37 + y * 11));
     }
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes ihdr;
-    Be32(ihdr, w);
-    Be32(ihdr, h);
-    ihdr.insert(ihdr.end(), {depth, colorType, 0, 0, 0});
-    Chunk(png, "IHDR", ihdr);
-    if (!plte.empty()) Chunk(png, "PLTE", plte);
-    if (!trns.empty()) Chunk(png, "tRNS", trns);
-    Chunk(png, "IDAT", Stored(raw));
-    Chunk(png, "IEND", {});
-    return png;
-}
-
-Bytes Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, const Bytes& extra, const Bytes& pixels) {
-    Bytes b = {'B', 'M'};
-    const uint32_t off = 14 + 40 + uint32_t(extra.size());
-    Le32(b, off + uint32_t(pixels.size()));
-    Le32(b, 0);
-    Le32(b, off);
-    Le32(b, 40);
-    Le32(b, uint32_t(w));
-    Le32(b, uint32_t(h));
-    Le16(b, 1);
-    Le16(b, bits);
-    Le32(b, compression);
-    Le32(b, uint32_t(pixels.size()));
-    Le32(b, 2835);
-    Le32(b, 2835);
-    Le32(b, 0);
-    Le32(b, 0);
-    b.insert(b.end(), extra.begin(), extra.end());
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    return b;
+    return writers::PngFile(w, h, depth, colorType, raw, plte, trns);
 }
 
 Bytes Dds(uint32_t w, uint32_t h, uint32_t pfFlags, uint32_t fourCc, uint32_t bits, uint32_t r, uint32_t g,
           uint32_t b, uint32_t a, size_t dataBytes) {
-    Bytes d = {'D', 'D', 'S', ' '};
-    Le32(d, 124);
-    Le32(d, 0x1007);
-    Le32(d, h);
-    Le32(d, w);
-    for (int i = 0; i < 14; ++i) Le32(d, 0);
-    Le32(d, 32);
-    Le32(d, pfFlags);
-    Le32(d, fourCc);
-    Le32(d, bits);
-    Le32(d, r);
-    Le32(d, g);
-    Le32(d, b);
-    Le32(d, a);
-    for (int i = 0; i < 5; ++i) Le32(d, 0);
+    Bytes d = writers::DdsHeader(w, h, pfFlags, fourCc, bits, r, g, b, a);
     for (size_t i = 0; i < dataBytes; ++i) d.push_back(uint8_t(i * 29));
     return d;
 }
-
-// Two small baseline JPEGs made by hand: 16 x 8 gray and 16 x 8 colour.
-const uint8_t kGrayJpeg[] = {
-    0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01,
-    0x00, 0x01, 0x00, 0x00, 0xFF, 0xDB, 0x00, 0x43, 0x00, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x08,
-    0x00, 0x10, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xC4, 0x00, 0x15, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x0B, 0xFF, 0xC4, 0x00,
-    0x14, 0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x31, 0xEA, 0x58,
-    0x3F, 0xFF, 0xD9,
-};
-const uint8_t kColorJpeg[] = {
-    0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01,
-    0x00, 0x01, 0x00, 0x00, 0xFF, 0xDB, 0x00, 0x43, 0x00, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF, 0xDB, 0x00, 0x43, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF, 0xC0,
-    0x00, 0x11, 0x08, 0x00, 0x08, 0x00, 0x10, 0x03, 0x01, 0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11,
-    0x01, 0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x09, 0xFF, 0xC4, 0x00, 0x14, 0x10, 0x01, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xC4, 0x00,
-    0x16, 0x01, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x0B, 0x09, 0x0A, 0xFF, 0xC4, 0x00, 0x14, 0x11, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xDA, 0x00, 0x0C, 0x03,
-    0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00, 0x17, 0xD2, 0x9D, 0xBF, 0x81, 0x0E, 0x55,
-    0x01, 0xAF, 0xBF, 0xFF, 0xD9,
-};
 
 void WritePictures() {
     Put("image_png", "rgba", Png(3, 2, 8, 6, {}, {}));
@@ -331,14 +208,14 @@ void WritePictures() {
     Put("image_png", "gray1", Png(9, 3, 1, 0, {}, {}));
     Put("image_png", "palette", Png(4, 2, 2, 3, {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9}, {0, 128}));
     Put("image_png", "grayalpha", Png(2, 3, 8, 4, {}, {}));
-    Put("image_jpeg", "gray", Bytes(kGrayJpeg, kGrayJpeg + sizeof kGrayJpeg));
-    Put("image_jpeg", "colour", Bytes(kColorJpeg, kColorJpeg + sizeof kColorJpeg));
-    Put("image_bmp", "rgb24", Bmp(2, 2, 24, 0, {}, Bytes(16, 0x40)));
-    Put("image_bmp", "bgra32_topdown", Bmp(2, -2, 32, 0, {}, Bytes(16, 0x80)));
-    Put("image_bmp", "pal8", Bmp(3, 1, 8, 0, Bytes(8, 0x7F), Bytes(4, 1)));
-    Put("image_bmp", "pal4", Bmp(3, 2, 4, 0, Bytes(64, 0x33), Bytes(8, 0x12)));
-    Put("image_bmp", "pal1", Bmp(9, 2, 1, 0, Bytes(8, 0xEE), Bytes(8, 0xA5)));
-    Put("image_bmp", "rgb565", Bmp(2, 2, 16, 3, {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}, Bytes(8, 0x5A)));
+    Put("image_jpeg", "gray", writers::GrayJpeg16x8());
+    Put("image_jpeg", "colour", writers::ColorJpeg16x8());
+    Put("image_bmp", "rgb24", writers::BmpFile(2, 2, 24, 0, {}, Bytes(16, 0x40)));
+    Put("image_bmp", "bgra32_topdown", writers::BmpFile(2, -2, 32, 0, {}, Bytes(16, 0x80)));
+    Put("image_bmp", "pal8", writers::BmpFile(3, 1, 8, 0, Bytes(8, 0x7F), Bytes(4, 1)));
+    Put("image_bmp", "pal4", writers::BmpFile(3, 2, 4, 0, Bytes(64, 0x33), Bytes(8, 0x12)));
+    Put("image_bmp", "pal1", writers::BmpFile(9, 2, 1, 0, Bytes(8, 0xEE), Bytes(8, 0xA5)));
+    Put("image_bmp", "rgb565", writers::BmpFile(2, 2, 16, 3, {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}, Bytes(8, 0x5A)));
     Put("image_dds", "dxt1", Dds(8, 8, 4, 0x31545844, 0, 0, 0, 0, 0, 4 * 8));
     Put("image_dds", "dxt3", Dds(4, 4, 4, 0x33545844, 0, 0, 0, 0, 0, 16));
     Put("image_dds", "dxt5", Dds(4, 8, 4, 0x35545844, 0, 0, 0, 0, 0, 32));
@@ -577,6 +454,26 @@ b:      charload 0, "c.png"
         textclr
         fileret
         end
+)"));
+    // The file calls itself once; the called copy shows a picture choice under the
+    // pointer, and its branch returns from the file while the picture's program still runs.
+    Put("story_script", "picture_choice_return", Assembled(R"(.host story
+        allow 3
+        cmp var[0], 0
+        jnz shown
+        mov var[0], 1
+        filecall "t.bin"
+        line "back", "n"
+        setresult 7
+        end
+shown:  choices
+        choicepic pick, 0, 0, 640, 480, normal, normal, chosen, chosen, 0, 0
+        setresult 4
+        end
+pick:   fileret
+        end
+normal: .word 2, 5, 1, 3, 4, normal
+chosen: .word 2, 6, 3, 9, 0, 2, 7, 5, 1, 0
 )"));
 }
 

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "gamestate/SaveSet.h"
 #include "graphics/AlphaRamp.h"
+#include "script/NovelFileMgrInfo.h"
 #include "script/ScriptMachine.h"
 
 namespace {
@@ -29,6 +31,32 @@ AVGChoiceImage::AVGChoiceImage(Task* creator) : AVGChoiceItem(creator) {}
 
 AVGChoiceImage::~AVGChoiceImage() = default;
 
+void AVGChoiceImage::SetMachine(ScriptMachine* m) {
+    machine = m;
+    file = nullptr;
+    fileDepth = 0;
+    fileFollowed = false;
+    NovelFileMgrInfo* files = m ? GetCurNovelFileMgrInfo() : nullptr;
+    if (!files) return;
+    for (size_t i = 0; i < files->FileCount(); ++i) {
+        NovelFileContext* f = files->GetFile(i);
+        if (f && &f->GetMachine() == m) {
+            machine = nullptr;
+            file = f;
+            fileDepth = i;
+            fileFollowed = true;
+            return;
+        }
+    }
+}
+
+ScriptMachine* AVGChoiceImage::CurrentMachine() const {
+    if (!fileFollowed) return machine;
+    NovelFileMgrInfo* files = GetCurNovelFileMgrInfo();
+    NovelFileContext* f = files ? files->GetFile(fileDepth) : nullptr;
+    return f && f == file ? &f->GetMachine() : nullptr;
+}
+
 void AVGChoiceImage::SetPrograms(uint32_t normal, uint32_t hover, uint32_t chosen, uint32_t notChosen) {
     programs[0] = normal / 4;
     programs[1] = hover / 4;
@@ -51,9 +79,10 @@ bool AVGChoiceImage::Fetch(const uint32_t* code, uint32_t words, uint32_t& word)
 
 int32_t AVGChoiceImage::RunProgram() {
     if (wait > 0 && --wait > 0) return 0;
-    if (!machine) return 0;
-    const uint32_t words = machine->CodeWords();
-    const uint32_t* code = machine->CodePtr(0);
+    ScriptMachine* m = CurrentMachine();
+    if (!m) return 0;
+    const uint32_t words = m->CodeWords();
+    const uint32_t* code = m->CodePtr(0);
     int32_t result = 0;
     if (!code) return result;
     // Offsets come from the script and from saves: a program that leaves the code stops
@@ -127,12 +156,13 @@ void AVGChoiceImage::StateShow() { StepProgram(); }
 
 void AVGChoiceImage::StateWait() { StepProgram(); }
 
+// A file that has gone can no longer give the result that ends the choice: it ends now.
 void AVGChoiceImage::StateNotTaken() {
-    if (StepProgram() == 1) EndItem();
+    if (FileGone() || StepProgram() == 1) EndItem();
 }
 
 void AVGChoiceImage::StateTaken() {
-    if (StepProgram() == 1) EndItem();
+    if (FileGone() || StepProgram() == 1) EndItem();
 }
 
 void AVGChoiceImage::Draw() {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "story/AVGChoiceItem.h"
 
+class NovelFileContext;
 class ScriptMachine;
 
 // Program numbers of a graphic choice.
@@ -37,6 +39,11 @@ inline constexpr uint32_t kChoiceProgramWordsPerFrame = 4096;
 // program, phase 3 the not-chosen one and phase 5 the chosen one; states 2 and 4 step the
 // program every frame, states 3 and 5 too and end the item on a result of 1, and state 6
 // (hidden) holds the program still. It draws nothing until its program sets a sheet.
+//
+// The programs belong to the file that showed the choice; a taken or not-taken choice goes
+// on while the story runs, and the story may return from that file. So the image finds its
+// file on the story's file stack every frame: once the file has left the stack the program
+// runs no more, and a taken or not-taken choice ends.
 class AVGChoiceImage : public AVGChoiceItem {
 public:
     // Phase 2; sheet -1, cut 0, alpha 0, step 0; no machine.
@@ -68,8 +75,13 @@ public:
     // RunProgram, then the alpha steps, held to 0 to 255.0 (a clamp stops the step).
     // Returns the run's result.
     int32_t StepProgram();
-    // The machine whose code image holds the programs (null: none).
-    void SetMachine(ScriptMachine* m) { machine = m; }
+    // The machine whose code image holds the programs (null: none). The machine of a file
+    // on the current story's file stack is followed through the stack (see above); any
+    // other machine is used as it stands, and its owner keeps it alive.
+    void SetMachine(ScriptMachine* m);
+    // The machine to run on now: the followed file's while that file is still on the
+    // stack at its place, else the machine set; null when there is none.
+    ScriptMachine* CurrentMachine() const;
     void SetDrawOffset(int32_t x, int32_t y) {
         drawOffsetX = x;
         drawOffsetY = y;
@@ -86,8 +98,15 @@ public:
     Fixed16 alpha = 0;
     Fixed16 alphaStep = 0;
     int32_t drawOffsetX = 0, drawOffsetY = 0;
+    // The followed file and its place on the stack; the pointer is only compared with the
+    // stack's entry at that place, never read through.
+    const NovelFileContext* file = nullptr;
+    size_t fileDepth = 0;
+    bool fileFollowed = false;
 
 private:
+    // True when the image follows a file of the stack and that file has gone.
+    bool FileGone() const { return fileFollowed && !CurrentMachine(); }
     // The next program word into `word`; false at the end of the code.
     bool Fetch(const uint32_t* code, uint32_t words, uint32_t& word);
 };

@@ -9,63 +9,15 @@
 #include "platform/ImageLoader.h"
 #include "platform/DeviceTesting.h"
 #include "support/JpegFixture.h"
+#include "writers/PictureWriter.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// --- a small PNG writer: stored deflate blocks, CRC and Adler sums by hand ---
-
-uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
-    crc = ~crc;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-void PutBe32(Bytes& out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
-}
-
-void PutLe16(Bytes& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutLe32(Bytes& out, uint32_t v) {
-    PutLe16(out, v & 0xFFFF);
-    PutLe16(out, v >> 16);
-}
-
-void Chunk(Bytes& png, const char* type, const Bytes& data) {
-    PutBe32(png, static_cast<uint32_t>(data.size()));
-    Bytes body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    png.insert(png.end(), body.begin(), body.end());
-    PutBe32(png, Crc32(body.data(), body.size()));
-}
-
-Bytes Zlib(const Bytes& raw) {
-    Bytes z = {0x78, 0x01};
-    size_t pos = 0;
-    do {
-        const size_t n = std::min<size_t>(raw.size() - pos, 65535);
-        z.push_back(pos + n == raw.size() ? 1 : 0);
-        PutLe16(z, static_cast<uint32_t>(n));
-        PutLe16(z, static_cast<uint32_t>(~n & 0xFFFF));
-        z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + n);
-        pos += n;
-    } while (pos < raw.size());
-    uint32_t a = 1, b = 0;
-    for (uint8_t c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    PutBe32(z, (b << 16) | a);
-    return z;
-}
+using writers::BmpFile;
+using writers::DdsHeader;
+using writers::PutLe32;
 
 struct PngSpec {
     uint32_t width = 1;
@@ -78,64 +30,7 @@ struct PngSpec {
 };
 
 Bytes MakePng(const PngSpec& s) {
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes ihdr;
-    PutBe32(ihdr, s.width);
-    PutBe32(ihdr, s.height);
-    ihdr.insert(ihdr.end(), {s.depth, s.colorType, 0, 0, 0});
-    Chunk(png, "IHDR", ihdr);
-    if (!s.plte.empty()) Chunk(png, "PLTE", s.plte);
-    if (!s.trns.empty()) Chunk(png, "tRNS", s.trns);
-    Chunk(png, "IDAT", Zlib(s.rows));
-    Chunk(png, "IEND", {});
-    return png;
-}
-
-// --- BMP and DDS writers ---
-
-// A bitmap with a 40-byte header; `extra` (masks, palette) follows the header.
-Bytes MakeBmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
-              const Bytes& extra, const Bytes& pixels, uint32_t colorsUsed = 0) {
-    Bytes b = {'B', 'M'};
-    const uint32_t off = 14 + 40 + static_cast<uint32_t>(extra.size());
-    PutLe32(b, off + static_cast<uint32_t>(pixels.size()));
-    PutLe32(b, 0);
-    PutLe32(b, off);
-    PutLe32(b, 40);
-    PutLe32(b, static_cast<uint32_t>(width));
-    PutLe32(b, static_cast<uint32_t>(height));
-    PutLe16(b, 1);
-    PutLe16(b, bits);
-    PutLe32(b, compression);
-    PutLe32(b, static_cast<uint32_t>(pixels.size()));
-    PutLe32(b, 2835);
-    PutLe32(b, 2835);
-    PutLe32(b, colorsUsed);
-    PutLe32(b, 0);
-    b.insert(b.end(), extra.begin(), extra.end());
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    return b;
-}
-
-Bytes DdsHeader(uint32_t width, uint32_t height, uint32_t pfFlags, uint32_t fourCc,
-                uint32_t bits = 0, uint32_t r = 0, uint32_t g = 0, uint32_t b = 0,
-                uint32_t a = 0) {
-    Bytes d = {'D', 'D', 'S', ' '};
-    PutLe32(d, 124);
-    PutLe32(d, 0x1007);
-    PutLe32(d, height);
-    PutLe32(d, width);
-    for (int i = 0; i < 3 + 11; ++i) PutLe32(d, 0);  // pitch, depth, mips, reserved
-    PutLe32(d, 32);
-    PutLe32(d, pfFlags);
-    PutLe32(d, fourCc);
-    PutLe32(d, bits);
-    PutLe32(d, r);
-    PutLe32(d, g);
-    PutLe32(d, b);
-    PutLe32(d, a);
-    for (int i = 0; i < 5; ++i) PutLe32(d, 0);  // caps 1-4, reserved
-    return d;
+    return writers::PngFile(s.width, s.height, s.depth, s.colorType, s.rows, s.plte, s.trns);
 }
 
 constexpr uint32_t kDxt1 = 0x31545844, kDxt3 = 0x33545844, kDxt5 = 0x35545844;
@@ -161,40 +56,8 @@ int Decode(const Bytes& file, platform::DecodedImage& out) {
                                            nullptr);
 }
 
-const uint8_t kGrayJpeg[] = {
-    0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01,
-    0x00, 0x01, 0x00, 0x00, 0xFF, 0xDB, 0x00, 0x43, 0x00, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x08,
-    0x00, 0x10, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xC4, 0x00, 0x15, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x0B, 0xFF, 0xC4, 0x00,
-    0x14, 0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x31, 0xEA, 0x58,
-    0x3F, 0xFF, 0xD9,
-};
-const uint8_t kColorJpeg[] = {
-    0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01,
-    0x00, 0x01, 0x00, 0x00, 0xFF, 0xDB, 0x00, 0x43, 0x00, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF, 0xDB, 0x00, 0x43, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF, 0xC0,
-    0x00, 0x11, 0x08, 0x00, 0x08, 0x00, 0x10, 0x03, 0x01, 0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11,
-    0x01, 0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x09, 0xFF, 0xC4, 0x00, 0x14, 0x10, 0x01, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xC4, 0x00,
-    0x16, 0x01, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x0B, 0x09, 0x0A, 0xFF, 0xC4, 0x00, 0x14, 0x11, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xDA, 0x00, 0x0C, 0x03,
-    0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00, 0x17, 0xD2, 0x9D, 0xBF, 0x81, 0x0E, 0x55,
-    0x01, 0xAF, 0xBF, 0xFF, 0xD9,
-};
+const Bytes kGrayJpeg = writers::GrayJpeg16x8();
+const Bytes kColorJpeg = writers::ColorJpeg16x8();
 
 struct DecodeCase {
     const char* name;
@@ -242,20 +105,20 @@ std::vector<DecodeCase> DecodeCases() {
     }
     // 2 x 2, bottom-up, rows padded from 6 to 8 bytes.
     cases.push_back({"bmp 24-bit bottom-up",
-                     MakeBmp(2, 2, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}),
+                     BmpFile(2, 2, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}),
                      2, 2, {7, 8, 9, 255, 10, 11, 12, 255, 1, 2, 3, 255, 4, 5, 6, 255}});
     cases.push_back({"bmp 8-bit palette top-down",
-                     MakeBmp(3, -1, 8, 0, {10, 20, 30, 0, 40, 50, 60, 0}, {1, 0, 1, 0}, 2), 3, 1,
+                     BmpFile(3, -1, 8, 0, {10, 20, 30, 0, 40, 50, 60, 0}, {1, 0, 1, 0}, 2), 3, 1,
                      {40, 50, 60, 255, 10, 20, 30, 255, 40, 50, 60, 255}});
     cases.push_back({"bmp 32-bit ignores the fourth byte",
-                     MakeBmp(1, 1, 32, 0, {}, {1, 2, 3, 4}), 1, 1, {1, 2, 3, 255}});
+                     BmpFile(1, 1, 32, 0, {}, {1, 2, 3, 4}), 1, 1, {1, 2, 3, 255}});
     {
         Bytes masks;
         for (uint32_t m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) PutLe32(masks, m);
         cases.push_back({"bmp 32-bit bitfields with alpha",
-                         MakeBmp(1, 1, 32, 6, masks, {1, 2, 3, 4}), 1, 1, {1, 2, 3, 4}});
+                         BmpFile(1, 1, 32, 6, masks, {1, 2, 3, 4}), 1, 1, {1, 2, 3, 4}});
     }
-    cases.push_back({"bmp 16-bit 555", MakeBmp(1, 1, 16, 0, {}, {0x1F, 0x7C, 0, 0}), 1, 1,
+    cases.push_back({"bmp 16-bit 555", BmpFile(1, 1, 16, 0, {}, {0x1F, 0x7C, 0, 0}), 1, 1,
                      {255, 0, 255, 255}});
     cases.push_back({"dds a8r8g8b8",
                      Concat(DdsHeader(2, 1, 0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000),
@@ -315,18 +178,17 @@ TEST(ImageLoader, DecodesEachFormatToItsExactPixels) {
 TEST(ImageLoader, DecodesJpegBlocks) {
     struct Case {
         const char* name;
-        const uint8_t* data;
-        size_t size;
+        const Bytes& file;
         Bytes left, right;
     };
     const Case cases[] = {
-        {"gray", kGrayJpeg, sizeof kGrayJpeg, {50, 50, 50, 255}, {200, 200, 200, 255}},
-        {"colour", kColorJpeg, sizeof kColorJpeg, {0, 0, 255, 255}, {255, 0, 0, 255}},
+        {"gray", kGrayJpeg, {50, 50, 50, 255}, {200, 200, 200, 255}},
+        {"colour", kColorJpeg, {0, 0, 255, 255}, {255, 0, 0, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::DecodedImage img;
-        ASSERT_EQ(Decode(Bytes(c.data, c.data + c.size), img), 0);
+        ASSERT_EQ(Decode(c.file, img), 0);
         ASSERT_EQ(img.width, 16);
         ASSERT_EQ(img.height, 8);
         for (int y : {0, 7}) {
@@ -407,8 +269,8 @@ TEST(ImageLoader, InfoReportsSizeAndFileFormat) {
     };
     const Case cases[] = {
         {"png", MakePng(s), 3, 2, platform::kImagePng},
-        {"jpeg", Bytes(kGrayJpeg, kGrayJpeg + sizeof kGrayJpeg), 16, 8, platform::kImageJpg},
-        {"bmp", MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0}), 1, 1, platform::kImageBmp},
+        {"jpeg", kGrayJpeg, 16, 8, platform::kImageJpg},
+        {"bmp", BmpFile(1, 1, 24, 0, {}, {1, 2, 3, 0}), 1, 1, platform::kImageBmp},
         {"dds", Concat(DdsHeader(5, 6, 4, kDxt1), Bytes(32)), 5, 6, platform::kImageDds},
     };
     for (const Case& c : cases) {
@@ -437,7 +299,7 @@ TEST(ImageLoader, RefusesCorruptTruncatedAndOversizedPictures) {
     shortData.rows.resize(7);  // one row of two
     PngSpec huge = good;
     huge.width = 16385;
-    const Bytes jpeg(kGrayJpeg, kGrayJpeg + sizeof kGrayJpeg);
+    const Bytes jpeg = kGrayJpeg;
     Bytes jpegCorrupt = jpeg;
     for (size_t i = 20; i < 60; ++i) jpegCorrupt[i] = 0xFF;
 
@@ -458,7 +320,12 @@ TEST(ImageLoader, RefusesCorruptTruncatedAndOversizedPictures) {
     Bytes jpegArith = jpeg;
     for (size_t i = 0; i + 1 < jpegArith.size(); ++i)
         if (jpegArith[i] == 0xFF && jpegArith[i + 1] == 0xC0) jpegArith[i + 1] = 0xC9;
-    for (const Bytes* claim : {&pngClaim, static_cast<const Bytes*>(&jpegClaim), static_cast<const Bytes*>(&jpegArith)}) {
+    // Run-length bitmaps are not read at all, so one claiming the largest picture over a
+    // few runs is refused as well.
+    const Bytes rle8Claim = BmpFile(16384, 16384, 8, 1, Bytes(8), {0, 0, 0, 1});
+    const Bytes rle4Claim = BmpFile(16384, 16384, 4, 2, Bytes(8), {0, 0, 0, 1});
+    const Bytes* const claims[] = {&pngClaim, &jpegClaim, &jpegArith, &rle8Claim, &rle4Claim};
+    for (const Bytes* claim : claims) {
         platform::ImageInfo info;
         EXPECT_EQ(platform::GetImageInfoFromMemory(claim->data(), static_cast<int>(claim->size()), info),
                   platform::kImageInvalidData);
@@ -468,7 +335,7 @@ TEST(ImageLoader, RefusesCorruptTruncatedAndOversizedPictures) {
     Bytes pngHugeChunk(png.begin(), png.begin() + 33);
     pngHugeChunk.insert(pngHugeChunk.end(), {0x73, 0x2F, 0x09, 0x9A, 'z', 'T', 'X', 't', 0, 0, 0, 0});
 
-    const Bytes bmp24 = MakeBmp(2, 2, 24, 0, {}, Bytes(16, 9));
+    const Bytes bmp24 = BmpFile(2, 2, 24, 0, {}, Bytes(16, 9));
     const Bytes dxt1 = Concat(DdsHeader(8, 8, 4, kDxt1), Bytes(4 * 8));
 
     struct Case {
@@ -490,10 +357,12 @@ TEST(ImageLoader, RefusesCorruptTruncatedAndOversizedPictures) {
         {"jpeg cut in half", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
         {"jpeg with overwritten tables", jpegCorrupt},
         {"bmp pixels cut short", Bytes(bmp24.begin(), bmp24.end() - 1)},
-        {"bmp 16385 high", MakeBmp(1, 16385, 24, 0, {}, Bytes(16385 * 4))},
-        {"bmp zero wide", MakeBmp(0, 1, 24, 0, {}, Bytes(4))},
-        {"bmp run-length", MakeBmp(1, 1, 8, 1, Bytes(8), Bytes(4))},
-        {"bmp 7 bits", MakeBmp(1, 1, 7, 0, {}, Bytes(4))},
+        {"bmp 16385 high", BmpFile(1, 16385, 24, 0, {}, Bytes(16385 * 4))},
+        {"bmp zero wide", BmpFile(0, 1, 24, 0, {}, Bytes(4))},
+        {"bmp run-length", BmpFile(1, 1, 8, 1, Bytes(8), Bytes(4))},
+        {"bmp run-length claiming 16384 x 16384", rle8Claim},
+        {"bmp 4-bit run-length claiming 16384 x 16384", rle4Claim},
+        {"bmp 7 bits", BmpFile(1, 1, 7, 0, {}, Bytes(4))},
         {"dds blocks cut short", Bytes(dxt1.begin(), dxt1.end() - 1)},
         {"dds unknown code", Concat(DdsHeader(4, 4, 4, 0x30545844), Bytes(16))},
         {"dds bad header size", [] {
@@ -552,7 +421,7 @@ TEST(ImageLoader, ConvertsToEachTextureFormat) {
 }
 
 TEST(ImageLoader, PlacesThePictureTopLeftOnALargerOrSmallerSurface) {
-    const Bytes file = MakeBmp(3, -1, 24, 0, {}, {1, 1, 1, 2, 2, 2, 3, 3, 3, 0, 0, 0});
+    const Bytes file = BmpFile(3, -1, 24, 0, {}, {1, 1, 1, 2, 2, 2, 3, 3, 3, 0, 0, 0});
     {
         SCOPED_TRACE("power-of-two surface: the extra column and row are transparent black");
         std::unique_ptr<platform::GpuTexture> tex;
@@ -583,7 +452,7 @@ TEST(ImageLoader, PlacesThePictureTopLeftOnALargerOrSmallerSurface) {
     }
     {
         SCOPED_TRACE("loading into an existing surface clears what the picture leaves");
-        const Bytes blue = MakeBmp(1, 1, 24, 0, {}, {0xF8, 0, 0, 0});
+        const Bytes blue = BmpFile(1, 1, 24, 0, {}, {0xF8, 0, 0, 0});
         auto surface = platform::GpuTexture::Create(2, 2, platform::kGpuX1R5G5B5, 0, 2);
         void* bits = nullptr;
         int pitch = 0;

@@ -185,6 +185,46 @@ chosen: .word 3, 2, 0, 5, 1, 0
     EXPECT_EQ(window->Mode(), MSGWIN_TEXT) << "the branch's line waits";
 }
 
+TEST_F(ChoiceWindowTest, AGraphicChoiceWhoseFileReturnsEndsWithoutRunningOn) {
+    // The picture choice lives in a called file, and its branch returns from that file
+    // while the taken picture's program still runs: the program's code has gone with it.
+    WriteStory("main.bin", R"(
+        allow 3
+        filecall "sub.bin"
+        readset 2
+        line "back", "n"
+        setresult 7
+        end
+)");
+    WriteStory("sub.bin", R"(
+        allow 3
+        choices
+        choicepic pick, 300, 200, 100, 50, normal, normal, chosen, chosen, 0, 0
+        setresult 4
+        end
+pick:   readset 1
+        fileret
+        end
+normal: .word 2, 5, 1, 3, 4, normal
+chosen: .word 2, 6, 3, 9, 0, 2, 7, 5, 1, 0
+)");
+    Open("main.bin");
+    Frames(3);
+    ASSERT_EQ(window->Mode(), MSGWIN_CHOICE);
+    ASSERT_EQ(GetCurNovelFileMgrInfo()->FileCount(), 2u);
+    EXPECT_EQ(Items(), 1);
+    MoveTo(350, 225);
+    Frame();
+    ClickFrame();
+    Frames(3);
+    EXPECT_EQ(GetCurNovelFileMgrInfo()->FileCount(), 1u);
+    EXPECT_EQ(Branches(), "110");
+    EXPECT_EQ(Items(), 0) << "the picture ended with its file, before its wait was over";
+    Frames(10);  // past the end of the wait, where the program would read its code again
+    EXPECT_EQ(window->Mode(), MSGWIN_TEXT) << "the caller's line waits";
+    Close();
+}
+
 // A map grid of 4 x 2 cells: row 0 codes 0, 3, 5, 0; row 1 codes 5, 0, 0, 9.
 std::vector<uint8_t> MapFile() {
     std::vector<uint8_t> f(16);
