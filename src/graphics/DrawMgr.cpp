@@ -92,8 +92,8 @@ void DrawMgr::PrepareFrame() {
 
 namespace {
 
-// Fills `map` when the quad shows an axis-aligned part of `texture` 1:1, within its
-// surface (nothing wraps around); leaves it empty otherwise.
+// Fills `map` when the quad shows an axis-aligned part of `texture` 1:1, reaching at most
+// a texel past its edges (as a half-texel offset does); leaves it empty otherwise.
 void MapTexture(const QuadItem& q, const platform::GpuTexture* texture, FrameItem::TextureMap& map) {
     if (!texture) return;
     const float w = static_cast<float>(texture->Desc().width);
@@ -106,7 +106,7 @@ void MapTexture(const QuadItem& q, const platform::GpuTexture* texture, FrameIte
     constexpr float kTolerance = 1.0f / 64;
     float x0 = first.x, x1 = first.x, y0 = first.y, y1 = first.y;
     for (const ScreenVertex& v : q.vertices) {
-        if (!(v.u >= 0 && v.u <= 1 && v.v >= 0 && v.v <= 1)) return;
+        if (!(v.u >= -1 / w && v.u <= 1 + 1 / w && v.v >= -1 / h && v.v <= 1 + 1 / h)) return;
         if (!(std::fabs(v.x - v.u * w - originX) <= kTolerance) ||
             !(std::fabs(v.y - v.v * h - originY) <= kTolerance)) {
             return;
@@ -126,6 +126,18 @@ void MapTexture(const QuadItem& q, const platform::GpuTexture* texture, FrameIte
         corners |= 1 << ((v.x == x1 ? 1 : 0) + (v.y == y1 ? 2 : 0));
     }
     if (corners != 0xF) return;
+    // A pixel samples around its centre, which lies inside the quad; half a texel from the
+    // texture's edge nothing reaches past it.
+    constexpr float kEdge = 0.5f - 1.0f / 4096;
+    float u0 = first.u, u1 = first.u, v0 = first.v, v1 = first.v;
+    for (const ScreenVertex& v : q.vertices) {
+        u0 = std::min(u0, v.u);
+        u1 = std::max(u1, v.u);
+        v0 = std::min(v0, v.v);
+        v1 = std::max(v1, v.v);
+    }
+    map.wrapsX = !(u0 * w >= kEdge && u1 * w <= w - kEdge);
+    map.wrapsY = !(v0 * h >= kEdge && v1 * h <= h - kEdge);
     map.texture = texture;
     map.stamp = texture->ContentStamp();
     map.originX = originX;

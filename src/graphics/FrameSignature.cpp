@@ -41,7 +41,8 @@ bool FrameSignature::TextureDamage(const FrameItem& now, const FrameItem& was, F
     const FrameItem::TextureMap& a = now.map;
     const FrameItem::TextureMap& b = was.map;
     if (!a.texture || a.texture != b.texture || a.shape != b.shape || a.originX != b.originX ||
-        a.originY != b.originY || std::memcmp(&now.rect, &was.rect, sizeof now.rect) != 0 ||
+        a.originY != b.originY || a.wrapsX != b.wrapsX || a.wrapsY != b.wrapsY ||
+        std::memcmp(&now.rect, &was.rect, sizeof now.rect) != 0 ||
         now.rect.right < now.rect.left || now.rect.bottom < now.rect.top) {
         return false;
     }
@@ -51,9 +52,13 @@ bool FrameSignature::TextureDamage(const FrameItem& now, const FrameItem& was, F
         damage = {0, 0, 0, 0};
         return true;
     }
-    // Filtering at the edges may wrap around to the other side of the texture.
+    // Filtering at the edges may wrap around to the other side of the texture, and the item
+    // may reach a texel past them.
     const platform::GpuSurfaceDesc& desc = a.texture->Desc();
-    if (t.left <= 0 || t.top <= 0 || t.right >= desc.width || t.bottom >= desc.height) return false;
+    if ((a.wrapsX && (t.left < 2 || t.right > desc.width - 2)) ||
+        (a.wrapsY && (t.top < 2 || t.bottom > desc.height - 2))) {
+        return false;
+    }
     const double left = std::floor(t.left + static_cast<double>(a.originX)) - 1;
     const double top = std::floor(t.top + static_cast<double>(a.originY)) - 1;
     const double right = std::ceil(t.right + static_cast<double>(a.originX)) + 1;

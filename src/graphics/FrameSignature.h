@@ -30,6 +30,9 @@ struct FrameItem {
         uint64_t stamp = 0;
         uint64_t shape = 0;  // the item's fingerprint without the texture's contents
         float originX = 0, originY = 0;
+        // Filtering may reach past the texture's left or right (top or bottom) edge and wrap
+        // to the other side.
+        bool wrapsX = true, wrapsY = true;
     } map;
 };
 

@@ -172,6 +172,26 @@ bool GpuTexture::ChangedSince(uint64_t stamp, GpuRect& changed) const {
     return false;
 }
 
+void GpuTexture::NarrowChangesSince(uint64_t stamp, const GpuRect& changed) {
+    if (stamp == stamp_ || locked_) return;
+    int count = 0;
+    while (count < changeCount_ &&
+           changes_[(changeNext_ - count - 1 + kChangesKept) % kChangesKept].before != stamp) {
+        ++count;
+    }
+    if (count == changeCount_) return;  // not among the last few
+    ++count;
+    changeCount_ -= count;
+    changeNext_ = (changeNext_ - count + kChangesKept) % kChangesKept;
+    if (changed.left >= changed.right || changed.top >= changed.bottom) {
+        stamp_ = stamp;
+        return;
+    }
+    changes_[changeNext_] = {stamp, changed};
+    changeNext_ = (changeNext_ + 1) % kChangesKept;
+    ++changeCount_;
+}
+
 void GpuTexture::Bind(int stage) {
     glActiveTexture(GL_TEXTURE0 + stage);
     const GlFormat f = GlFormatOf(desc_.format);

@@ -98,6 +98,10 @@ public:
     // The rectangle written since the contents had `stamp` (empty when they still have it).
     // False when that is not known: `stamp` is not among this texture's last few stamps.
     bool ChangedSince(uint64_t stamp, GpuRect& changed) const;
+    // Records that the unlocks since the contents had `stamp` changed, all told, only
+    // `changed` (empty: nothing, and the contents have that stamp again). The caller knows
+    // it by comparing. Nothing happens when `stamp` is not among the last few.
+    void NarrowChangesSince(uint64_t stamp, const GpuRect& changed);
 
 private:
     GpuTexture() = default;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -193,6 +194,15 @@ TEST_F(FrameSkipTest, AWrittenTextTextureRedrawsOnlyTheTexelsWritten) {
     ASSERT_FALSE(calls.empty());
     EXPECT_NE(First(calls), whole);
     EXPECT_EQ(First(calls).rfind("Scissor ", 0), 0u) << First(calls);
+    // The same text set again changes no pixel: nothing to draw. One more glyph: only it.
+    GetDrawMgr().SetLabelText(0, label_, "A", 255, 255, 255, 0, 0, 0);
+    EXPECT_TRUE(TextFrame(100, 20).empty());
+    GetDrawMgr().SetLabelText(0, label_, "AB", 255, 255, 255, 0, 0, 0);
+    const std::string typedB = First(TextFrame(100, 20));
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(typedB.c_str(), "Scissor %d %d %d %d", &left, &top, &right, &bottom), 4) << typedB;
+    EXPECT_LT(right - left, 64) << typedB;
+    EXPECT_LT(bottom - top, 24) << typedB;
     struct Case {
         const char* name;
         std::function<void()> write;
@@ -200,7 +210,7 @@ TEST_F(FrameSkipTest, AWrittenTextTextureRedrawsOnlyTheTexelsWritten) {
     };
     const Case cases[] = {
         {"texels at the edge, which filtering may wrap",
-         [&] { FillTextureRect(sheetTexture, 0, 5, 2, 2, 9, 9, 9, 9); }, 100, 20, 1},
+         [&] { FillTextureRect(sheetTexture, 1, 5, 2, 2, 9, 9, 9, 9); }, 100, 20, 1},
         {"more writes than are kept",
          [&] {
              for (int i = 0; i < 40; ++i) FillTextureRect(sheetTexture, 30, 5, 1, 1, i, i, i, i);
@@ -355,8 +365,14 @@ TEST(FrameSkipGlTest, ATypedLabelRedrawnInPartLooksAsRedrawnWhole) {
     const int sheetTexture = GetDrawMgr().SheetTexture(0);
     const platform::GpuTexture* texture = GetTextureSurface(sheetTexture);
     ASSERT_NE(texture, nullptr);
-    for (const float origin : {100.0f, 60.5f}) {
+    // Where the label is, and the shift of its texture coordinates in texels (a half-texel
+    // shift is how the story window draws its text).
+    const struct {
+        float origin, shift;
+    } placements[] = {{100, 0}, {60.5f, 0}, {64, 0.5f}};
+    for (const auto& [origin, shift] : placements) {
         SCOPED_TRACE(origin);
+        SCOPED_TRACE(shift);
         auto frame = [&] {
             PrepareRenderers();
             int index = 0;
@@ -366,7 +382,13 @@ TEST(FrameSkipGlTest, ATypedLabelRedrawnInPartLooksAsRedrawnWhole) {
             const float h = static_cast<float>(texture->Desc().height) / 4;
             for (int i = 0; i < 4; ++i) {
                 const float u = static_cast<float>(i & 1), v = static_cast<float>(i >> 1);
-                q->vertices[i] = {origin + u * w, origin / 2 + v * h, 0.5f, 1.0f, 0xFFFFFFFFu, u / 2, v / 4};
+                q->vertices[i] = {origin + u * w,
+                                  origin / 2 + v * h,
+                                  0.5f,
+                                  1.0f,
+                                  0xFFFFFFFFu,
+                                  u / 2 + shift / texture->Desc().width,
+                                  v / 4 + shift / texture->Desc().height};
             }
             q->sheet = 0;
             q->blendMode = BLEND_ALPHA;
@@ -387,6 +409,8 @@ TEST(FrameSkipGlTest, ATypedLabelRedrawnInPartLooksAsRedrawnWhole) {
             [&] { GetDrawMgr().SetLabelText(0, label, "A", 255, 255, 255, 0, 0, 0); },
             [&] { GetDrawMgr().SetLabelText(0, label, "AB", 255, 255, 255, 0, 0, 0); },
             [&] { FillTextureRect(sheetTexture, 40, 7, 3, 5, 255, 0, 0, 255); },
+            [&] { FillTextureRect(sheetTexture, 0, 0, 3, 2, 255, 255, 0, 255); },
+            [&] { FillTextureRect(sheetTexture, 255, 1, 1, 127, 0, 255, 255, 255); },
             [&] {
                 FillTextureRect(sheetTexture, 90, 3, 1, 1, 0, 255, 0, 128);
                 FillTextureRect(sheetTexture, 120, 30, 6, 2, 0, 0, 255, 255);
