@@ -149,6 +149,12 @@ FrameChange CompareFrame(GraphicsDeviceState& g, int r, int g8, int b) {
             const FrameItem& a = now.Items()[i];
             const FrameItem& was = g.last.Items()[i];
             if (a.hash == was.hash && std::memcmp(&a.rect, &was.rect, sizeof a.rect) == 0) continue;
+            // A text label that only had glyphs written: where they went.
+            FrameRect written;
+            if (FrameSignature::TextureDamage(a, was, written)) {
+                if (written.right > written.left && written.bottom > written.top) add(written);
+                continue;
+            }
             if (a.rect.right > a.rect.left && a.rect.bottom > a.rect.top) add(a.rect);
             if (was.rect.right > was.rect.left && was.rect.bottom > was.rect.top) add(was.rect);
         }

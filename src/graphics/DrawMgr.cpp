@@ -90,6 +90,62 @@ void DrawMgr::PrepareFrame() {
     for (DrawList& list : lists_) list.Reset();
 }
 
+namespace {
+
+// Fills `map` when the quad shows an axis-aligned part of `texture` 1:1, reaching at most
+// a texel past its edges (as a half-texel offset does); leaves it empty otherwise.
+void MapTexture(const QuadItem& q, const platform::GpuTexture* texture, FrameItem::TextureMap& map) {
+    if (!texture) return;
+    const float w = static_cast<float>(texture->Desc().width);
+    const float h = static_cast<float>(texture->Desc().height);
+    const ScreenVertex& first = q.vertices[0];
+    // Where texel (0, 0) lands, from the first vertex; every vertex must agree with it.
+    const float originX = first.x - first.u * w;
+    const float originY = first.y - first.v * h;
+    if (!std::isfinite(originX) || !std::isfinite(originY)) return;
+    constexpr float kTolerance = 1.0f / 64;
+    float x0 = first.x, x1 = first.x, y0 = first.y, y1 = first.y;
+    for (const ScreenVertex& v : q.vertices) {
+        if (!(v.u >= -1 / w && v.u <= 1 + 1 / w && v.v >= -1 / h && v.v <= 1 + 1 / h)) return;
+        if (!(std::fabs(v.x - v.u * w - originX) <= kTolerance) ||
+            !(std::fabs(v.y - v.v * h - originY) <= kTolerance)) {
+            return;
+        }
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    // An axis-aligned rectangle: every corner on its edges (a triangle-strip order or any
+    // other, as long as the four vertices are the four corners).
+    int corners = 0;
+    for (const ScreenVertex& v : q.vertices) {
+        const bool onX = v.x == x0 || v.x == x1;
+        const bool onY = v.y == y0 || v.y == y1;
+        if (!onX || !onY) return;
+        corners |= 1 << ((v.x == x1 ? 1 : 0) + (v.y == y1 ? 2 : 0));
+    }
+    if (corners != 0xF) return;
+    // A pixel samples around its centre, which lies inside the quad; half a texel from the
+    // texture's edge nothing reaches past it.
+    constexpr float kEdge = 0.5f - 1.0f / 4096;
+    float u0 = first.u, u1 = first.u, v0 = first.v, v1 = first.v;
+    for (const ScreenVertex& v : q.vertices) {
+        u0 = std::min(u0, v.u);
+        u1 = std::max(u1, v.u);
+        v0 = std::min(v0, v.v);
+        v1 = std::max(v1, v.v);
+    }
+    map.wrapsX = !(u0 * w >= kEdge && u1 * w <= w - kEdge);
+    map.wrapsY = !(v0 * h >= kEdge && v1 * h <= h - kEdge);
+    map.texture = texture;
+    map.stamp = texture->ContentStamp();
+    map.originX = originX;
+    map.originY = originY;
+}
+
+}  // namespace
+
 bool DrawMgr::SignFrame(FrameSignature& signature) const {
     auto addSheetTexture = [&](FrameSignature& item, int sheet) {
         const Sheet* s = SheetAt(sheet);
@@ -118,6 +174,7 @@ bool DrawMgr::SignFrame(FrameSignature& signature) const {
              at = fromSmallest ? list.At(at).prev : list.At(at).next) {
             const DrawList::Entry& e = list.At(at);
             FrameSignature item;
+            FrameItem::TextureMap map;
             item.AddValue(e.kind);
             // Where the item can draw; a pixel of margin for filtering and rounding.
             FrameRect rect{0, 0, 0, 0};
@@ -128,6 +185,7 @@ bool DrawMgr::SignFrame(FrameSignature& signature) const {
                         const QuadItem& q = quads_[e.poolIndex];
                         item.Add(q.vertices, sizeof q.vertices);
                         item.AddValue(q.blendMode);
+                        map.shape = item.Value();
                         addSheetTexture(item, q.sheet);
                         float x0 = q.vertices[0].x, x1 = x0, y0 = q.vertices[0].y, y1 = y0;
                         for (const ScreenVertex& v : q.vertices) {
@@ -143,6 +201,8 @@ bool DrawMgr::SignFrame(FrameSignature& signature) const {
                         }
                         rect = {static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
                                 static_cast<int>(std::ceil(x1)) + 1, static_cast<int>(std::ceil(y1)) + 1};
+                        const Sheet* s = SheetAt(q.sheet);
+                        if (s && s->textTexture >= 0) MapTexture(q, GetTextureSurface(s->textTexture), map);
                         break;
                     }
                     case ITEM_CUT_SPRITE: {
@@ -165,7 +225,10 @@ bool DrawMgr::SignFrame(FrameSignature& signature) const {
                         return false;  // the 3D items read models, lights and animations
                 }
             }  // else the entry draws nothing
-            signature.AddItem(item.Value(), rect);
+            if (map.texture)
+                signature.AddItem(item.Value(), rect, map);
+            else
+                signature.AddItem(item.Value(), rect);
         }
     }
     return true;
@@ -191,6 +254,9 @@ void DrawMgr::Draw() {
     drain(lists_[DRAWLIST_OPAQUE], true);
     SetRenderState(D3DRS_ZWRITEENABLE, 0);  // the depth test stays on
     drain(lists_[DRAWLIST_BLEND], false);
+    // No texture stays bound: the next frame starts from the same states whatever the last
+    // item drew with, so a text label typing as the topmost item changes only itself.
+    ClearTextureStage(0);
 }
 
 Sheet* DrawMgr::SheetAt(int sheet) { return sheet >= 0 && sheet < kSheetCount ? &sheets_[sheet] : nullptr; }

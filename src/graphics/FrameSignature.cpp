@@ -3,6 +3,10 @@
 #include "platform/Device3D.h"
 #include "platform/GpuTexture.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 uint64_t FrameSignature::Mix(uint64_t h, const void* data, size_t size) {
     // FNV-1a, 64-bit.
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -25,7 +29,46 @@ void FrameSignature::Reset() {
 
 void FrameSignature::AddItem(uint64_t itemHash, const FrameRect& rect) {
     hash_ = Mix(hash_, &itemHash, sizeof itemHash);
-    items_.push_back({itemHash, rect});
+    items_.push_back({itemHash, rect, {}});
+}
+
+void FrameSignature::AddItem(uint64_t itemHash, const FrameRect& rect, const FrameItem::TextureMap& map) {
+    hash_ = Mix(hash_, &itemHash, sizeof itemHash);
+    items_.push_back({itemHash, rect, map});
+}
+
+bool FrameSignature::TextureDamage(const FrameItem& now, const FrameItem& was, FrameRect& damage) {
+    const FrameItem::TextureMap& a = now.map;
+    const FrameItem::TextureMap& b = was.map;
+    if (!a.texture || a.texture != b.texture || a.shape != b.shape || a.originX != b.originX ||
+        a.originY != b.originY || a.wrapsX != b.wrapsX || a.wrapsY != b.wrapsY ||
+        std::memcmp(&now.rect, &was.rect, sizeof now.rect) != 0 ||
+        now.rect.right < now.rect.left || now.rect.bottom < now.rect.top) {
+        return false;
+    }
+    platform::GpuRect t;
+    if (!a.texture->ChangedSince(b.stamp, t)) return false;
+    if (t.left >= t.right || t.top >= t.bottom) {
+        damage = {0, 0, 0, 0};
+        return true;
+    }
+    // Filtering at the edges may wrap around to the other side of the texture, and the item
+    // may reach a texel past them.
+    const platform::GpuSurfaceDesc& desc = a.texture->Desc();
+    if ((a.wrapsX && (t.left < 2 || t.right > desc.width - 2)) ||
+        (a.wrapsY && (t.top < 2 || t.bottom > desc.height - 2))) {
+        return false;
+    }
+    const double left = std::floor(t.left + static_cast<double>(a.originX)) - 1;
+    const double top = std::floor(t.top + static_cast<double>(a.originY)) - 1;
+    const double right = std::ceil(t.right + static_cast<double>(a.originX)) + 1;
+    const double bottom = std::ceil(t.bottom + static_cast<double>(a.originY)) + 1;
+    const FrameRect& r = now.rect;
+    damage = {static_cast<int>(std::clamp<double>(left, r.left, r.right)),
+              static_cast<int>(std::clamp<double>(top, r.top, r.bottom)),
+              static_cast<int>(std::clamp<double>(right, r.left, r.right)),
+              static_cast<int>(std::clamp<double>(bottom, r.top, r.bottom))};
+    return true;
 }
 
 void FrameSignature::AddTexture(const platform::GpuTexture* texture) {

@@ -1,11 +1,13 @@
 #include "graphics/TextLabel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
 #include "graphics/GlyphText.h"
 #include "graphics/Texture.h"
+#include "platform/GpuTexture.h"
 
 namespace {
 
@@ -66,13 +68,22 @@ void TextLabelSet::SetText(int index, const char* text, int r, int g, int b, int
                            int strikeout) {
     TextLabel* label = labels_.Get(index);
     if (!label) return;
+    // A typed line sets its whole text again for every character: keep the box as it was,
+    // so that afterwards the texture records only the pixels that really changed.
+    platform::GpuTexture* surface = GetTextureSurface(texture_);
+    const uint64_t stampBefore = surface ? surface->ContentStamp() : 0;
+    const platform::GpuRect box = BoxInTexture(*label);
+    const bool kept = surface && KeepBox(*surface, box);
     ClearBox(texture_, std::min(width_, textureWidth_), std::min(height_, textureHeight_), *label);
+    if (text) {
+        DrawTextToTextureNoWrap(texture_, label->originX, label->originY, text, label->w, label->h, r, g, b,
+                                label->fontHeight, label->face.c_str(), italic, underline, strikeout);
+    }
+    if (kept) NarrowToChanges(*surface, stampBefore, box);
     if (!text) {
         label->text.clear();
         return;
     }
-    DrawTextToTextureNoWrap(texture_, label->originX, label->originY, text, label->w, label->h, r, g, b,
-                            label->fontHeight, label->face.c_str(), italic, underline, strikeout);
     label->text = text;
     label->r = static_cast<uint8_t>(r);
     label->g = static_cast<uint8_t>(g);
@@ -80,6 +91,67 @@ void TextLabelSet::SetText(int index, const char* text, int r, int g, int b, int
     label->italic = italic;
     label->underline = underline;
     label->strikeout = strikeout;
+}
+
+platform::GpuRect TextLabelSet::BoxInTexture(const TextLabel& label) const {
+    const long long width = std::min(width_, textureWidth_), height = std::min(height_, textureHeight_);
+    const long long x0 = std::max<long long>(label.x, 0), y0 = std::max<long long>(label.y, 0);
+    const long long x1 = std::min(static_cast<long long>(label.x) + label.w, width);
+    const long long y1 = std::min(static_cast<long long>(label.y) + label.h, height);
+    if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+    return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
+}
+
+bool TextLabelSet::KeepBox(const platform::GpuTexture& surface, const platform::GpuRect& box) {
+    const int bytes = platform::GpuFormatBytes(surface.Desc().format);
+    if (box.right <= box.left || box.bottom <= box.top || bytes <= 0 || box.right > surface.Desc().width ||
+        box.bottom > surface.Desc().height) {
+        return false;
+    }
+    const uint8_t* pixels = surface.Pixels();
+    if (!pixels) return false;
+    const size_t row = static_cast<size_t>(box.right - box.left) * bytes;
+    const size_t size = row * static_cast<size_t>(box.bottom - box.top);
+    if (size > beforeSize_) {
+        before_.reset(new (std::nothrow) uint8_t[size]);
+        beforeSize_ = before_ ? size : 0;
+        if (!before_) return false;
+    }
+    for (int y = box.top; y < box.bottom; ++y) {
+        std::memcpy(before_.get() + static_cast<size_t>(y - box.top) * row,
+                    pixels + static_cast<size_t>(y) * surface.Pitch() + static_cast<size_t>(box.left) * bytes, row);
+    }
+    return true;
+}
+
+void TextLabelSet::NarrowToChanges(platform::GpuTexture& surface, uint64_t stampBefore,
+                                   const platform::GpuRect& box) {
+    platform::GpuRect written;
+    // Only when everything written lies in the kept box (glyphs may reach past it).
+    if (!surface.ChangedSince(stampBefore, written) || written.left >= written.right) return;
+    if (written.left < box.left || written.top < box.top || written.right > box.right ||
+        written.bottom > box.bottom) {
+        return;
+    }
+    const uint8_t* pixels = surface.Pixels();
+    if (!pixels) return;
+    const int bytes = platform::GpuFormatBytes(surface.Desc().format);
+    const size_t row = static_cast<size_t>(box.right - box.left) * bytes;
+    platform::GpuRect changed{box.right, box.bottom, box.left, box.top};
+    for (int y = box.top; y < box.bottom; ++y) {
+        const uint8_t* now = pixels + static_cast<size_t>(y) * surface.Pitch() + static_cast<size_t>(box.left) * bytes;
+        const uint8_t* was = before_.get() + static_cast<size_t>(y - box.top) * row;
+        if (std::memcmp(now, was, row) == 0) continue;
+        size_t first = 0, last = row;
+        while (now[first] == was[first]) ++first;
+        while (now[last - 1] == was[last - 1]) --last;
+        changed.left = std::min(changed.left, box.left + static_cast<int>(first / bytes));
+        changed.right = std::max(changed.right, box.left + static_cast<int>((last - 1) / bytes) + 1);
+        changed.top = std::min(changed.top, y);
+        changed.bottom = std::max(changed.bottom, y + 1);
+    }
+    if (changed.left >= changed.right) changed = {0, 0, 0, 0};
+    surface.NarrowChangesSince(stampBefore, changed);
 }
 
 void TextLabelSet::RedrawAll() {

@@ -3,10 +3,13 @@
 // Text boxes that share one texture: each label owns a rectangle of it, and its text is
 // drawn there only when set or redrawn. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "graphics/HandleTable.h"
+#include "platform/GpuTexture.h"
 
 struct TextLabel {
     int32_t x = 0, y = 0, w = 0, h = 0;  // the box in the texture, clipped at creation
@@ -48,8 +51,15 @@ public:
     int Height() const { return height_; }
 
 private:
+    platform::GpuRect BoxInTexture(const TextLabel& label) const;
+    bool KeepBox(const platform::GpuTexture& surface, const platform::GpuRect& box);
+    void NarrowToChanges(platform::GpuTexture& surface, uint64_t stampBefore, const platform::GpuRect& box);
+
     int texture_ = -1;
     int width_ = 0, height_ = 0;
     int textureWidth_ = 0, textureHeight_ = 0;
     HandleTable<TextLabel> labels_;
+    // The label's box as it was before a new text, to find what the text really changed.
+    std::unique_ptr<uint8_t[]> before_;
+    size_t beforeSize_ = 0;
 };

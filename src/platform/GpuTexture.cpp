@@ -135,6 +135,9 @@ int GpuTexture::UnlockRect(const GpuRect& changed) {
 int GpuTexture::UnlockRect() {
     if (!locked_) return -1;
     locked_ = false;
+    changes_[changeNext_] = {stamp_, lockedRect_};
+    changeNext_ = (changeNext_ + 1) % kChangesKept;
+    changeCount_ = std::min(changeCount_ + 1, kChangesKept);
     stamp_ = NextContentStamp();
     if (dirty_) {
         dirtyRect_.left = std::min(dirtyRect_.left, lockedRect_.left);
@@ -146,6 +149,47 @@ int GpuTexture::UnlockRect() {
         dirty_ = true;
     }
     return 0;
+}
+
+bool GpuTexture::ChangedSince(uint64_t stamp, GpuRect& changed) const {
+    changed = {0, 0, 0, 0};
+    if (stamp == stamp_) return true;
+    bool any = false;
+    for (int n = 1; n <= changeCount_; ++n) {
+        const Change& c = changes_[(changeNext_ - n + kChangesKept) % kChangesKept];
+        if (!any) {
+            changed = c.rect;
+            any = true;
+        } else {
+            changed.left = std::min(changed.left, c.rect.left);
+            changed.top = std::min(changed.top, c.rect.top);
+            changed.right = std::max(changed.right, c.rect.right);
+            changed.bottom = std::max(changed.bottom, c.rect.bottom);
+        }
+        if (c.before == stamp) return true;
+    }
+    changed = {0, 0, desc_.width, desc_.height};
+    return false;
+}
+
+void GpuTexture::NarrowChangesSince(uint64_t stamp, const GpuRect& changed) {
+    if (stamp == stamp_ || locked_) return;
+    int count = 0;
+    while (count < changeCount_ &&
+           changes_[(changeNext_ - count - 1 + kChangesKept) % kChangesKept].before != stamp) {
+        ++count;
+    }
+    if (count == changeCount_) return;  // not among the last few
+    ++count;
+    changeCount_ -= count;
+    changeNext_ = (changeNext_ - count + kChangesKept) % kChangesKept;
+    if (changed.left >= changed.right || changed.top >= changed.bottom) {
+        stamp_ = stamp;
+        return;
+    }
+    changes_[changeNext_] = {stamp, changed};
+    changeNext_ = (changeNext_ + 1) % kChangesKept;
+    ++changeCount_;
 }
 
 void GpuTexture::Bind(int stage) {

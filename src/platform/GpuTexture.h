@@ -95,6 +95,13 @@ public:
     // A stamp of the contents: unique among all textures made in this process, renewed by
     // every unlock. Equal stamps mean equal contents of the same texture.
     uint64_t ContentStamp() const { return stamp_; }
+    // The rectangle written since the contents had `stamp` (empty when they still have it).
+    // False when that is not known: `stamp` is not among this texture's last few stamps.
+    bool ChangedSince(uint64_t stamp, GpuRect& changed) const;
+    // Records that the unlocks since the contents had `stamp` changed, all told, only
+    // `changed` (empty: nothing, and the contents have that stamp again). The caller knows
+    // it by comparing. Nothing happens when `stamp` is not among the last few.
+    void NarrowChangesSince(uint64_t stamp, const GpuRect& changed);
 
 private:
     GpuTexture() = default;
@@ -111,6 +118,15 @@ private:
     GpuRect dirtyRect_;
     unsigned glName_ = 0;
     uint64_t stamp_ = 0;
+    // The last unlocks, oldest first from changeNext_: the stamp before each and what it wrote.
+    struct Change {
+        uint64_t before = 0;
+        GpuRect rect;
+    };
+    static constexpr int kChangesKept = 16;
+    Change changes_[kChangesKept];
+    int changeCount_ = 0;
+    int changeNext_ = 0;
 };
 
 }  // namespace platform

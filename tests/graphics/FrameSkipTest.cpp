@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "graphics/SpriteDrawerFixture.h"
 #include "graphics/Texture.h"
 #include "graphics/TiledPicture.h"
+#include "platform/GpuTexture.h"
 #include "platform/Window.h"
 #include "support/FakeDevice.h"
 #include "support/HiddenWindow.h"
@@ -52,6 +55,33 @@ protected:
         EndFrame();
         return fake_.Log().Count("Present") > presentsBefore;
     }
+
+    // Runs one frame with a quad showing sheet 0's whole text texture from (x, y), drawn
+    // `scale` times its size; returns the frame's calls.
+    std::vector<std::string> TextFrame(float x, float y, float scale = 1) {
+        fake_.Log().calls.clear();
+        const platform::GpuTexture* texture = GetTextureSurface(GetDrawMgr().SheetTexture(0));
+        if (!texture) return {};
+        const float w = static_cast<float>(texture->Desc().width) * scale;
+        const float h = static_cast<float>(texture->Desc().height) * scale;
+        PrepareRenderers();
+        int index = 0;
+        QuadItem* q = GetDrawMgr().AllocQuad(index);
+        if (!q) return {};
+        for (int i = 0; i < 4; ++i) {
+            const float u = static_cast<float>(i & 1), v = static_cast<float>(i >> 1);
+            q->vertices[i] = {x + u * w, y + v * h, 0.5f, 1.0f, 0xFFFFFFFFu, u, v};
+        }
+        q->sheet = 0;
+        q->blendMode = BLEND_ALPHA;
+        GetDrawMgr().SubmitQuad(0, index, 0.5f);
+        if (BeginFrame(0, 0, 0) == 0) {
+            DrawRenderers();
+            EndFrame();
+        }
+        return fake_.Log().calls;
+    }
+    static std::string First(const std::vector<std::string>& calls) { return calls.empty() ? "" : calls[0]; }
 
     FakeDevice fake_;
     draw_fixture::BlockGlyphs glyphs_;
@@ -133,6 +163,77 @@ TEST_F(FrameSkipTest, AChangedItemRedrawsOnlyWhereItWasAndIs) {
     EXPECT_EQ(fake_.Log().Count("Scissor"), 0);
     EXPECT_EQ(fake_.Log().Count("Present "), 0);
     EXPECT_EQ(fake_.Log().Count("Present"), 1);
+}
+
+// A text label drawn 1:1 whose texture only had a few texels written redraws and presents
+// just those texels' neighbourhood; anything else about the item, or a mapping that is not
+// 1:1, redraws the whole item.
+TEST_F(FrameSkipTest, AWrittenTextTextureRedrawsOnlyTheTexelsWritten) {
+    const int sheetTexture = GetDrawMgr().SheetTexture(0);
+    ASSERT_NE(GetTextureSurface(sheetTexture), nullptr);
+    const platform::GpuSurfaceDesc& desc = GetTextureSurface(sheetTexture)->Desc();
+    const std::string whole = "Scissor 99 19 " + std::to_string(std::min(100 + desc.width + 1, 640)) + " " +
+                              std::to_string(std::min(20 + desc.height + 1, 480));
+    TextFrame(100, 20);
+    TextFrame(100, 20);
+    ASSERT_TRUE(TextFrame(100, 20).empty());
+    // Texels 50-53 x 5-8 land on pixels 150-153 x 25-28; a pixel of margin for filtering.
+    FillTextureRect(sheetTexture, 50, 5, 4, 4, 255, 255, 255, 255);
+    std::vector<std::string> calls = TextFrame(100, 20);
+    EXPECT_EQ(First(calls), "Scissor 149 24 155 30");
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "Present 149 24 155 30");
+    // Two writes between frames: their union; skipped frames in between change nothing.
+    FillTextureRect(sheetTexture, 20, 2, 2, 2, 1, 2, 3, 4);
+    FillTextureRect(sheetTexture, 60, 10, 2, 2, 1, 2, 3, 4);
+    EXPECT_EQ(First(TextFrame(100, 20)), "Scissor 119 21 163 33");
+    EXPECT_TRUE(TextFrame(100, 20).empty());
+    // A typed glyph: its box and nothing more.
+    GetDrawMgr().SetLabelText(0, label_, "A", 255, 255, 255, 0, 0, 0);
+    calls = TextFrame(100, 20);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_NE(First(calls), whole);
+    EXPECT_EQ(First(calls).rfind("Scissor ", 0), 0u) << First(calls);
+    // The same text set again changes no pixel: nothing to draw. One more glyph: only it.
+    GetDrawMgr().SetLabelText(0, label_, "A", 255, 255, 255, 0, 0, 0);
+    EXPECT_TRUE(TextFrame(100, 20).empty());
+    GetDrawMgr().SetLabelText(0, label_, "AB", 255, 255, 255, 0, 0, 0);
+    const std::string typedB = First(TextFrame(100, 20));
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(typedB.c_str(), "Scissor %d %d %d %d", &left, &top, &right, &bottom), 4) << typedB;
+    EXPECT_LT(right - left, 64) << typedB;
+    EXPECT_LT(bottom - top, 24) << typedB;
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        float x, y, scale;
+    };
+    const Case cases[] = {
+        {"texels at the edge, which filtering may wrap",
+         [&] { FillTextureRect(sheetTexture, 1, 5, 2, 2, 9, 9, 9, 9); }, 100, 20, 1},
+        {"more writes than are kept",
+         [&] {
+             for (int i = 0; i < 40; ++i) FillTextureRect(sheetTexture, 30, 5, 1, 1, i, i, i, i);
+         },
+         100, 20, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFrame(c.x, c.y, c.scale);
+        ASSERT_TRUE(TextFrame(c.x, c.y, c.scale).empty());
+        c.write();
+        EXPECT_EQ(First(TextFrame(c.x, c.y, c.scale)), whole);
+    }
+    // Drawn twice its size: the mapping is not 1:1, the whole item.
+    TextFrame(100, 20, 2);
+    ASSERT_TRUE(TextFrame(100, 20, 2).empty());
+    FillTextureRect(sheetTexture, 50, 5, 4, 4, 7, 7, 7, 7);
+    const std::string twice = "Scissor 99 19 " + std::to_string(std::min(100 + 2 * desc.width + 1, 640)) + " " +
+                              std::to_string(std::min(20 + 2 * desc.height + 1, 480));
+    EXPECT_EQ(First(TextFrame(100, 20, 2)), twice);
+    // Moved while written: where it was and where it is, whole.
+    FillTextureRect(sheetTexture, 50, 5, 4, 4, 8, 8, 8, 8);
+    EXPECT_EQ(First(TextFrame(100, 20)), twice);
 }
 
 // A quad whose every vertex alpha is 0 cannot pass the alpha test the draw manager sets, so
@@ -245,6 +346,94 @@ TEST(FrameSkipGlTest, APartialRedrawLeavesTheRestOfThePicture) {
     EXPECT_EQ(at(120, 220), 0x0000FFu);  // where the second was
     EXPECT_EQ(at(320, 220), 0x00FF00u);  // where it is
     EXPECT_EQ(at(600, 400), 0x0000FFu);
+    ReleaseGraphicsDevice();
+}
+
+// A text label typing on the OpenGL device, drawn at whole and at fractional positions
+// (where filtering blends neighbouring texels): after each frame that redrew only the texels
+// written, the read-back equals a full redraw of the same frame.
+TEST(FrameSkipGlTest, ATypedLabelRedrawnInPartLooksAsRedrawnWhole) {
+    std::unique_ptr<platform::Window> window = MakeHiddenWindow("frame skip test");
+    ASSERT_TRUE(window);
+    ASSERT_EQ(CreateGraphicsDevice(window.get(), DISPLAY_WINDOW, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16), 0);
+    SetFrameSkipping(true);
+    draw_fixture::BlockGlyphs glyphs;
+    GetGlyphFont().SetSource(&glyphs);
+    GetDrawMgr().Init(0x8000);
+    const int label = GetDrawMgr().AddLabel(0, 10, 10, 200, 20, 12, "face");
+    ASSERT_EQ(label, 0);
+    const int sheetTexture = GetDrawMgr().SheetTexture(0);
+    const platform::GpuTexture* texture = GetTextureSurface(sheetTexture);
+    ASSERT_NE(texture, nullptr);
+    // Where the label is, and the shift of its texture coordinates in texels (a half-texel
+    // shift is how the story window draws its text).
+    const struct {
+        float origin, shift;
+    } placements[] = {{100, 0}, {60.5f, 0}, {64, 0.5f}};
+    for (const auto& [origin, shift] : placements) {
+        SCOPED_TRACE(origin);
+        SCOPED_TRACE(shift);
+        auto frame = [&] {
+            PrepareRenderers();
+            int index = 0;
+            QuadItem* q = GetDrawMgr().AllocQuad(index);
+            ASSERT_NE(q, nullptr);
+            const float w = static_cast<float>(texture->Desc().width) / 2;
+            const float h = static_cast<float>(texture->Desc().height) / 4;
+            for (int i = 0; i < 4; ++i) {
+                const float u = static_cast<float>(i & 1), v = static_cast<float>(i >> 1);
+                q->vertices[i] = {origin + u * w,
+                                  origin / 2 + v * h,
+                                  0.5f,
+                                  1.0f,
+                                  0xFFFFFFFFu,
+                                  u / 2 + shift / texture->Desc().width,
+                                  v / 4 + shift / texture->Desc().height};
+            }
+            q->sheet = 0;
+            q->blendMode = BLEND_ALPHA;
+            GetDrawMgr().SubmitQuad(0, index, 0.5f);
+            ASSERT_EQ(BeginFrame(0, 0, 128), 0);
+            DrawRenderers();
+            EndFrame();
+        };
+        auto readBack = [] {
+            std::vector<uint32_t> pixels;
+            int w = 0, h = 0;
+            EXPECT_EQ(ReadBackBuffer(&pixels, &w, &h), 0);
+            return pixels;
+        };
+        frame();
+        frame();
+        const std::function<void()> writes[] = {
+            [&] { GetDrawMgr().SetLabelText(0, label, "A", 255, 255, 255, 0, 0, 0); },
+            [&] { GetDrawMgr().SetLabelText(0, label, "AB", 255, 255, 255, 0, 0, 0); },
+            [&] { FillTextureRect(sheetTexture, 40, 7, 3, 5, 255, 0, 0, 255); },
+            [&] { FillTextureRect(sheetTexture, 0, 0, 3, 2, 255, 255, 0, 255); },
+            [&] { FillTextureRect(sheetTexture, 255, 1, 1, 127, 0, 255, 255, 255); },
+            [&] {
+                FillTextureRect(sheetTexture, 90, 3, 1, 1, 0, 255, 0, 128);
+                FillTextureRect(sheetTexture, 120, 30, 6, 2, 0, 0, 255, 255);
+            },
+        };
+        for (size_t i = 0; i < std::size(writes); ++i) {
+            SCOPED_TRACE(i);
+            writes[i]();
+            const uint64_t presented = GetPresentedFrameCount();
+            frame();
+            ASSERT_EQ(GetPresentedFrameCount(), presented + 1);
+            const std::vector<uint32_t> part = readBack();
+            ForceNextPresent();
+            frame();
+            const std::vector<uint32_t> whole = readBack();
+            ASSERT_EQ(part.size(), 640u * 480u);
+            ASSERT_EQ(part.size(), whole.size());
+            size_t differing = 0;
+            for (size_t p = 0; p < part.size(); ++p) differing += part[p] != whole[p];
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+    GetGlyphFont().SetSource(nullptr);
     ReleaseGraphicsDevice();
 }
 
