@@ -2,8 +2,8 @@
 // frames, with everything it starts (parts, sub-scenes, the message window) running too.
 // A script may run forever across frames; one that never yields within a frame is the
 // script's own loop, not the engine's, so each frame runs at most a fixed number of words
-// and then goes on in the next frame; a story it opens is bounded as the story target
-// bounds it (FuzzSupport.h).
+// and of scene opcodes and then goes on in the next frame; a story it opens is bounded as
+// the story target bounds it (FuzzSupport.h).
 #include "core/TaskList.h"
 #include "gamestate/AVGZEMManager.h"
 #include "graphics/DrawMgr.h"
@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kFrames = 100;
 constexpr int kWordsPerFrame = 20000;
+// Scene opcodes open parts, screens and stories, each far dearer than a word: a loop of them
+// is bounded on its own so that one input stays within the fuzzer's time per input.
+constexpr int kSceneOpsPerFrame = 16;
 
 // The top of the tree: the requests that would leave the program go nowhere.
 class Root : public Task {
@@ -40,6 +43,7 @@ public:
         ctx.status = 0;
         ctx.result = 0;
         ctx.halt = 0;
+        int sceneOps = 0;
         for (int words = 0; words < kWordsPerFrame; ++words) {
             const uint32_t word = Machine().FetchWord(ctx);
             if (word == 0) {
@@ -47,7 +51,10 @@ public:
                 return;
             }
             if (Machine().ExecOp(ctx, word)) continue;
-            if (word >= kFirstSceneOpcode && word <= kLastSceneOpcode) ExecSceneOp(word);
+            if (word >= kFirstSceneOpcode && word <= kLastSceneOpcode) {
+                ExecSceneOp(word);
+                if (++sceneOps == kSceneOpsPerFrame) return;
+            }
         }
         // Out of words: the script goes on in the next frame.
     }
