@@ -97,19 +97,26 @@ void Texture::DrawText(int x, int y, const char* text, int maxWidth, int maxHeig
                        int b, int height, const char* face, int italic, int underline,
                        int strikeout) {
     DrawTextImpl(x, y, text, maxWidth, maxHeight, r, g, b, height, face, italic, underline,
-                 strikeout, true);
+                 strikeout, true, nullptr);
 }
 
 void Texture::DrawTextNoWrap(int x, int y, const char* text, int maxWidth, int maxHeight, int r,
                              int g, int b, int height, const char* face, int italic,
-                             int underline, int strikeout) {
+                             int underline, int strikeout, TextPen* pen) {
     DrawTextImpl(x, y, text, maxWidth, maxHeight, r, g, b, height, face, italic, underline,
-                 strikeout, false);
+                 strikeout, false, pen);
 }
 
 void Texture::DrawTextImpl(int x, int y, const char* text, int maxWidth, int maxHeight, int r,
                            int g, int b, int height, const char* face, int italic, int underline,
-                           int strikeout, bool wrap) {
+                           int strikeout, bool wrap, TextPen* pen) {
+    const auto* start = reinterpret_cast<const uint8_t*>(text ? text : "");
+    const auto* p = start;
+    if (pen) {
+        // Nothing left to draw: no font is made and nothing is locked.
+        if (pen->full || start[pen->consumed] == 0) return;
+        p += pen->consumed;
+    }
     BeginTextDraw(height, face, italic, underline, strikeout);
     GlyphFont& font = GetGlyphFont();
     int lockedPitch = 0;
@@ -118,14 +125,17 @@ void Texture::DrawTextImpl(int x, int y, const char* text, int maxWidth, int max
         // The pixels written, so that only they are uploaded (a typed line adds one glyph).
         long long changedX0 = LLONG_MAX, changedY0 = LLONG_MAX, changedX1 = LLONG_MIN, changedY1 = LLONG_MIN;
         // Positions in 64 bits: coordinates and heights come from scripts.
-        long long penX = 0;
-        long long penY = 0;
-        const auto* p = reinterpret_cast<const uint8_t*>(text ? text : "");
+        long long penX = pen ? pen->x : 0;
+        long long penY = pen ? pen->y : 0;
+        bool full = false;
         while (*p) {
-            unsigned code = *p++;
+            unsigned code = *p;
             if (IsSjisLead(static_cast<uint8_t>(code))) {
-                if (*p == 0) break;  // a lead byte without its trail ends the text
-                code = code * 256 + *p++;
+                if (p[1] == 0) break;  // a lead byte without its trail ends the text
+                code = code * 256 + p[1];
+                p += 2;
+            } else {
+                ++p;
             }
             if (code == 0x0A) {
                 penY += height;
@@ -163,8 +173,12 @@ void Texture::DrawTextImpl(int x, int y, const char* text, int maxWidth, int max
                 penY += height;
                 penX = 0;
             }
-            if (penY > maxHeight) break;
+            if (penY > maxHeight) {
+                full = true;
+                break;
+            }
         }
+        if (pen) *pen = {penX, penY, static_cast<size_t>(p - start), full};
         auto clampInt = [](long long v) {
             return static_cast<int>(std::clamp<long long>(v, 0, INT_MAX));
         };
@@ -187,9 +201,9 @@ void DrawTextToTexture(int handle, int x, int y, const char* text, int maxWidth,
 
 void DrawTextToTextureNoWrap(int handle, int x, int y, const char* text, int maxWidth,
                              int maxHeight, int r, int g, int b, int height, const char* face,
-                             int italic, int underline, int strikeout) {
+                             int italic, int underline, int strikeout, TextPen* pen) {
     if (Texture* texture = GetTexture(handle)) {
         texture->DrawTextNoWrap(x, y, text, maxWidth, maxHeight, r, g, b, height, face, italic,
-                                underline, strikeout);
+                                underline, strikeout, pen);
     }
 }

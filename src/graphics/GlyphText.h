@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "graphics/Texture.h"
 #include "platform/GlyphFaces.h"
 
 // Gray level 0-64 of a glyph bitmap to alpha: 4 x level, and 255 for 64.
@@ -67,4 +68,4 @@ void DrawTextToTexture(int handle, int x, int y, const char* text, int maxWidth,
                        int underline, int strikeout);
 void DrawTextToTextureNoWrap(int handle, int x, int y, const char* text, int maxWidth,
                              int maxHeight, int r, int g, int b, int height, const char* face,
-                             int italic, int underline, int strikeout);
+                             int italic, int underline, int strikeout, TextPen* pen = nullptr);

@@ -37,6 +37,17 @@ void ClearBox(int texture, int width, int height, const TextLabel& label) {
                     static_cast<int>(y1 - y0), 0, 0, 0, 0);
 }
 
+platform::GpuRect Union(const platform::GpuRect& a, const platform::GpuRect& b) {
+    if (a.left >= a.right || a.top >= a.bottom) return b;
+    if (b.left >= b.right || b.top >= b.bottom) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+bool Overlap(const platform::GpuRect& a, const platform::GpuRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 }  // namespace
 
 TextLabelSet::~TextLabelSet() {
@@ -68,18 +79,37 @@ void TextLabelSet::SetText(int index, const char* text, int r, int g, int b, int
                            int strikeout) {
     TextLabel* label = labels_.Get(index);
     if (!label) return;
-    // A typed line sets its whole text again for every character: keep the box as it was,
-    // so that afterwards the texture records only the pixels that really changed.
     platform::GpuTexture* surface = GetTextureSurface(texture_);
     const uint64_t stampBefore = surface ? surface->ContentStamp() : 0;
+    if (surface && DrawsOn(*label, *surface, text, r, g, b, italic, underline, strikeout)) {
+        DrawTextToTextureNoWrap(texture_, label->originX, label->originY, text, label->w, label->h, r, g, b,
+                                label->fontHeight, label->face.c_str(), italic, underline, strikeout, &label->pen);
+        platform::GpuRect written;
+        if (surface->ChangedSince(stampBefore, written)) {
+            label->drawn = Union(label->drawn, written);
+            label->drawnStamp = surface->ContentStamp();
+        } else {
+            label->drawnStamp = 0;
+        }
+        label->text = text;
+        return;
+    }
+    // Otherwise the whole text is set again. Keep the box as it was, so that afterwards the
+    // texture records only the pixels that really changed (a text set again unchanged after
+    // something else wrote over it changes little).
     const platform::GpuRect box = BoxInTexture(*label);
     const bool kept = surface && KeepBox(*surface, box);
+    label->pen = TextPen();
     ClearBox(texture_, std::min(width_, textureWidth_), std::min(height_, textureHeight_), *label);
     if (text) {
         DrawTextToTextureNoWrap(texture_, label->originX, label->originY, text, label->w, label->h, r, g, b,
-                                label->fontHeight, label->face.c_str(), italic, underline, strikeout);
+                                label->fontHeight, label->face.c_str(), italic, underline, strikeout, &label->pen);
     }
+    platform::GpuRect written;
+    const bool known = surface && surface->ChangedSince(stampBefore, written);
     if (kept) NarrowToChanges(*surface, stampBefore, box);
+    label->drawn = Union(box, written);
+    label->drawnStamp = known ? surface->ContentStamp() : 0;
     if (!text) {
         label->text.clear();
         return;
@@ -91,6 +121,21 @@ void TextLabelSet::SetText(int index, const char* text, int r, int g, int b, int
     label->italic = italic;
     label->underline = underline;
     label->strikeout = strikeout;
+}
+
+bool TextLabelSet::DrawsOn(const TextLabel& label, const platform::GpuTexture& surface, const char* text, int r,
+                           int g, int b, int italic, int underline, int strikeout) const {
+    if (!text || label.drawnStamp == 0) return false;
+    if (label.r != static_cast<uint8_t>(r) || label.g != static_cast<uint8_t>(g) ||
+        label.b != static_cast<uint8_t>(b) || label.italic != italic || label.underline != underline ||
+        label.strikeout != strikeout) {
+        return false;
+    }
+    if (std::strncmp(text, label.text.c_str(), label.text.size()) != 0) return false;
+    // Whatever was written since the label's drawing must lie clear of it.
+    platform::GpuRect since;
+    if (!surface.ChangedSince(label.drawnStamp, since)) return false;
+    return !Overlap(since, label.drawn);
 }
 
 platform::GpuRect TextLabelSet::BoxInTexture(const TextLabel& label) const {
@@ -156,6 +201,7 @@ void TextLabelSet::NarrowToChanges(platform::GpuTexture& surface, uint64_t stamp
 
 void TextLabelSet::RedrawAll() {
     labels_.ForEach([this](TextLabel& label) {
+        label.drawnStamp = 0;  // wrapped, so not to be drawn on
         ClearBox(texture_, std::min(width_, textureWidth_), std::min(height_, textureHeight_), label);
         if (label.text.empty()) return;
         DrawTextToTexture(texture_, label.x, label.y, label.text.c_str(), label.w, label.h, label.r, label.g,
@@ -165,7 +211,10 @@ void TextLabelSet::RedrawAll() {
 }
 
 void TextLabelSet::SetFont(const char* face) {
-    labels_.ForEach([face](TextLabel& label) { label.face = face ? face : ""; });
+    labels_.ForEach([face](TextLabel& label) {
+        label.face = face ? face : "";
+        label.drawnStamp = 0;
+    });
 }
 
 void TextLabelSet::Clear() { labels_.Clear(); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "graphics/HandleTable.h"
+#include "graphics/Texture.h"
 #include "platform/GpuTexture.h"
 
 struct TextLabel {
@@ -19,6 +20,11 @@ struct TextLabel {
     std::string text;
     uint8_t r = 0, g = 0, b = 0;
     int32_t italic = 0, underline = 0, strikeout = 0;
+    // What the label's last SetText left in the texture: where its drawing stopped, the
+    // texture's stamp right after it (0: not known) and the box with every pixel written.
+    TextPen pen;
+    uint64_t drawnStamp = 0;
+    platform::GpuRect drawn{0, 0, 0, 0};
 };
 
 class TextLabelSet {
@@ -35,7 +41,9 @@ public:
     int Add(int32_t x, int32_t y, int32_t w, int32_t h, int32_t fontHeight, const char* face);
     // Clears the label's box, then draws the text (null: none) without wrapping and keeps
     // text, colour and style; with no text only the text is forgotten. A bad index does
-    // nothing.
+    // nothing. A text that only adds to the label's last one, in its colour and style, is
+    // drawn on from where that one stopped, as long as nothing else has written over it
+    // since: the pixels are the same, and a typed line costs a glyph per character.
     void SetText(int label, const char* text, int r, int g, int b, int italic, int underline, int strikeout);
     // Clears every box and draws each stored non-empty text again, wrapped within its box.
     void RedrawAll();
@@ -52,6 +60,8 @@ public:
 
 private:
     platform::GpuRect BoxInTexture(const TextLabel& label) const;
+    bool DrawsOn(const TextLabel& label, const platform::GpuTexture& surface, const char* text, int r, int g,
+                 int b, int italic, int underline, int strikeout) const;
     bool KeepBox(const platform::GpuTexture& surface, const platform::GpuRect& box);
     void NarrowToChanges(platform::GpuTexture& surface, uint64_t stampBefore, const platform::GpuRect& box);
 

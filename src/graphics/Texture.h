@@ -3,6 +3,7 @@
 // Textures of one level in six pixel formats, kept in the texture table by int handle:
 // loaded from picture bytes or created empty and written pixel by pixel. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,14 @@ constexpr int kTextureTypeCount = 6;
 struct TextureFormatRecord {
     D3DFORMAT format;
     int supported;
+};
+
+// Where a text drawing stopped, so that text added to the end of it can be drawn on from
+// there alone (a typed line grows by a character at a time).
+struct TextPen {
+    long long x = 0, y = 0;  // the pen, from the text's start
+    size_t consumed = 0;     // bytes of the text taken (a lead byte without its trail is not)
+    bool full = false;       // the drawing stopped below its height: nothing more is drawn
 };
 
 class TextureBase {
@@ -89,10 +98,12 @@ public:
     // `maxHeight` (see GlyphText.h).
     void DrawText(int x, int y, const char* text, int maxWidth, int maxHeight, int r, int g, int b,
                   int height, const char* face, int italic, int underline, int strikeout);
-    // As DrawText, with only line feeds starting new lines.
+    // As DrawText, with only line feeds starting new lines. With a pen, the drawing starts
+    // where the pen stopped (the text's first `pen->consumed` bytes count as drawn, nothing
+    // is cleared) and leaves the pen where it stops.
     void DrawTextNoWrap(int x, int y, const char* text, int maxWidth, int maxHeight, int r, int g,
                         int b, int height, const char* face, int italic, int underline,
-                        int strikeout);
+                        int strikeout, TextPen* pen = nullptr);
 
     // The requested size (or the picture's) and the real surface size.
     int Width() const { return width_; }
@@ -122,7 +133,7 @@ protected:
 private:
     void DrawTextImpl(int x, int y, const char* text, int maxWidth, int maxHeight, int r, int g,
                       int b, int height, const char* face, int italic, int underline,
-                      int strikeout, bool wrap);
+                      int strikeout, bool wrap, TextPen* pen);
     int LoadBytes(const void* data, int size, D3DPOOL pool);
     void TakeSurface();
     // Frees the surface after unbinding it from every device stage.

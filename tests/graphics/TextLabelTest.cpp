@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,161 @@ TEST_F(TextLabelTest, LabelKeepsItsOwnCopyOfTheFace) {
     EXPECT_EQ(glyphs_.faces.size(), 1u);  // nothing drawn until the next draw
     set_.RedrawAll();
     EXPECT_EQ(glyphs_.faces.back(), "second");
+}
+
+// Glyphs that reach two pixels left of the pen into the one before, each with its own
+// pattern, so that the order of drawing shows; counts the glyphs rendered.
+class OverlappingGlyphs final : public platform::GlyphSource {
+public:
+    int renders = 0;
+
+    std::unique_ptr<platform::GlyphFontHandle> CreateFont(const platform::GlyphFontSpec& spec) override {
+        return std::make_unique<Font>(spec.height, renders);
+    }
+
+private:
+    class Font final : public platform::GlyphFontHandle {
+    public:
+        Font(int height, int& renders) : height_(height), renders_(renders) {}
+        platform::GlyphTextMetrics Metrics() const override { return {height_, height_, 0}; }
+        long GetGray8(unsigned code, const platform::GlyphMatrix&, platform::GlyphOutlineMetrics& m,
+                      uint8_t* buffer, size_t size) override {
+            m = {};
+            m.blackBoxX = 6;
+            m.blackBoxY = height_;
+            m.originX = -2;
+            m.originY = height_;
+            m.cellIncX = 4;
+            const size_t pitch = 8, bytes = pitch * height_;
+            if (buffer) {
+                if (size < bytes) return -1;
+                ++renders_;
+                for (size_t i = 0; i < bytes; ++i) buffer[i] = static_cast<uint8_t>((code * 7 + i * 3) % 65);
+            }
+            return static_cast<long>(bytes);
+        }
+
+    private:
+        int height_;
+        int& renders_;
+    };
+};
+
+// A label typed a character at a time, beside a reference label that is given each final
+// text whole on a texture of its own.
+class TypedLabelTest : public ::testing::Test {
+protected:
+    static constexpr int kX = 20, kY = 10, kW = 120, kH = 16;
+
+    void SetUp() override {
+        ASSERT_EQ(device_.CreateResult(), 0);
+        GetGlyphFont().SetSource(&glyphs_);
+        for (Side* side : {&typed_, &whole_}) {
+            side->texture = CreateTexture(TEXTURE_A8R8G8B8, 256, 64, 0, D3DPOOL_MANAGED);
+            ASSERT_NE(side->texture, INVALID_HANDLE);
+            side->set.Bind(side->texture);
+            side->label = side->set.Add(kX, kY, kW, kH, 16, "face");
+            side->name = side->set.Add(kX, kY + 30, kW, kH, 16, "face");
+        }
+    }
+    void TearDown() override { GetGlyphFont().SetSource(nullptr); }
+
+    struct Side {
+        int texture = INVALID_HANDLE;
+        TextLabelSet set;
+        int label = -1, name = -1;
+    };
+
+    // The typed label's texture, row by row, against the reference's.
+    void ExpectSamePixels() const {
+        const platform::GpuTexture* a = GetTextureSurface(typed_.texture);
+        const platform::GpuTexture* b = GetTextureSurface(whole_.texture);
+        ASSERT_TRUE(a && b && a->Pixels() && b->Pixels());
+        for (int y = 0; y < 64; ++y) {
+            ASSERT_EQ(std::memcmp(a->Pixels() + static_cast<size_t>(y) * a->Pitch(),
+                                  b->Pixels() + static_cast<size_t>(y) * b->Pitch(), 256 * 4),
+                      0)
+                << "row " << y;
+        }
+    }
+    void SetBoth(const char* text, int r = 255) {
+        typed_.set.SetText(typed_.label, text, r, 255, 255, 0, 0, 0);
+        whole_.set.SetText(whole_.label, text, r, 255, 255, 0, 0, 0);
+    }
+    // The reference's label made again, so that it draws the text whole.
+    void DrawWhole(const char* text, int r) {
+        whole_.set.Clear();
+        whole_.label = whole_.set.Add(kX, kY, kW, kH, 16, "face");
+        whole_.name = whole_.set.Add(kX, kY + 30, kW, kH, 16, "face");
+        whole_.set.SetText(whole_.label, text, r, 255, 255, 0, 0, 0);
+    }
+    uint64_t Stamp() const { return GetTextureSurface(typed_.texture)->ContentStamp(); }
+
+    RecordingDevice device_;
+    OverlappingGlyphs glyphs_;
+    Side typed_, whole_;
+};
+
+TEST_F(TypedLabelTest, ATypedLineDrawsEachNewGlyphOnlyAndEndsAsIfDrawnWhole) {
+    const std::string line = "ABCDEF G\x82\xa0H";
+    typed_.set.SetText(typed_.name, "N", 255, 255, 255, 0, 0, 0);
+    whole_.set.SetText(whole_.name, "N", 255, 255, 255, 0, 0, 0);
+    const int rendersBefore = glyphs_.renders;
+    for (size_t n = 0; n <= line.size(); ++n) {
+        const int before = glyphs_.renders;
+        // Cut after a lead byte too: the character is drawn once its trail byte comes.
+        typed_.set.SetText(typed_.label, line.substr(0, n).c_str(), 255, 255, 255, 0, 0, 0);
+        const int drawn = glyphs_.renders - before;
+        EXPECT_LE(drawn, 1) << "at " << n;
+        // The name set again unchanged every frame writes nothing.
+        const uint64_t stamp = Stamp();
+        typed_.set.SetText(typed_.name, "N", 255, 255, 255, 0, 0, 0);
+        EXPECT_EQ(Stamp(), stamp);
+    }
+    EXPECT_EQ(glyphs_.renders - rendersBefore, 9);  // the line's nine glyphs (a space has none)
+    whole_.set.SetText(whole_.label, line.c_str(), 255, 255, 255, 0, 0, 0);
+    ExpectSamePixels();
+    EXPECT_EQ(typed_.set.Get(typed_.label)->text, line);
+}
+
+TEST_F(TypedLabelTest, WhatTheLabelCannotDrawOnIsDrawnWhole) {
+    struct Case {
+        const char* name;
+        std::function<void()> between;  // done to both sides after "ABC"
+        const char* next;
+        int nextRed;
+    };
+    const Case cases[] = {
+        {"a text that does not start with the last one", nullptr, "ABX", 255},
+        {"a shorter text", nullptr, "AB", 255},
+        {"another colour", nullptr, "ABCD", 100},
+        {"a fill over the box's empty end",
+         [this] {
+             for (const Side* side : {&typed_, &whole_}) FillTextureRect(side->texture, kX + 60, kY, 20, 4, 9, 9, 9, 255);
+         },
+         "ABCD", 255},
+        {"a wrapped redraw",
+         [this] {
+             for (Side* side : {&typed_, &whole_}) side->set.RedrawAll();
+         },
+         "ABCD", 255},
+        {"more writes elsewhere than the texture remembers",
+         [this] {
+             for (int i = 0; i < 20; ++i) typed_.set.SetText(typed_.name, i % 2 ? "P" : "Q", 255, 255, 255, 0, 0, 0);
+             whole_.set.SetText(whole_.name, "P", 255, 255, 255, 0, 0, 0);
+         },
+         "ABCD", 255},
+        {"no text, then a text", [this] { SetBoth(nullptr); }, "AB", 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBoth("");
+        SetBoth("ABC");
+        if (c.between) c.between();
+        typed_.set.SetText(typed_.label, c.next, c.nextRed, 255, 255, 0, 0, 0);
+        DrawWhole(c.next, c.nextRed);
+        ExpectSamePixels();
+    }
 }
 
 }  // namespace
