@@ -1,9 +1,10 @@
 #include "platform/GlPresenter.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <cstring>
+
+#include "platform/LoadedSymbol.h"
 
 namespace platform {
 namespace {
@@ -38,23 +39,7 @@ using GlxQueryExtensionsStringFn = const char* (*)(void*, int);
 using GlxGetProcAddressFn = void* (*)(const unsigned char*);
 using GlxCopySubBufferFn = void (*)(void*, unsigned long, int, int, int, int);
 using XDefaultScreenFn = int (*)(void*);
-
-// An entry point of a library the process has already loaded (SDL loaded the window
-// system's); null when the library or the name is not there. Nothing new is loaded.
-void* LoadedSymbol(const char* const* libraries, const char* name) {
-    for (const char* const* library = libraries; *library; ++library) {
-        void* handle = dlopen(*library, RTLD_LAZY | RTLD_NOLOAD);
-        if (!handle) continue;
-        void* symbol = dlsym(handle, name);
-        dlclose(handle);  // still loaded: SDL holds it
-        if (symbol) return symbol;
-    }
-    return nullptr;
-}
-
-const char* const kEglLibraries[] = {"libEGL.so.1", "libEGL.so", nullptr};
-const char* const kGlxLibraries[] = {"libGL.so.1", "libGLX.so.0", "libGL.so", nullptr};
-const char* const kX11Libraries[] = {"libX11.so.6", "libX11.so", nullptr};
+using XFlushFn = int (*)(void*);
 
 bool HasExtension(const char* list, const char* name) {
     if (!list) return false;
@@ -72,7 +57,7 @@ bool HasExtension(const char* list, const char* name) {
 void GlPresenter::Detect(SDL_Window* window) {
     window_ = window;
     kind_ = Kind::kSwap;
-    display_ = currentDrawable_ = copySubBuffer_ = swapWithDamage_ = nullptr;
+    display_ = currentDrawable_ = copySubBuffer_ = swapWithDamage_ = flush_ = nullptr;
 
     auto eglContext = reinterpret_cast<EglGetCurrentContextFn>(LoadedSymbol(kEglLibraries, "eglGetCurrentContext"));
     if (eglContext && eglContext()) {
@@ -137,7 +122,8 @@ void GlPresenter::Detect(SDL_Window* window) {
             extensions = clientString(display, kGlxExtensions);
         if (!HasExtension(extensions, "GLX_MESA_copy_sub_buffer")) return;
         copySubBuffer_ = procAddress(reinterpret_cast<const unsigned char*>("glXCopySubBufferMESA"));
-        if (!copySubBuffer_) return;
+        flush_ = LoadedSymbol(kX11Libraries, "XFlush");
+        if (!copySubBuffer_ || !flush_) return;
         display_ = display;
         currentDrawable_ = reinterpret_cast<void*>(getDrawable);
         kind_ = Kind::kCopySubBuffer;
@@ -166,13 +152,17 @@ bool GlPresenter::CanPresentRegion() const {
 bool GlPresenter::Present(const int* rect, int drawableWidth, int drawableHeight) {
     const bool region = rect && CanPresentRegion();
     if (kind_ == Kind::kCopySubBuffer && !vsync_) {
-        // Copied, not swapped: the back buffer keeps the picture. Copying implies a flush.
+        // Copied, not swapped: the back buffer keeps the picture. Copying implies a GL
+        // flush; the copy's requests are then sent to the X server at once rather than at
+        // the next read of events (which may be frames away: the host reads only when the
+        // connection has something).
         auto drawable = reinterpret_cast<GlxGetCurrentDrawableFn>(currentDrawable_)();
         auto copy = reinterpret_cast<GlxCopySubBufferFn>(copySubBuffer_);
         if (region)
             copy(display_, drawable, rect[0], rect[1], rect[2], rect[3]);
         else
             copy(display_, drawable, 0, 0, drawableWidth, drawableHeight);
+        reinterpret_cast<XFlushFn>(flush_)(display_);
         return region || !rect;
     }
     if (region && kind_ == Kind::kPreserved) {

@@ -43,6 +43,7 @@ private:
     void* currentDrawable_ = nullptr;  // glXGetCurrentDrawable or eglGetCurrentSurface
     void* copySubBuffer_ = nullptr;    // glXCopySubBufferMESA
     void* swapWithDamage_ = nullptr;   // eglSwapBuffersWithDamageKHR or ...EXT
+    void* flush_ = nullptr;            // XFlush, beside glXCopySubBufferMESA
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/SdlInternal.h"
 #include "platform/Signals.h"
 #include "platform/SingleInstance.h"
+#include "platform/X11EventProbe.h"
 
 namespace platform {
 namespace {
@@ -94,8 +95,11 @@ public:
             return true;
         }
         if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+        // Once SDL_PollEvent has given an event, it is called until it gives none: only
+        // then has it taken the mark that ends one pump's events.
+        if (!draining_ && NothingToPump()) return false;
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        while ((draining_ = SDL_PollEvent(&e) != 0)) {
             if (Translate(e, out)) return true;
         }
         return false;
@@ -121,6 +125,25 @@ public:
     InputDriver& Input() override { return *input_; }
 
 private:
+    // Even with nothing to read, SDL's pump runs at this many calls at the latest, for
+    // what it does by time (a focus change it holds back, the screen saver).
+    static constexpr int kPumpAtLeastEvery = 15;
+
+    // True when SDL's queue is empty and the window system's connection has nothing for it;
+    // only known on X11, and never kPumpAtLeastEvery times in a row.
+    bool NothingToPump() {
+        probe_.Attach(windowId_ ? SDL_GetWindowFromID(windowId_) : nullptr);
+        if (!probe_.Active() || ++quietPolls_ >= kPumpAtLeastEvery ||
+            SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || probe_.MayHaveEvents()) {
+            quietPolls_ = 0;
+            return false;
+        }
+        return true;
+    }
+
+    X11EventProbe probe_;
+    int quietPolls_ = 0;
+    bool draining_ = false;
     uint32_t windowId_ = 0;
     InstanceLock lock_;
     std::unique_ptr<InputDriver> input_;

@@ -24,6 +24,7 @@
 #include "platform/HostPath.h"
 #include "support/ArchiveFixture.h"
 #include "support/TempDir.h"
+#include "support/XServer.h"
 
 extern char** environ;
 
@@ -143,59 +144,6 @@ ArchiveMember SystemScript(const std::string& source) { return {"BaseSys.bin", A
 
 // A system script that only waits.
 ArchiveMember IdleSystemScript() { return SystemScript(".host scene\nsetresult 5\nend\n"); }
-
-// A virtual X display of its own for the tests that need a real one; Running() is false
-// when Xvfb is not installed or does not start.
-class XServer {
-public:
-    XServer() {
-        std::string xvfb;
-        for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-            if (fs::exists(std::string(dir) + "Xvfb")) xvfb = std::string(dir) + "Xvfb";
-        int fds[2];
-        if (xvfb.empty() || pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {xvfb.data(), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
-                        const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
-        if (posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        // Xvfb writes its display number and then a newline, in two writes, once it accepts
-        // clients. The pipe stays open until the whole line is in: a write into a closed
-        // pipe is fatal to Xvfb.
-        std::string line;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (pid_ > 0 && line.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            pollfd ready = {fds[0], POLLIN, 0};
-            char chunk[16];
-            ssize_t got = 0;
-            if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1 ||
-                (got = read(fds[0], chunk, sizeof chunk)) <= 0)
-                break;
-            line.append(chunk, static_cast<size_t>(got));
-        }
-        if (line.find('\n') != std::string::npos) display_ = ":" + std::to_string(std::atoi(line.c_str()));
-        close(fds[0]);
-    }
-    ~XServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    bool Running() const { return !display_.empty(); }
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // The child processes of `pid`, of all its threads.
 std::set<pid_t> ChildrenOf(pid_t pid) {
