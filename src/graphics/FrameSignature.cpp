@@ -8,9 +8,17 @@
 #include <cstring>
 
 uint64_t FrameSignature::Mix(uint64_t h, const void* data, size_t size) {
-    // FNV-1a, 64-bit.
+    // Eight bytes a step (multiply and xor-shift, each step a bijection of h, so inputs
+    // that differ in one word never meet), the rest a byte a step (FNV-1a).
     const auto* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) {
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    for (; i < size; ++i) {
         h ^= bytes[i];
         h *= 1099511628211ull;
     }
@@ -85,15 +93,13 @@ void FrameSignature::AddDeviceStates(platform::Device3D& device) {
     for (DWORD type = 0; type < 256; ++type) {
         DWORD value = 0;
         if (device.GetRenderState(static_cast<D3DRENDERSTATETYPE>(type), &value) >= 0) {
-            AddValue(type);
-            AddValue(value);
+            AddValue(static_cast<uint64_t>(type) << 32 | value);
         }
     }
     for (DWORD type = 0; type < 32; ++type) {
         DWORD value = 0;
         if (device.GetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(type), &value) >= 0) {
-            AddValue(type);
-            AddValue(value);
+            AddValue(static_cast<uint64_t>(type) << 32 | value);
         }
     }
     AddTexture(device.GetTexture(0));

@@ -25,7 +25,9 @@ public:
         want.freq = wantRate;
         want.format = AUDIO_S16SYS;
         want.channels = 2;
-        want.samples = 1024;
+        // 46 ms at 44.1 kHz: half the wakeups of 1024 frames, still well inside the
+        // streamed sounds' refill margin and short enough for effects.
+        want.samples = 2048;
         want.callback = &SdlAudioOut::Callback;
         want.userdata = this;
         SDL_AudioSpec have;
