@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // What tests can make a device do that a real one only does on its own. Production code
@@ -31,6 +32,11 @@ public:
     // Off: every present shows the whole buffer, as where the platform offers no regions.
     virtual void AllowRegionPresents(bool on) = 0;
 };
+
+// The OpenGL device links a program of its own for each of the first this many shapes of
+// stage set-up it draws with; later shapes share one program that reads the shape from
+// uniforms.
+inline constexpr size_t kOwnStageShapePrograms = 24;
 
 // The OpenGL backend's caps report at most `size` for the texture width and height
 // (0 removes the limit). Returns the limit it replaces.

@@ -166,7 +166,6 @@ struct ShaderRecord {
     // The translated source until the first draw builds the program (start-up makes shaders
     // that may never draw).
     std::string pendingGlsl;
-    GLint constantsLocation = -1;
     std::vector<VertexShaderInput> inputs;
     uint32_t vertexSize = 0;
 };
@@ -915,7 +914,6 @@ private:
             std::fprintf(stderr, "GL device: vertex shader refused: its GL program does not build\n");
             return;
         }
-        record.constantsLocation = glGetUniformLocation(program->Program(), "uC");
         record.program = std::move(program);
     }
 
@@ -1005,7 +1003,7 @@ private:
         VertexLayout layout;
         layout.ok = true;
         ApplyDrawStates(layout, shader.program.get());
-        glUniform4fv(shader.constantsLocation, kVertexShaderConstantCount, constants_);
+        glUniform4fv(shader.program->ConstantsLocation(), kVertexShaderConstantCount, constants_);
         glBindVertexArray(vao_);
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexEnd * stride), vertices, GL_STREAM_DRAW);

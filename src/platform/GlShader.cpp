@@ -1,6 +1,8 @@
 #include "platform/GlShader.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace platform {
 namespace {
@@ -45,16 +47,15 @@ void main() {
 // The first texture stage. CURRENT is the diffuse colour on this stage and TEMP starts at 0.
 // Each argument takes its modifiers (ALPHAREPLICATE, then COMPLEMENT), each operation's
 // result is clamped to 0..1, and the colour and alpha operations run side by side.
-const char* kFragmentSource = R"(#version 330 core
+// The shape values (kColorOp, kColorArgs: arguments 0, 1 and 2 with their modifier bits,
+// kAlphaOp, kAlphaArgs, kResultTemp, kAlphaFunc: 8 when the test is off) come before it,
+// as constants in a program made for one shape and as uniforms in the one for any.
+const char* kFragmentSource = R"(
 in vec4 vDiffuse;
 in vec4 vSpecular;
 in vec2 vTexCoord;
 uniform sampler2D uTexture;
-uniform int uColorOp, uAlphaOp;
-uniform ivec3 uColorArgs, uAlphaArgs;  // arguments 0, 1 and 2 with their modifier bits
-uniform int uResultTemp;
 uniform vec4 uTFactor;
-uniform int uAlphaTest, uAlphaFunc;
 uniform float uAlphaRef;
 out vec4 fragColor;
 vec4 Arg(int arg, vec4 tex) {
@@ -113,21 +114,21 @@ bool Compare(int func, float a, float ref) {
 void main() {
     vec4 tex = texture(uTexture, vTexCoord);
     bool colorOk, alphaOk;
-    vec4 c = Op(uColorOp, Arg(uColorArgs.x, tex), Arg(uColorArgs.y, tex), Arg(uColorArgs.z, tex), tex, colorOk);
+    vec4 c = Op(kColorOp, Arg(kColorArgs.x, tex), Arg(kColorArgs.y, tex), Arg(kColorArgs.z, tex), tex, colorOk);
     // Alpha arguments are their alpha channels.
-    vec4 a = Op(uAlphaOp, Arg(uAlphaArgs.x, tex).aaaa, Arg(uAlphaArgs.y, tex).aaaa, Arg(uAlphaArgs.z, tex).aaaa,
+    vec4 a = Op(kAlphaOp, Arg(kAlphaArgs.x, tex).aaaa, Arg(kAlphaArgs.y, tex).aaaa, Arg(kAlphaArgs.z, tex).aaaa,
                 tex, alphaOk);
     vec4 result = vDiffuse;  // a disabled first stage passes the diffuse colour
     if (colorOk) {
         result.rgb = clamp(c.rgb, 0.0, 1.0);
         // DOTPRODUCT3 as the colour operation goes to alpha as well.
-        if (uColorOp == 24) result.a = clamp(c.a, 0.0, 1.0);
+        if (kColorOp == 24) result.a = clamp(c.a, 0.0, 1.0);
         else if (alphaOk) result.a = clamp(a.a, 0.0, 1.0);
     }
     // A result written to TEMP leaves CURRENT, the stage's output, at the diffuse colour.
-    if (uResultTemp != 0) result = vDiffuse;
+    if (kResultTemp != 0) result = vDiffuse;
     // The test compares 8-bit alpha with the 8-bit reference.
-    if (uAlphaTest != 0 && !Compare(uAlphaFunc, floor(result.a * 255.0 + 0.5), uAlphaRef)) discard;
+    if (!Compare(kAlphaFunc, floor(result.a * 255.0 + 0.5), uAlphaRef)) discard;
     fragColor = result;
 }
 )";
@@ -155,72 +156,175 @@ GLuint Compile(GLenum kind, const char* source) {
     return shader;
 }
 
+// The fragment program's head: the shape as constants, or (null) as uniforms.
+std::string FragmentHead(const StageShape* shape) {
+    if (!shape) {
+        return "#version 330 core\n"
+               "uniform int kColorOp, kAlphaOp;\n"
+               "uniform ivec3 kColorArgs, kAlphaArgs;\n"
+               "uniform int kResultTemp, kAlphaFunc;\n";
+    }
+    char head[512];
+    std::snprintf(head, sizeof head,
+                  "#version 330 core\n"
+                  "const int kColorOp = %d, kAlphaOp = %d;\n"
+                  "const ivec3 kColorArgs = ivec3(%d, %d, %d), kAlphaArgs = ivec3(%d, %d, %d);\n"
+                  "const int kResultTemp = %d, kAlphaFunc = %d;\n",
+                  shape->colorOp, shape->alphaOp, shape->colorArgs[0], shape->colorArgs[1], shape->colorArgs[2],
+                  shape->alphaArgs[0], shape->alphaArgs[1], shape->alphaArgs[2], shape->resultTemp,
+                  shape->alphaFunc);
+    return head;
+}
+
 }  // namespace
 
-GlStageProgram::~GlStageProgram() {
-    if (program_) glDeleteProgram(program_);
-}
-
-bool GlStageProgram::Build(const char* vertexSource) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource ? vertexSource : kVertexSource);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentSource);
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return false;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    if (!Succeeded(program_, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "program link")) {
-        glDeleteProgram(program_);
-        program_ = 0;
-        return false;
-    }
-    uPretransformed_ = glGetUniformLocation(program_, "uPretransformed");
-    uViewport_ = glGetUniformLocation(program_, "uViewport");
-    uWvp_ = glGetUniformLocation(program_, "uWvp");
-    uColorOp_ = glGetUniformLocation(program_, "uColorOp");
-    uColorArgs_ = glGetUniformLocation(program_, "uColorArgs");
-    uAlphaOp_ = glGetUniformLocation(program_, "uAlphaOp");
-    uAlphaArgs_ = glGetUniformLocation(program_, "uAlphaArgs");
-    uResultTemp_ = glGetUniformLocation(program_, "uResultTemp");
-    uTFactor_ = glGetUniformLocation(program_, "uTFactor");
-    uAlphaTest_ = glGetUniformLocation(program_, "uAlphaTest");
-    uAlphaFunc_ = glGetUniformLocation(program_, "uAlphaFunc");
-    uAlphaRef_ = glGetUniformLocation(program_, "uAlphaRef");
-    uTexture_ = glGetUniformLocation(program_, "uTexture");
-    return true;
-}
-
-void GlStageProgram::Use(bool pretransformed, const D3DMATRIX& wvp, float width, float height,
-                         const StageSetup& stage) {
-    glUseProgram(program_);
-    glUniform1i(uPretransformed_, pretransformed ? 1 : 0);
-    glUniform2f(uViewport_, width, height);
-    // Row-vector memory read column-major is the column-vector matrix GLSL expects.
-    glUniformMatrix4fv(uWvp_, 1, GL_FALSE, &wvp.m[0][0]);
+StageShape StageShape::Of(const StageSetup& stage) {
     // Operation values past the range, and argument bits other than the selector and the
     // two modifiers, mean nothing to the stage.
     auto op = [](DWORD v) { return static_cast<GLint>(v <= D3DTOP_LERP ? v : 0); };
     auto arg = [](DWORD v) {
         return static_cast<GLint>(v & (D3DTA_SELECTMASK | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE));
     };
-    glUniform1i(uColorOp_, op(stage.colorOp));
-    glUniform3i(uColorArgs_, arg(stage.colorArg0), arg(stage.colorArg1), arg(stage.colorArg2));
-    glUniform1i(uAlphaOp_, op(stage.alphaOp));
-    glUniform3i(uAlphaArgs_, arg(stage.alphaArg0), arg(stage.alphaArg1), arg(stage.alphaArg2));
-    glUniform1i(uResultTemp_, (stage.resultArg & D3DTA_SELECTMASK) == D3DTA_TEMP ? 1 : 0);
+    StageShape shape;
+    shape.colorOp = op(stage.colorOp);
+    shape.colorArgs[0] = arg(stage.colorArg0);
+    shape.colorArgs[1] = arg(stage.colorArg1);
+    shape.colorArgs[2] = arg(stage.colorArg2);
+    shape.alphaOp = op(stage.alphaOp);
+    shape.alphaArgs[0] = arg(stage.alphaArg0);
+    shape.alphaArgs[1] = arg(stage.alphaArg1);
+    shape.alphaArgs[2] = arg(stage.alphaArg2);
+    shape.resultTemp = (stage.resultArg & D3DTA_SELECTMASK) == D3DTA_TEMP ? 1 : 0;
+    // Functions past ALWAYS pass everything, as ALWAYS does.
+    shape.alphaFunc = stage.alphaTest && stage.alphaFunc >= 1 && stage.alphaFunc <= 8 ? static_cast<GLint>(stage.alphaFunc) : 8;
+    return shape;
+}
+
+GlStageProgram::~GlStageProgram() {
+    for (const Variant& v : variants_) glDeleteProgram(v.program);
+    if (general_.program) glDeleteProgram(general_.program);
+    if (vertexShader_) glDeleteShader(vertexShader_);
+}
+
+bool GlStageProgram::Build(const char* vertexSource) {
+    vertexShader_ = Compile(GL_VERTEX_SHADER, vertexSource ? vertexSource : kVertexSource);
+    if (!vertexShader_) return false;
+    variants_.reserve(kMaxShapes);  // what Select hands out stays where it is
+    // The stage as a device starts with it: the texture modulated by the diffuse colour.
+    StageSetup first{D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT,
+                     false, D3DCMP_ALWAYS, 0};
+    return Select(StageShape::Of(first)) != nullptr;
+}
+
+bool GlStageProgram::Link(const StageShape* shape, Variant& out) const {
+    const std::string fragment = FragmentHead(shape) + kFragmentSource;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment.c_str());
+    if (!fs) return false;
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertexShader_);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDetachShader(program, vertexShader_);
+    glDeleteShader(fs);
+    if (!Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "program link")) {
+        glDeleteProgram(program);
+        return false;
+    }
+    out.program = program;
+    if (shape) out.shape = *shape;
+    out.uPretransformed = glGetUniformLocation(program, "uPretransformed");
+    out.uViewport = glGetUniformLocation(program, "uViewport");
+    out.uWvp = glGetUniformLocation(program, "uWvp");
+    out.uTFactor = glGetUniformLocation(program, "uTFactor");
+    out.uAlphaRef = glGetUniformLocation(program, "uAlphaRef");
+    out.uTexture = glGetUniformLocation(program, "uTexture");
+    out.uConstants = glGetUniformLocation(program, "uC");
+    out.uColorOp = glGetUniformLocation(program, "kColorOp");
+    out.uColorArgs = glGetUniformLocation(program, "kColorArgs");
+    out.uAlphaOp = glGetUniformLocation(program, "kAlphaOp");
+    out.uAlphaArgs = glGetUniformLocation(program, "kAlphaArgs");
+    out.uResultTemp = glGetUniformLocation(program, "kResultTemp");
+    out.uAlphaFunc = glGetUniformLocation(program, "kAlphaFunc");
+    return true;
+}
+
+GlStageProgram::Variant* GlStageProgram::Select(const StageShape& shape) {
+    if (!vertexShader_) return nullptr;
+    for (Variant& v : variants_)
+        if (v.shape == shape) return v.program ? &v : General();
+    // A program of its own for each shape while they are few (a game uses a handful): its
+    // constants fold the stage's switches away, which a software rasterizer otherwise runs
+    // for every pixel. Past that, one program takes every shape through uniforms.
+    if (variants_.size() < kMaxShapes) {
+        Variant v;
+        v.shape = shape;
+        const bool linked = Link(&shape, v);
+        variants_.push_back(v);  // one that does not link is not tried again
+        if (linked) return &variants_.back();
+    }
+    return General();
+}
+
+GlStageProgram::Variant* GlStageProgram::General() {
+    if (!general_.program && !generalFailed_) generalFailed_ = !Link(nullptr, general_);
+    return general_.program ? &general_ : nullptr;
+}
+
+void GlStageProgram::Use(bool pretransformed, const D3DMATRIX& wvp, float width, float height,
+                         const StageSetup& stage) {
+    const StageShape shape = StageShape::Of(stage);
+    current_ = Select(shape);
+    if (!current_) {
+        glUseProgram(0);
+        return;
+    }
+    Variant& v = *current_;
+    glUseProgram(v.program);
+    const bool all = !v.valuesSet;
+    v.valuesSet = true;
+    const int pre = pretransformed ? 1 : 0;
+    if (all || v.pretransformed != pre) {
+        v.pretransformed = pre;
+        glUniform1i(v.uPretransformed, pre);
+    }
+    if (all || v.viewport[0] != width || v.viewport[1] != height) {
+        v.viewport[0] = width;
+        v.viewport[1] = height;
+        glUniform2f(v.uViewport, width, height);
+    }
+    if (all || std::memcmp(&v.wvp, &wvp, sizeof wvp) != 0) {
+        v.wvp = wvp;
+        // Row-vector memory read column-major is the column-vector matrix GLSL expects.
+        glUniformMatrix4fv(v.uWvp, 1, GL_FALSE, &wvp.m[0][0]);
+    }
+    if (&v == &general_ && (all || !(v.anyShape == shape))) {
+        v.anyShape = shape;
+        glUniform1i(v.uColorOp, shape.colorOp);
+        glUniform3i(v.uColorArgs, shape.colorArgs[0], shape.colorArgs[1], shape.colorArgs[2]);
+        glUniform1i(v.uAlphaOp, shape.alphaOp);
+        glUniform3i(v.uAlphaArgs, shape.alphaArgs[0], shape.alphaArgs[1], shape.alphaArgs[2]);
+        glUniform1i(v.uResultTemp, shape.resultTemp);
+        glUniform1i(v.uAlphaFunc, shape.alphaFunc);
+    }
     const D3DCOLOR f = stage.textureFactor;
-    glUniform4f(uTFactor_, ((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
-                ((f >> 24) & 0xFF) / 255.0f);
-    glUniform1i(uAlphaTest_, stage.alphaTest ? 1 : 0);
-    glUniform1i(uAlphaFunc_, static_cast<GLint>(stage.alphaFunc));
-    glUniform1f(uAlphaRef_, static_cast<float>(stage.alphaRef & 0xFF));
-    glUniform1i(uTexture_, 0);
+    if (all || v.textureFactor != f) {
+        v.textureFactor = f;
+        glUniform4f(v.uTFactor, ((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
+                    ((f >> 24) & 0xFF) / 255.0f);
+    }
+    if (all || v.alphaRef != (stage.alphaRef & 0xFF)) {
+        v.alphaRef = stage.alphaRef & 0xFF;
+        glUniform1f(v.uAlphaRef, static_cast<float>(v.alphaRef));
+    }
+    if (all) glUniform1i(v.uTexture, 0);
+}
+
+void GlStageProgram::Abandon() {
+    variants_.clear();
+    general_ = Variant();
+    generalFailed_ = false;
+    current_ = nullptr;
+    vertexShader_ = 0;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "platform/Device3D.h"
@@ -47,6 +48,15 @@ protected:
         params.SwapEffect = D3DSWAPEFFECT_DISCARD;
         params.EnableAutoDepthStencil = 1;
         params.AutoDepthStencilFormat = D3DFMT_D16;
+        params_ = params;
+        ASSERT_EQ(adapter_->CreateDevice(D3DDEVTYPE_HAL, window_.get(), 0x44, &params, &device_), D3D_OK);
+        ASSERT_TRUE(device_);
+    }
+
+    // A new device in place of the first, with nothing of its made yet.
+    void RemakeDevice() {
+        device_.reset();
+        D3DPRESENT_PARAMETERS params = params_;
         ASSERT_EQ(adapter_->CreateDevice(D3DDEVTYPE_HAL, window_.get(), 0x44, &params, &device_), D3D_OK);
         ASSERT_TRUE(device_);
     }
@@ -112,6 +122,7 @@ protected:
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::Direct3D> adapter_;
     std::unique_ptr<platform::Device3D> device_;
+    D3DPRESENT_PARAMETERS params_{};
 };
 
 TEST_F(GlDeviceTest, ClearFillsTheBackBufferAndReadsBackTopRowFirst) {
@@ -523,13 +534,6 @@ const D3DCOLOR kBack = D3DCOLOR_XRGB(0x40, 0x80, 0xC0);
 
 TEST_F(GlDeviceTest, StageZeroImplementsEveryArgumentModifierAndOperation) {
     using namespace stage0;
-    std::unique_ptr<platform::GpuTexture> texture = platform::GpuTexture::Create(1, 1, D3DFMT_A8R8G8B8, 0, 1);
-    ASSERT_TRUE(texture);
-    void* bits = nullptr;
-    int pitch = 0;
-    ASSERT_EQ(texture->LockRect(nullptr, bits, pitch), 0);
-    std::memcpy(bits, &kT, 4);
-    texture->UnlockRect();
     const Rgba T = Of(kT), D = Of(kD), S = Of(kS), F = Of(kF), B = Of(kBack);
     auto alphaOf = [](const Rgba& x) { return All(x.a); };
 
@@ -591,7 +595,26 @@ TEST_F(GlDeviceTest, StageZeroImplementsEveryArgumentModifierAndOperation) {
     };
     auto channel = [](uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); };
     auto expected = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-    for (const Case& c : cases) {
+    // A device links a program of its own for each of its first stage shapes and takes later
+    // ones through one program for any: the second pass, on a new device and in the other
+    // order, runs each case the other way.
+    static_assert(std::size(cases) > platform::kOwnStageShapePrograms + 4);
+    std::unique_ptr<platform::GpuTexture> texture;
+    for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "second pass" : "first pass");
+    if (reversed) {
+        texture.reset();
+        RemakeDevice();
+    }
+    texture = platform::GpuTexture::Create(1, 1, D3DFMT_A8R8G8B8, 0, 1);
+    ASSERT_TRUE(texture);
+    void* bits = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(texture->LockRect(nullptr, bits, pitch), 0);
+    std::memcpy(bits, &kT, 4);
+    texture->UnlockRect();
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[reversed ? std::size(cases) - 1 - n : n];
         SCOPED_TRACE(c.name);
         device_->Clear(D3DCLEAR_TARGET, kBack, 1.0f, 0);
         Use2DStates();
@@ -631,6 +654,7 @@ TEST_F(GlDeviceTest, StageZeroImplementsEveryArgumentModifierAndOperation) {
         EXPECT_NEAR(channel(got, 16), expected(want.r), 2) << std::hex << got;
         EXPECT_NEAR(channel(got, 8), expected(want.g), 2) << std::hex << got;
         EXPECT_NEAR(channel(got, 0), expected(want.b), 2) << std::hex << got;
+    }
     }
     device_->SetTexture(0, nullptr);
 
