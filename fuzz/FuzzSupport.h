@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/Task.h"
+
 // Shared by the fuzz targets: a program folder of the process's own, into which each input
 // is written as a file so that it reaches the engine through its real file entry points.
 namespace fuzz {
@@ -28,6 +30,15 @@ void FramesEnd();
 // True once a script was made to yield since FramesBegin: the target then runs no more
 // frames of that input.
 bool ScriptStopped();
+
+// The top of the task tree: the requests that would leave the program go nowhere.
+class Root : public Task {
+public:
+    Root() : Task(nullptr) {}
+    void RequestQuit() override {}
+    void RequestCloseStory() override {}
+    void RequestReopenStory() override {}
+};
 
 // Stops the process the way a sanitizer finding does, with a message first.
 [[noreturn]] void Fail(const char* what);

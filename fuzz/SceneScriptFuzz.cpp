@@ -21,15 +21,6 @@ constexpr int kWordsPerFrame = 20000;
 // is bounded on its own so that one input stays within the fuzzer's time per input.
 constexpr int kSceneOpsPerFrame = 16;
 
-// The top of the tree: the requests that would leave the program go nowhere.
-class Root : public Task {
-public:
-    Root() : Task(nullptr) {}
-    void RequestQuit() override {}
-    void RequestCloseStory() override {}
-    void RequestReopenStory() override {}
-};
-
 // The scene with its script run word by word to a budget.
 class BoundedScene : public ScriptScene {
 public:
@@ -66,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
     fuzz::WriteFile("s.bin", data, size);
     TaskList& tasks = GetTaskList();
-    Root* root = new Root;
+    fuzz::Root* root = new fuzz::Root;
     if (tasks.AddFirst(root) != 1) fuzz::Fail("no root task");
     BoundedScene* scene = new BoundedScene(root);
     if (scene->Attach() != 1) fuzz::Fail("the scene does not attach");

@@ -18,14 +18,6 @@ namespace {
 
 constexpr int kFrames = 100;
 
-class Root : public Task {
-public:
-    Root() : Task(nullptr) {}
-    void RequestQuit() override {}
-    void RequestCloseStory() override {}
-    void RequestReopenStory() override {}
-};
-
 // The mouse button goes down every eighth frame; nothing else is pressed.
 ScriptedInput& Driver() {
     static ScriptedInput& driver = *new ScriptedInput;  // one per fuzzing process
@@ -48,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TaskList& tasks = GetTaskList();
     NovelFileMgrInfo* files = GetCurNovelFileMgrInfo();
     if (!files) fuzz::Fail("no game context");
-    Root* root = new Root;
+    fuzz::Root* root = new fuzz::Root;
     if (tasks.AddFirst(root) != 1) fuzz::Fail("no root task");
     AVGMessageWindow* window = new AVGMessageWindow(root);
     if (window->Attach() != 1) fuzz::Fail("the window does not attach");
