@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -232,19 +233,16 @@ bool GlStageProgram::Link(const StageShape* shape, Variant& out) const {
     }
     out.program = program;
     if (shape) out.shape = *shape;
-    out.uPretransformed = glGetUniformLocation(program, "uPretransformed");
-    out.uViewport = glGetUniformLocation(program, "uViewport");
-    out.uWvp = glGetUniformLocation(program, "uWvp");
-    out.uTFactor = glGetUniformLocation(program, "uTFactor");
-    out.uAlphaRef = glGetUniformLocation(program, "uAlphaRef");
-    out.uTexture = glGetUniformLocation(program, "uTexture");
-    out.uConstants = glGetUniformLocation(program, "uC");
-    out.uColorOp = glGetUniformLocation(program, "kColorOp");
-    out.uColorArgs = glGetUniformLocation(program, "kColorArgs");
-    out.uAlphaOp = glGetUniformLocation(program, "kAlphaOp");
-    out.uAlphaArgs = glGetUniformLocation(program, "kAlphaArgs");
-    out.uResultTemp = glGetUniformLocation(program, "kResultTemp");
-    out.uAlphaFunc = glGetUniformLocation(program, "kAlphaFunc");
+    static const std::pair<GLint Variant::*, const char*> kUniforms[] = {
+        {&Variant::uPretransformed, "uPretransformed"}, {&Variant::uViewport, "uViewport"},
+        {&Variant::uWvp, "uWvp"},                       {&Variant::uTFactor, "uTFactor"},
+        {&Variant::uAlphaRef, "uAlphaRef"},             {&Variant::uTexture, "uTexture"},
+        {&Variant::uConstants, "uC"},                   {&Variant::uColorOp, "kColorOp"},
+        {&Variant::uColorArgs, "kColorArgs"},           {&Variant::uAlphaOp, "kAlphaOp"},
+        {&Variant::uAlphaArgs, "kAlphaArgs"},           {&Variant::uResultTemp, "kResultTemp"},
+        {&Variant::uAlphaFunc, "kAlphaFunc"},
+    };
+    for (const auto& [member, name] : kUniforms) out.*member = glGetUniformLocation(program, name);
     return true;
 }
 
