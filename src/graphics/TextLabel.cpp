@@ -23,18 +23,11 @@ void ClipEdge(int32_t& pos, int32_t& size, int32_t limit) {
     }
 }
 
-// Clears the part of a box that lies inside the texture: a box may reach past the
-// texture's edge, and a fill that reaches outside would clear nothing at all.
-void ClearBox(int texture, int width, int height, const TextLabel& label) {
-    long long x0 = label.x, y0 = label.y;
-    long long x1 = x0 + label.w, y1 = y0 + label.h;
-    x0 = x0 < 0 ? 0 : x0;
-    y0 = y0 < 0 ? 0 : y0;
-    x1 = x1 > width ? width : x1;
-    y1 = y1 > height ? height : y1;
-    if (x1 <= x0 || y1 <= y0) return;
-    FillTextureRect(texture, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
-                    static_cast<int>(y1 - y0), 0, 0, 0, 0);
+// Clears a box already cut to the texture (BoxInTexture): a fill that reaches outside would
+// clear nothing at all.
+void ClearBox(int texture, const platform::GpuRect& box) {
+    if (box.right <= box.left || box.bottom <= box.top) return;
+    FillTextureRect(texture, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0, 0, 0);
 }
 
 platform::GpuRect Union(const platform::GpuRect& a, const platform::GpuRect& b) {
@@ -100,7 +93,7 @@ void TextLabelSet::SetText(int index, const char* text, int r, int g, int b, int
     const platform::GpuRect box = BoxInTexture(*label);
     const bool kept = surface && KeepBox(*surface, box);
     label->pen = TextPen();
-    ClearBox(texture_, std::min(width_, textureWidth_), std::min(height_, textureHeight_), *label);
+    ClearBox(texture_, box);
     if (text) {
         DrawTextToTextureNoWrap(texture_, label->originX, label->originY, text, label->w, label->h, r, g, b,
                                 label->fontHeight, label->face.c_str(), italic, underline, strikeout, &label->pen);
@@ -202,7 +195,7 @@ void TextLabelSet::NarrowToChanges(platform::GpuTexture& surface, uint64_t stamp
 void TextLabelSet::RedrawAll() {
     labels_.ForEach([this](TextLabel& label) {
         label.drawnStamp = 0;  // wrapped, so not to be drawn on
-        ClearBox(texture_, std::min(width_, textureWidth_), std::min(height_, textureHeight_), label);
+        ClearBox(texture_, BoxInTexture(label));
         if (label.text.empty()) return;
         DrawTextToTexture(texture_, label.x, label.y, label.text.c_str(), label.w, label.h, label.r, label.g,
                           label.b, label.fontHeight, label.face.c_str(), label.italic, label.underline,

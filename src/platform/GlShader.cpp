@@ -232,7 +232,6 @@ bool GlStageProgram::Link(const StageShape* shape, Variant& out) const {
         return false;
     }
     out.program = program;
-    if (shape) out.shape = *shape;
     static const std::pair<GLint Variant::*, const char*> kUniforms[] = {
         {&Variant::uPretransformed, "uPretransformed"}, {&Variant::uViewport, "uViewport"},
         {&Variant::uWvp, "uWvp"},                       {&Variant::uTFactor, "uTFactor"},
