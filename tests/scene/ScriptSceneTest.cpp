@@ -167,7 +167,9 @@ TEST_F(SceneTest, FadesStepInFixedPoint) {
         ASSERT_EQ(scene->LoadScript("t.bin"), 1);
         caseList.RunAll();
         EXPECT_EQ(FadeAlphas(caseList, scene, c.layer, static_cast<int>(c.alphas.size())), c.alphas);
-        if (c.layer == 0) EXPECT_EQ(scene->colorAlpha[1], 0);
+        if (c.layer == 0) {
+            EXPECT_EQ(scene->colorAlpha[1], 0);
+        }
     }
 }
 
