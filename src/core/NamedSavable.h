@@ -53,7 +53,7 @@ public:
     uint8_t* SaveHeader(uint8_t* out) const;
     // Reads an item header from at least 8 bytes that are followed by its name: data size
     // := the payload size, name := the name bytes. Returns the byte after the name. The
-    // caller checks the sizes against what it holds (see ReadItemHeader).
+    // caller first checks that the header, the name and the payload lie in its buffer.
     const uint8_t* LoadHeader(const uint8_t* in);
 
     // The payload size set by LoadHeader (a blob's data size).

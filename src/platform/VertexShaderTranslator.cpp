@@ -95,11 +95,12 @@ out vec2 vTexCoord;
 out vec4 vSpecular;
 out float vFog;
 const float kInf = uintBitsToFloat(0x7F800000u);
+const float kMinusMax = uintBitsToFloat(0xFF7FFFFFu);
 const float kTieBreak = 1.0 / 64.0;
 vec4 C(int i) { return (i >= 0 && i < 96) ? uC[i] : vec4(0.0); }
 float Rcp(float f) { return f == 1.0 ? 1.0 : (f == 0.0 ? kInf : 1.0 / f); }
 float Rsq(float f) { f = abs(f); return f == 1.0 ? 1.0 : (f == 0.0 ? kInf : inversesqrt(f)); }
-float Log(float f) { f = abs(f); return f == 0.0 ? -kInf : log2(f); }
+float Log(float f) { f = abs(f); return f == 0.0 ? kMinusMax : log2(f); }
 vec4 Lit(vec4 s) {
     vec4 d = vec4(1.0, 0.0, 0.0, 1.0);
     float power = clamp(s.w, -127.9961, 127.9961);
@@ -112,7 +113,7 @@ vec4 Lit(vec4 s) {
 vec4 Expp(float w) { float f = floor(w); return vec4(exp2(f), w - f, exp2(w), 1.0); }
 vec4 Logp(float w) {
     float v = abs(w);
-    if (v == 0.0) return vec4(-kInf, -kInf, -kInf, 1.0);
+    if (v == 0.0) return vec4(kMinusMax, 1.0, kMinusMax, 1.0);
     uint bits = floatBitsToUint(v);
     float e = float(int((bits >> 23) & 0xFFu) - 127);
     float m = uintBitsToFloat((bits & 0x7FFFFFu) | 0x3F800000u);

@@ -128,10 +128,12 @@ void ScriptScene::ExecSceneOp(uint32_t opcode) {
         case 'K': {
             const int32_t n = word();
             const uint32_t offset = static_cast<uint32_t>(word()) & ~3u;
-            // Only a block that lies inside the code becomes the system values.
-            if (n > 0) {
-                if (const uint32_t* block = m.CodeSpan(offset, static_cast<uint32_t>(n)))
-                    s.SetSysValues(n, reinterpret_cast<const int32_t*>(block));
+            // A count of 0 or less makes the empty table; a block of values must lie inside
+            // the code, or it makes no table.
+            if (n <= 0) {
+                s.SetSysValues(n, nullptr);
+            } else if (const uint32_t* block = m.CodeSpan(offset, static_cast<uint32_t>(n))) {
+                s.SetSysValues(n, reinterpret_cast<const int32_t*>(block));
             }
             ApplySystemParams();
             break;
@@ -155,7 +157,8 @@ void ScriptScene::ExecSceneOp(uint32_t opcode) {
             const int32_t shape = word();
             const int32_t sheet = word();
             const int32_t cut = word();
-            if (ValidSheet(sheet)) s.SetCursorShape(shape, sheet, cut);
+            // Any sheet is stored: one that names no picture draws no cursor.
+            s.SetCursorShape(shape, sheet, cut);
             break;
         }
         case 'Q': s.AddMsgSpeed(word()); break;

@@ -188,7 +188,9 @@ TEST_F(DurabilityTest, AFullDiskFailsEachWriteAndKeepsTheOldFile) {
             {
                 FileSizeLimit full(limit);
                 const int code = c.write();
-                if (code != kNoCode) EXPECT_EQ(code, SAVE_BAD_FORMAT);
+                if (code != kNoCode) {
+                    EXPECT_EQ(code, SAVE_BAD_FORMAT);
+                }
             }
             EXPECT_EQ(dir.Read(kSaveName), oldSave);
             EXPECT_EQ(dir.Read(kCfgName), oldCfg);

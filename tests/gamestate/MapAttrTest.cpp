@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ArchiveFixture.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
@@ -116,6 +117,22 @@ TEST_F(MapAttrTest, RefusedFilesAndTheGridTheyLeave) {
         EXPECT_EQ(map.LayerCount(), c.layers);
         EXPECT_EQ(map.Get(0, 1, 1), c.file.empty() ? 13 : -1);
     }
+}
+
+// The file comes from an archive member before a loose file of the same name.
+TEST(MapAttrArchive, AnArchiveMemberComesBeforeTheLooseFile) {
+    TempDir dir;
+    WriteArchive(dir, "data.adf", {{"m.atb", MapFile(2, 1, 1, {7, 8})}, {"map\\only.atb", MapFile(1, 1, 1, {5})}});
+    dir.Write("m.atb", MapFile(2, 1, 1, {1, 2}));
+    ScopedArchives archives(dir);
+    ASSERT_EQ(archives.Result(), 0);
+    MapAttr map;
+    ASSERT_EQ(map.Load("m.atb"), 1);
+    EXPECT_EQ(map.Get(0, 0, 0), 7);
+    EXPECT_EQ(map.Get(0, 1, 0), 8);
+    ASSERT_EQ(map.Load("map\\only.atb"), 1);
+    EXPECT_EQ(map.Width(), 1);
+    EXPECT_EQ(map.Get(0, 0, 0), 5);
 }
 
 TEST_F(MapAttrTest, ClearKeepsTheSizeAndAddLayerIsZeroFilled) {

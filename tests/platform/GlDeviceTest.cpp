@@ -707,7 +707,9 @@ TEST_F(GlDeviceTest, EveryPresentPathKeepsThePictureAReadBackSees) {
     ASSERT_NE(present, nullptr);
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     // The offscreen driver draws into a pixel buffer, which every present keeps.
-    if (driver && std::strcmp(driver, "offscreen") == 0) EXPECT_TRUE(present->GetPresentInfo().direct);
+    if (driver && std::strcmp(driver, "offscreen") == 0) {
+        EXPECT_TRUE(present->GetPresentInfo().direct);
+    }
     struct Case {
         const char* name;
         bool ownBuffer;
@@ -724,11 +726,17 @@ TEST_F(GlDeviceTest, EveryPresentPathKeepsThePictureAReadBackSees) {
         present->KeepOwnBackBuffer(c.ownBuffer);
         present->AllowRegionPresents(c.regions);
         const platform::PresentTesting::PresentInfo info = present->GetPresentInfo();
-        if (c.ownBuffer) EXPECT_FALSE(info.direct);
-        if (!c.regions) EXPECT_FALSE(info.regionCapable);
+        if (c.ownBuffer) {
+            EXPECT_FALSE(info.direct);
+        }
+        if (!c.regions) {
+            EXPECT_FALSE(info.regionCapable);
+        }
         // A moved target holds no picture yet: the next frame must be drawn whole.
         const bool lost = device_->TakePictureLost();
-        if (info.direct != wasDirect) EXPECT_TRUE(lost);
+        if (info.direct != wasDirect) {
+            EXPECT_TRUE(lost);
+        }
         ASSERT_EQ(device_->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), D3D_OK);
         Use2DStates();
         ASSERT_EQ(DrawScreenQuad(100, 100, 200, 150, 0xFFFF0000), D3D_OK);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -96,6 +97,7 @@ struct Case {
     std::function<void(std::vector<DWORD>&)> body;  // writes r1
     std::vector<std::pair<int, std::vector<float>>> constants;
     float scale = 1, bias = 0;
+    std::vector<float> r1 = {};  // when given, r1 as worked out by hand
 };
 
 TEST_F(VertexShaderRunTest, InstructionsMatchTheCpuEvaluation) {
@@ -144,6 +146,20 @@ TEST_F(VertexShaderRunTest, InstructionsMatchTheCpuEvaluation) {
          {{0, {0.1f, 0.5f, 0.5f, 0.9f}}, {1, {0.2f, 0.5f, 0.5f, 0.1f}}}},
         {"expp", [](auto& c) { Emit(c, EXPP, {Dst(TEMP, 1), Src(CONST, 0, "x")}); }, {{0, {1.5f, 0, 0, 0}}}, 0.25f},
         {"logp", [](auto& c) { Emit(c, LOGP, {Dst(TEMP, 1), Src(CONST, 0, "y")}); }, {{0, {0, 6, 0, 0}}}, 0.25f},
+        {"logp of 0", [](auto& c) { Emit(c, LOGP, {Dst(TEMP, 1), Src(CONST, 0, "x")}); }, {{0, {0, 6, 0, 0}}}, 0.25f,
+         0.5f, {-FLT_MAX, 1, -FLT_MAX, 1}},
+        // The most negative float, not minus infinity: adding the largest float gives 0.
+        {"logp and log of 0 against the largest float",
+         [](auto& c) {
+             Emit(c, LOGP, {Dst(TEMP, 1), Src(CONST, 0, "x")});
+             Emit(c, LOG, {Dst(TEMP, 2, "x"), Src(CONST, 0, "x")});
+             Emit(c, ADD, {Dst(TEMP, 1, "xz"), Src(TEMP, 1), Src(CONST, 1)});
+             Emit(c, ADD, {Dst(TEMP, 1, "w"), Src(TEMP, 2, "x"), Src(CONST, 1, "x")});
+         },
+         {{0, {0, 6, 0, 0}}, {1, {FLT_MAX, 0, FLT_MAX, 0}}},
+         0.25f,
+         0.5f,
+         {0, 1, 0, 0}},
         {"exp, log, frc",
          [](auto& c) {
              Emit(c, EXP, {Dst(TEMP, 1, "x"), Src(CONST, 0, "x")});
@@ -243,6 +259,9 @@ TEST_F(VertexShaderRunTest, InstructionsMatchTheCpuEvaluation) {
             Machine cpu = m;
             std::string error;
             ASSERT_TRUE(vs11::Run(program, cpu, &error)) << error;
+            if (!c.r1.empty()) {
+                EXPECT_EQ(std::vector<float>(cpu.r[1], cpu.r[1] + 4), c.r1);
+            }
             const uint32_t pixel = Draw(program, m);
             ASSERT_NE(pixel, 0u) << "refused";
             const int got[3] = {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),

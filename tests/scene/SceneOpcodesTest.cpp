@@ -58,12 +58,19 @@ const Row kRows[] = {
     {'K', {40, kBlock}, {}, false, {},
      "SelectCursorShape 0; SetChoiceBoxCut 0 33 34; SetChoiceBoxCut 1 35 36; SetBreakerWidth 28 29; "
      "SetVolumeScales 48 49 50; SetVoiceExtension one"},
+    {'K', {0, kBlock}, {}, false, {},
+     "SetSysValues 0; SelectCursorShape 0; SetChoiceBoxCut 0 33 34; SetChoiceBoxCut 1 35 36; "
+     "SetBreakerWidth 28 29; SetVolumeScales 48 49 50; SetVoiceExtension one"},
+    {'K', {-3, 1 << 30}, {}, false, {},
+     "SetSysValues -3; SelectCursorShape 0; SetChoiceBoxCut 0 33 34; SetChoiceBoxCut 1 35 36; "
+     "SetBreakerWidth 28 29; SetVolumeScales 48 49 50; SetVoiceExtension one"},
     {'L', {2, 1, 2, 3, 4, 5}, {}, false, {}, "AddWindowButtonDef two 1 2 3 4 5"},
     {'M', {1, 9}, {}, false, {}, "SetVarIndexEntry 1 9"},
     {'N', {5}, {}, false, {}, ""},
     {'O', {2}, {}, false, {}, "AddMenuName two"},
     {'P', {1, 14, 3}, {}, false, {}, "SetCursorShape 1 14 3"},
-    {'P', {1, 16, 3}, {}, false, {}, ""},
+    {'P', {1, 16, 3}, {}, false, {}, "SetCursorShape 1 16 3"},
+    {'P', {2, -1, 3}, {}, false, {}, "SetCursorShape 2 -1 3"},
     {'Q', {4}, {}, false, {}, "AddMsgSpeed 4"},
     {'R', {}, {}, false, {}, "ToggleScreenMode"},
     {'S', {1, 2, 3, 4, 5}, {}, false, {}, "SendToMessageWindow 10 20 1 2 3 4 5"},
@@ -223,6 +230,45 @@ TEST_F(SceneOpcodesTest, ASecondSysValuesBlockAppliesTheParametersButKeepsTheFir
     for (size_t at = log.find("SelectCursorShape 0"); at != std::string::npos; at = log.find("SelectCursorShape 0", at + 1))
         ++applied;
     EXPECT_EQ(applied, 2u);
+}
+
+// 'K' makes the program's table once: a count of 0 or less makes it empty, so that later
+// blocks change nothing; a block that runs past the code makes none.
+TEST_F(SceneOpcodesTest, TheFirstSysValuesCountDecidesTheTable) {
+    struct Scoped {
+        Scoped() { ClearSysValues(); }
+        ~Scoped() { ClearSysValues(); }
+    } table;
+    services.realSysValues = true;
+    struct Case {
+        const char* name;
+        const char* first;  // the operands of the first 'K'
+        int32_t value0;     // system value 0 after the second 'K' (values 21, 22)
+    };
+    const Case cases[] = {
+        {"count 0", "0, first", 0},
+        {"count -5", "-5, first", 0},
+        {"a block past the code", "1000, first", 21},
+        {"a block inside it", "2, first", 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearSysValues();
+        WriteScript("t.bin", std::string("sysvalues ") + c.first + R"(
+            sysvalues 2, second
+            end
+        first: .word 11, 12
+        second: .word 21, 22
+        )");
+        TaskList caseList;
+        ScriptScene* scene = new ScriptScene(nullptr);
+        ASSERT_EQ(caseList.AddFirst(scene), 1);
+        ASSERT_EQ(scene->LoadScript("t.bin"), 1);
+        scene->RunScript();
+        EXPECT_EQ(GetSysValue(0), c.value0);
+        EXPECT_EQ(GetSysValuePtr(1) != nullptr, c.value0 != 0);
+        services.Take();
+    }
 }
 
 // The save data of both contexts for one test, through the engine's own save functions.

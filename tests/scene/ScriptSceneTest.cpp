@@ -8,6 +8,7 @@
 
 #include "SceneTestSupport.h"
 #include "core/InputDevices.h"
+#include "graphics/DrawItem.h"
 #include "graphics/DrawList.h"
 #include "graphics/DrawMgr.h"
 #include "scene/RootTask.h"
@@ -166,7 +167,9 @@ TEST_F(SceneTest, FadesStepInFixedPoint) {
         ASSERT_EQ(scene->LoadScript("t.bin"), 1);
         caseList.RunAll();
         EXPECT_EQ(FadeAlphas(caseList, scene, c.layer, static_cast<int>(c.alphas.size())), c.alphas);
-        if (c.layer == 0) EXPECT_EQ(scene->colorAlpha[1], 0);
+        if (c.layer == 0) {
+            EXPECT_EQ(scene->colorAlpha[1], 0);
+        }
     }
 }
 
@@ -256,6 +259,102 @@ TEST_F(SceneTest, ColourLayersAreNotDrawnUnderASubScene) {
     Frames(5);
     EXPECT_EQ(scene->LiveChildCount(), 0);
     EXPECT_EQ(queued(), 2);
+}
+
+// The image layer's pictures that one draw queues, in list order: {sheet, alpha} each, every
+// one a whole-screen cut at key 1.0.
+std::vector<std::pair<int, int>> QueuedImages(ScriptScene& scene) {
+    DrawMgr& mgr = GetDrawMgr();
+    mgr.PrepareFrame();
+    scene.Draw();
+    std::vector<std::pair<int, int>> out;
+    const DrawList& l = *mgr.GetList(0);
+    for (int i = l.First(); i != DrawList::kTail; i = l.At(i).next) {
+        if (l.At(i).kind != ITEM_CUT_SPRITE) continue;
+        const CutSpriteItem* item = mgr.CutSprite(l.At(i).poolIndex);
+        out.push_back({item->sheet, item->a});
+        EXPECT_EQ(l.At(i).key, 1.0f);
+        EXPECT_EQ((std::vector<int32_t>{item->srcX, item->srcY, item->srcW, item->srcH, item->dstX, item->dstY,
+                                        item->dstW, item->dstH}),
+                  (std::vector<int32_t>{0, 0, 640, 480, 0, 0, 640, 480}));
+        EXPECT_EQ((std::vector<int>{item->r, item->g, item->b}), (std::vector<int>{255, 255, 255}));
+    }
+    mgr.PrepareFrame();
+    return out;
+}
+
+TEST_F(SceneTest, TheImageLayerDrawsSheetNPlus13AndTheNextImageAtTheRestOfTheAlpha) {
+    using Drawn = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        int32_t on, image;
+        Fixed16 alpha;
+        int32_t next;
+        Drawn drawn;  // the image last: among equal keys the newest item stands first
+    };
+    const Case cases[] = {
+        {"off", 0, 1, 200 << 16, -1, {}},
+        {"picture 1", 1, 1, 200 << 16, -1, {{14, 200}}},
+        {"picture 0, alpha 0", 1, 0, 0, -1, {{13, 0}}},
+        {"the integer part of the alpha", 1, 2, 8355840, -1, {{15, 127}}},
+        {"its low byte", 1, 2, 300 << 16, -1, {{15, 44}}},
+        {"a cross-fade half-way", 1, 0, 8355840, 1, {{14, 128}, {13, 127}}},
+        {"a cross-fade at its start", 1, 1, 255 << 16, 2, {{15, 0}, {14, 255}}},
+    };
+    WriteScript("t.bin", "setresult 5\nend");
+    ScriptScene* scene = AddScene("t.bin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->imageOn = c.on;
+        scene->image = c.image;
+        scene->imageAlpha = c.alpha;
+        scene->nextImage = c.next;
+        EXPECT_EQ(QueuedImages(*scene), c.drawn);
+    }
+}
+
+// MSG_CHILD_ENDED {code, flags}: code 0 resumes and shows by the flags, code 1 runs the
+// script on; other codes and payloads of another size do nothing.
+TEST_F(SceneTest, AChildEndedMessageActsOnlyOnItsTwoCodes) {
+    struct Case {
+        const char* name;
+        int32_t code, flags;
+        uint16_t size;
+        int pauses, hides;  // of the scene's other child afterwards (each 1 before)
+        int phase;          // pending
+    };
+    const Case cases[] = {
+        {"code 0, resume", 0, 1, 8, 0, 1, 0},
+        {"code 0, show", 0, 2, 8, 1, 0, 0},
+        {"code 0, both", 0, 3, 8, 0, 0, 0},
+        {"code 1", 1, 3, 8, 1, 1, 2},
+        {"code 2", 2, 3, 8, 1, 1, 0},
+        {"code -1", -1, 3, 8, 1, 1, 0},
+        {"size 4", 0, 3, 4, 1, 1, 0},
+        {"size 12", 0, 3, 12, 1, 1, 0},
+        {"code 1, size 12", 1, 3, 12, 1, 1, 0},
+        {"size 0", 1, 3, 0, 1, 1, 0},
+    };
+    WriteScript("t.bin", "setresult 5\nend");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskList caseList;
+        ScriptScene* scene = new ScriptScene(nullptr);
+        ASSERT_EQ(caseList.AddFirst(scene), 1);
+        ASSERT_EQ(scene->LoadScript("t.bin"), 1);
+        SpyTask* spy = AddSpy(scene);
+        caseList.RunAll();  // the script yields for idle
+        caseList.RunAll();  // which it enters
+        scene->Broadcast(MSG_PAUSE, nullptr, 0);
+        scene->Broadcast(MSG_HIDE, nullptr, 0);
+        services.Take();
+        ASSERT_EQ(scene->Phase(), 0);
+        int32_t payload[3] = {c.code, c.flags, 0};
+        EXPECT_EQ(scene->Send(MSG_CHILD_ENDED, payload, c.size), 0);
+        EXPECT_EQ(spy->PauseCount(), c.pauses);
+        EXPECT_EQ(spy->HideCount(), c.hides);
+        EXPECT_EQ(scene->Phase(), c.phase);
+    }
 }
 
 TEST_F(SceneTest, APartClickJumpsToItsHandlerAndARestartRunsFromTheTop) {

@@ -98,15 +98,17 @@ TEST(SkinnedTriangle, LandsWhereTheSkinMatricesPutIt) {
     anim.SetFrame(0);
     anim.BuildLocalMatrices();
 
-    // One vertex all on bone 0, one all on bone 1, one half-way between.
-    const SkinVertex vertices[3] = {{0, 0, 0.5f, 1.0f, {0, 1, 0, 0}, 0, 0, 1, 0, 0},
-                                    {0, 0, 0.5f, 0.0f, {0, 1, 0, 0}, 0, 0, 1, 0, 0},
-                                    {0, 60, 0.5f, 0.5f, {0, 1, 0, 0}, 0, 0, 1, 0, 0}};
+    // One vertex all on bone 0, one all on bone 1, one half-way between. The weight is that
+    // of the first index byte (matrix 1), the rest goes to the second (matrix 0); the third
+    // byte differs from the first, so indexes read with red and blue swapped would move them.
+    const SkinVertex vertices[3] = {{0, 0, 0.5f, 0.0f, {1, 0, 0, 0}, 0, 0, 1, 0, 0},
+                                    {0, 0, 0.5f, 1.0f, {1, 0, 0, 0}, 0, 0, 1, 0, 0},
+                                    {0, 60, 0.5f, 0.5f, {1, 0, 0, 0}, 0, 0, 1, 0, 0}};
     float predicted[3][2];
     for (int i = 0; i < 3; ++i) {
         const D3DVECTOR p{vertices[i].x, vertices[i].y, vertices[i].z};
-        const platform::Vec4 a = platform::Vec3Transform(p, anim.SkinMatrices()[0]);
-        const platform::Vec4 b = platform::Vec3Transform(p, anim.SkinMatrices()[1]);
+        const platform::Vec4 a = platform::Vec3Transform(p, anim.SkinMatrices()[vertices[i].indices[0]]);
+        const platform::Vec4 b = platform::Vec3Transform(p, anim.SkinMatrices()[vertices[i].indices[1]]);
         const float w = vertices[i].weight;
         const D3DVECTOR blended{a.x * w + b.x * (1 - w), a.y * w + b.y * (1 - w), a.z * w + b.z * (1 - w)};
         const platform::Vec4 clip = platform::Vec3Transform(blended, projection);

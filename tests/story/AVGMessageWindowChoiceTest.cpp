@@ -284,7 +284,9 @@ TEST_F(ChoiceWindowTest, AreasSetTheCursorShapeAndAClickJumpsToTheAreaOrTheMissT
         ClickFrame();
         Frames(2);
         EXPECT_EQ(Branches(), c.branches);
-        if (c.branches == "000") EXPECT_EQ(window->Mode(), MSGWIN_AREA);
+        if (c.branches == "000") {
+            EXPECT_EQ(window->Mode(), MSGWIN_AREA);
+        }
         Close();
     }
 }

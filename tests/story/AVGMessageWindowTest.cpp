@@ -384,7 +384,9 @@ TEST_F(StoryWindowTest, TheVoiceIsBaseUnderscoreThreeDigitsAndExtension) {
         Open("s.bin");
         UntilWaiting();
         EXPECT_EQ(window->voiceStarted, c.started);
-        if (c.started) EXPECT_EQ(window->voiceLength, 300u);
+        if (c.started) {
+            EXPECT_EQ(window->voiceLength, 300u);
+        }
         Close();
     }
 }

@@ -13,9 +13,8 @@ void Put(std::vector<uint8_t>& out, const T& value) {
 }  // namespace
 
 std::vector<uint8_t> BoneFile::Bytes() const {
-    std::vector<uint8_t> out;
     const char magic[] = "QUORVEL_3D_ANIME";
-    out.insert(out.end(), magic, magic + 16);
+    std::vector<uint8_t> out(magic, magic + 16);
     Put(out, frames);
     Put(out, bones);
     Put(out, matrices);

@@ -77,7 +77,10 @@ public:
     void PushStoryScript(const std::string& name) override { Log("PushStoryScript " + name); }
 
     void SetSysValues(int32_t n, const int32_t* values) override {
-        Log("SetSysValues", {n, values[0]});
+        if (values)
+            Log("SetSysValues", {n, values[0]});
+        else
+            Log("SetSysValues", {n});
         if (realSysValues) ::SetSysValues(n, values);
     }
     int32_t GetSysValue(int32_t i) override {

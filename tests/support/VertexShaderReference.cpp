@@ -22,6 +22,8 @@ struct Vec {
 };
 
 const float kInf = std::numeric_limits<float>::infinity();
+// log and logp of 0 give the most negative finite float, not minus infinity.
+const float kMinusMax = -std::numeric_limits<float>::max();
 
 }  // namespace
 
@@ -161,7 +163,7 @@ bool Run(const std::vector<DWORD>& program, Machine& m, std::string* error) {
             case EXP: out = Splat(std::exp2(src(0).f[3])); params = 2; break;
             case LOG: {
                 float f = std::fabs(src(0).f[3]);
-                out = Splat(f == 0.0f ? -kInf : std::log2(f));
+                out = Splat(f == 0.0f ? kMinusMax : std::log2(f));
                 params = 2;
                 break;
             }
@@ -196,7 +198,7 @@ bool Run(const std::vector<DWORD>& program, Machine& m, std::string* error) {
             case LOGP: {
                 float v = std::fabs(src(0).f[3]);
                 if (v == 0) {
-                    out = Vec{{-kInf, -kInf, -kInf, 1}};
+                    out = Vec{{kMinusMax, 1, kMinusMax, 1}};
                 } else {
                     int exponent = 0;
                     float mantissa = std::frexp(v, &exponent);  // in [0.5, 1)

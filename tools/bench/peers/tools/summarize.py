@@ -24,6 +24,23 @@ def frames(key):
     return lambda r: r[key] / 0.3072 if r.get(key) is not None else None
 
 
+def per_present(over_idle):
+    """Engine + Xvfb CPU-ms per present (damage rectangle) while typing; over_idle: less
+    what the same time would cost idle, so the cost that the presents and the typing add."""
+    keys = ["typing_cpu_per_s", "typing_xserver_cpu_per_s", "typing_damage_rects_per_s"]
+    if over_idle:
+        keys += ["idle_cpu_per_s", "idle_xserver_cpu_per_s"]
+
+    def f(r):
+        if any(r.get(k) is None for k in keys) or not r["typing_damage_rects_per_s"]:
+            return None
+        cpu = r["typing_cpu_per_s"] + r["typing_xserver_cpu_per_s"]
+        if over_idle:
+            cpu -= r["idle_cpu_per_s"] + r["idle_xserver_cpu_per_s"]
+        return cpu / r["typing_damage_rects_per_s"] * 1000.0
+    return f
+
+
 # key (or function of a run), label, unit, format, from exit runs
 FIGS = [
     ("start_window_mapped_s", "start-up to window mapped", "s", "%.3f", False),
@@ -38,6 +55,8 @@ FIGS = [
     ("idle_xserver_cpu_per_s", "Xvfb CPU while idle", "cores", "%.4f", False),
     (both("idle_cpu_per_s", "idle_xserver_cpu_per_s"), "engine + Xvfb idle", "cores", "%.4f", False),
     ("typing_damage_rects_per_s", "presents (damage rectangles) per s while typing", "1/s", "%.1f", False),
+    (per_present(False), "engine + Xvfb CPU per present while typing", "CPU-ms", "%.2f", False),
+    (per_present(True), "engine + Xvfb CPU per present over the idle loop's", "CPU-ms", "%.2f", False),
     (frames("typing_damage_mpx_per_s"), "pixels drawn while typing, in full frames per s", "1/s", "%.2f", False),
     ("idle_damage_rects_per_s", "presents (damage rectangles) per s while idle", "1/s", "%.1f", False),
     (frames("idle_damage_mpx_per_s"), "pixels drawn while idle, in full frames per s", "1/s", "%.2f", False),
