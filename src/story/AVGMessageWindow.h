@@ -172,8 +172,9 @@ public:
     virtual void ActPickArea();
     virtual void ActClearAutoSkip();
 
-    // Steps the story script until it yields; its stop code. An empty file stack closes
-    // the story (STORY_CLOSE).
+    // Steps the story script until it yields; its stop code. A story with nothing to run
+    // (an empty file stack, or a top file whose script did not load, which is then popped)
+    // closes (STORY_CLOSE), also in the run whose file opcode leaves it so.
     int32_t RunStoryOps();
     void Close();
     void CaptureInputEvent();

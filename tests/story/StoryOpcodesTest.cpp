@@ -171,14 +171,61 @@ TEST_F(StoryOpsTest, ARunWithoutACoreOpcodeReturnsThePreviousCode) {
     EXPECT_EQ(window->RunStoryOps(), 7);
 }
 
-TEST_F(StoryOpsTest, AnEmptyFileStackClosesTheStory) {
-    Run("fileret\nend");  // the bottom file returns
-    EXPECT_EQ(window->RunStoryOps(), STORY_CLOSE);
-    Close();
-    WriteStory("ops.bin", "fileret\nend");
-    Open("ops.bin");
-    Frames(2);
-    EXPECT_EQ(scene->log, std::vector<std::string>{"ended"});
+// A story with nothing left to run closes in the run that leaves it so, whatever the run
+// before it left as its stop code; a file whose script did not load goes from the stack.
+TEST_F(StoryOpsTest, AStoryWithNothingToRunClosesInThatRun) {
+    struct Case {
+        const char* name;
+        const char* after;  // runs after the click on a first line (empty: no first line)
+        bool loads;         // the story's own file loads
+        size_t filesAfter;
+    };
+    const Case cases[] = {
+        {"the bottom file returns at once", "", true, 0},
+        {"the bottom file returns after a line", "fileret\nend\n", true, 0},
+        {"a file jump to a file that does not load", "filejump \"gone.bin\"\nend\n", true, 0},
+        {"a file call to a file that does not load", "filecall \"gone.bin\"\nend\n", true, 1},
+        {"a damaged story file", "", false, 0},
+    };
+    SetSpeed("MsgSpeed", 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool line = c.after[0] != '\0';
+        WriteStory("ops.bin", line ? std::string("allow 3\nline \"a\", \"n\"\nsetresult 7\nend\n") + c.after
+                                   : std::string("fileret\nend\n"));
+        if (!c.loads) dir_.Write("ops.bin", std::string("not a code file"));
+        OpenWindow();
+        EXPECT_EQ(PushStory("ops.bin"), c.loads ? 1 : 0);
+        if (line) {
+            ASSERT_EQ(UntilWaiting(), 2);
+            ClickFrame();
+        }
+        Frame();  // the run with nothing left: the line of the run before is not shown again
+        EXPECT_EQ(scene->log, std::vector<std::string>{"ended"});
+        EXPECT_EQ(GetCurNovelFileMgrInfo()->FileCount(), c.filesAfter);
+        Close();
+    }
+}
+
+// The system scene goes on when the story it opened does not load, so its screen (the
+// title) comes back.
+TEST_F(StoryOpsTest, TheSystemSceneGoesOnAfterAStoryThatDoesNotLoad) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(AssembleToFile(".host scene\nstory \"gone.bin\", 0, -1\nsetresult 5\nend\n"
+                               "push 1\npop var[7]\nsetresult 5\nend\n",
+                               "sys", bytes, error))
+        << error;
+    dir_.Write("BaseSys.bin", bytes);
+    ScriptScene* sys = new ScriptScene(nullptr);
+    ASSERT_EQ(GetTaskList().AddFirst(sys), 1);
+    sys->Push();
+    sys->SetSystemScene();
+    ASSERT_EQ(sys->LoadScript("BaseSys.bin"), 1);
+    Frames(3);
+    EXPECT_EQ(GetLiveMessageWindow(), nullptr);
+    EXPECT_EQ(Var(7), 1) << "the system scene's script ran on";
+    EXPECT_EQ(GetCurNovelFileMgrInfo()->FileCount(), 0u);
 }
 
 // After a load: the window fades in with the newest record, then waits as it was saved.
