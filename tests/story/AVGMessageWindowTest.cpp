@@ -1,6 +1,7 @@
 #include "story/AVGMessageWindow.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include "core/Helpers.h"
@@ -290,20 +291,25 @@ TEST_F(StoryWindowTest, AutoWaitsForTheVoiceThenItsPauseAndAClickGoesOnAtOnce) {
     EXPECT_EQ(window->requestedBits, 0u);
 }
 
-TEST_F(StoryWindowTest, AnAutoPauseOfZeroFramesEndsAtOnce) {
-    SetSysValues(0, nullptr);
-    ClearSysValues();
-    int32_t values[64] = {};
-    values[53] = kWaitingVar;
-    SetSysValues(64, values);  // no pause set
-    WriteStory("s.bin", "allow 3\nline \"one\", \"n\"\nsetresult 7\nend\nline \"two\", \"n\"\nsetresult 7\nend\n");
-    SetSpeed("AutoMsgSpeed", 0);
-    Open("s.bin");
-    UntilWaiting();
-    window->pendingEvent = MSGEV_AUTO;
-    Frames(2);  // the action, then its phase: the pause of 0 frames ends in that frame
-    Frame();
-    EXPECT_EQ(LabelText(window->textLabel), "two\n");
+TEST_F(StoryWindowTest, AnAutoPauseOfZeroFramesOrFewerEndsAtOnce) {
+    for (int32_t pause : {0, INT32_MIN}) {
+        SCOPED_TRACE(pause);
+        SetSysValues(0, nullptr);
+        ClearSysValues();
+        int32_t values[64] = {};
+        values[51] = pause;
+        values[53] = kWaitingVar;
+        SetSysValues(64, values);
+        WriteStory("s.bin", "allow 3\nline \"one\", \"n\"\nsetresult 7\nend\nline \"two\", \"n\"\nsetresult 7\nend\n");
+        SetSpeed("AutoMsgSpeed", 0);
+        Open("s.bin");
+        UntilWaiting();
+        window->pendingEvent = MSGEV_AUTO;
+        Frames(2);  // the action, then its phase: the pause ends in that frame
+        Frame();
+        EXPECT_EQ(LabelText(window->textLabel), "two\n");
+        Close();
+    }
 }
 
 TEST_F(StoryWindowTest, TypingAtSpeedTwoShowsACharacterEveryOtherFrame) {
@@ -499,7 +505,7 @@ TEST_F(StoryWindowTest, HeldKeysWhileTyping) {
 }
 
 TEST_F(StoryWindowTest, AWaitOfZeroFramesEndsAtOnceAndOthersTakeTheirFrames) {
-    for (int32_t n : {0, -5, 1, 4}) {
+    for (int32_t n : {0, -5, INT32_MIN, 1, 4}) {
         SCOPED_TRACE(n);
         WriteStory("s.bin", "allow 3\nwaitframes " + std::to_string(n) +
                                 "\nsetresult 3\nend\nline \"after\", \"n\"\nsetresult 7\nend\n");
