@@ -483,15 +483,19 @@ TEST_F(StoryWindowTest, HeldKeysWhileTyping) {
         setresult 0
         end
 )");
-    // Shift finishes the line at once and waits; Control on a read line finishes it and goes on.
-    Open("s.bin");
-    Frames(2);
-    driver.keys.insert(KEY_LSHIFT);
-    Frame();
-    driver.keys.clear();
-    EXPECT_EQ(window->typedText, window->wholeText);
-    EXPECT_EQ(UntilWaiting(3), 2);  // the typing state ends the line, then it waits
-    Close();
+    // Shift finishes the line at once and waits, also on a frame that types a character;
+    // Control on a read line finishes it and goes on.
+    for (int typed : {2, 3}) {  // frames before Shift: the next one types nothing, or a character
+        SCOPED_TRACE(typed);
+        Open("s.bin");
+        Frames(typed);
+        driver.keys.insert(KEY_LSHIFT);
+        Frame();
+        driver.keys.clear();
+        EXPECT_EQ(window->typedText, window->wholeText);
+        EXPECT_EQ(UntilWaiting(3), 2);  // the typing state ends the line, then it waits
+        Close();
+    }
 
     SetReaded(0, 1);
     Open("s.bin");
