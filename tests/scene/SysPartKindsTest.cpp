@@ -185,7 +185,9 @@ TEST_F(PartTest, AnimatedButtonProgramsRunStepByStep) {
          {11, 11, 11, 11, 11}, {102, 0, 0, 0, 0}},
         {"the raw initial alpha draws as 0", "p0: .word 0, 11\nq: .word 3, 2, q\n", {11, 11}, {0, 0}},
         {"unknown words are skipped alone", "p0: .word 9, 0, 11, 77\nq: .word 3, 2, q\n", {11, 11}, {}},
-        {"a jump to itself stops the program", "p0: .word 0, 11, 3\nq: .word 2, q\n", {11, -1, -1, -1}, {}},
+        {"a loop of 3000 without an end of step takes two frames",
+         "p0: .word 0, 11, 5, 3000, 0, 12, 6, 0, 13\nq: .word 3, 2, q\n", {12, 13, 13}, {}},
+        {"a jump to itself keeps the last cut", "p0: .word 0, 11, 3\nq: .word 2, q\n", {11, 11, 11, 11}, {}},
         {"a jump out of the code stops the program", "p0: .word 0, 11, 3, 2, 4000000\n", {11, -1, -1}, {}},
         {"running off the end of the code stops the program", "p0: .word 0, 11, 3, 0, 12\n", {11, -1, -1}, {}},
     };
