@@ -170,6 +170,8 @@ void AVGWindowButton::PhaseSlideIn() {
 
 void AVGWindowButton::PhaseSlideOut() {
     slideState = 0;
+    // As when sliding in, the parts take no clicks while they move.
+    SendPartCommand(-1, PART_DISABLE, 0, 0, 0, 0);
     if (AVGZEMManager* state = GetCurAVGZEMManager()) state->SetShownButtons(mask, 0);
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     GetPlaces(x1, y1, x2, y2);

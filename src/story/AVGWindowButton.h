@@ -48,7 +48,8 @@ public:
     // Phase 10: from the hidden place to the shown one over 8 frames, parts shown but
     // disabled; marks the mask shown.
     virtual void PhaseSlideIn();
-    // Phase 11: from the shown place to the hidden one; marks the mask not shown.
+    // Phase 11: from the shown place to the hidden one, parts disabled; marks the mask not
+    // shown.
     virtual void PhaseSlideOut();
     // States 9 and 10: one slide step; on the last the button stands exactly on the place
     // and waits (phase 3), its parts enabled after a slide in, hidden after a slide out.
