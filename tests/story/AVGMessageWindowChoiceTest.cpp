@@ -370,6 +370,31 @@ button: .word 0, 65536, 0, 80, 40, 0, 1, 2, clicked
     EXPECT_EQ(LabelText(window->textLabel), "c\n") << "the part took the click";
 }
 
+// The story slides the button in with its very first instruction, in the frame in which
+// the window and its buttons are made: the button still gets its part.
+TEST_F(WindowButtonWindowTest, AButtonSlidByTheStorysFirstStepHasItsParts) {
+    WriteButton("hide.bin", R"(
+        part 0, 0, 0, button
+        setresult 4
+        end
+clicked: storyreq 0, 0, 0, 0, 0
+        setresult 4
+        end
+button: .word 0, 65536, 0, 80, 40, 0, 1, 2, clicked
+)");
+    AddWindowButtonDef("hide.bin", 1, 100, 400, 100, 480);
+    WriteStory("s.bin", "buttonin 0\nallow 3\nline \"a\", \"n\"\nsetresult 7\nend\nline \"b\", \"n\"\nsetresult 7\nend\n");
+    Open("s.bin");
+    driver.cursorX = 120;
+    driver.cursorY = 420;
+    Frames(10);  // the slide of 8 frames; the line waits
+    ASSERT_EQ(window->Mode(), MSGWIN_TEXT);
+    ClickFrame();
+    Frames(3);
+    EXPECT_EQ(window->Mode(), MSGWIN_HIDDEN) << "the part took the click";
+    EXPECT_EQ(LabelText(window->textLabel), "a\n");
+}
+
 TEST_F(WindowButtonWindowTest, AfterALoadTheShownButtonsSlideInAndRunTheirScriptsOnce) {
     // Button 0 (shown when saved) sets the skip guard when its script runs, button 1 (not
     // shown) turns the character pictures off; both requests reach the window at once.

@@ -140,6 +140,24 @@ TEST_F(WindowButtonTest, SlidesInEightFramesAndEnablesItsPartsOnArrival) {
     EXPECT_EQ(b->slideState, 1);
 }
 
+// The story's first step runs before the buttons' first update: a slide commanded then
+// runs the script once as the button starts moving, and later slides do not run it again.
+TEST_F(WindowButtonTest, ASlideCommandedBeforeTheScriptRanRunsItOnce) {
+    PartSpy* spy = nullptr;
+    AVGWindowButton* b = AddButton(0, 1, 100, 400, 100, 480, &spy);
+    Command({0, 0});
+    list.RunAll();
+    EXPECT_EQ(services.Take(), "PlayBGM");
+    for (int i = 0; i < 7; ++i) list.RunAll();
+    EXPECT_EQ(Pos(b), "100,400");
+    Command({0, 1});
+    for (int i = 0; i < 8; ++i) list.RunAll();
+    Command({0, 0});
+    for (int i = 0; i < 8; ++i) list.RunAll();
+    EXPECT_EQ(Pos(b), "100,400");
+    EXPECT_EQ(services.Take(), "") << "once";
+}
+
 TEST_F(WindowButtonTest, AFractionalSlideLandsExactlyOnThePlace) {
     PartSpy* spy = nullptr;
     AVGWindowButton* b = AddButton(0, 1, 5, 0, 0, 0, &spy);
