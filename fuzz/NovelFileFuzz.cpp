@@ -42,15 +42,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (info.FileCount() > kMaxNovelFileDepth + 1) fuzz::Fail("the file stack grew past its bound");
 
-        // Every stack a run makes saves and loads again to the same bytes.
+        // Every stack a run makes saves and loads again to the same bytes, but for one that
+        // holds a file which never loaded (a call to a file that does not load, which the
+        // story drops before a game can be saved): its save is refused.
+        bool named = true;
+        for (size_t i = 0; i < info.FileCount(); ++i) named = named && !info.GetFile(i)->FileName().empty();
         if (info.GetSavedSize() < 64u * 1024 * 1024) {
             const std::vector<uint8_t> saved = PayloadOf(info);
             NamedBlob blob;
             if (!blob.Load(saved.data())) fuzz::Fail("no blob");
             NovelFileMgrInfo back;
             back.AllocVars();
-            if (back.Restore(blob) != 0) fuzz::Fail("a saved file stack does not restore");
-            if (PayloadOf(back) != saved) fuzz::Fail("a restored file stack saves differently");
+            const int restored = back.Restore(blob);
+            if (named && restored != 0) fuzz::Fail("a saved file stack does not restore");
+            if (!named && restored == 0) fuzz::Fail("a file that never loaded restores");
+            if (restored == 0 && PayloadOf(back) != saved) fuzz::Fail("a restored file stack saves differently");
         }
     }
     SetScriptVarTable(nullptr, 0);

@@ -77,8 +77,11 @@ int32_t SysAnimButton::RunProgram() {
     }
     int32_t result = 0;
     for (int ops = 0;; ++ops) {
+        // A step that runs this long without its end is cut off; the program goes on from
+        // here in the next frame, so a long loop only takes its time.
+        if (ops >= kMaxOpsPerStep) break;
         int32_t op = 0;
-        if (ops >= kMaxOpsPerStep || !Fetch(op)) {
+        if (!Fetch(op)) {
             Stop();
             return 0;
         }

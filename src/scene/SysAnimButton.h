@@ -11,7 +11,8 @@ class ScriptMachine;
 // A click sends its handler; the pressed state lasts until the pressed program sets result 1.
 class SysAnimButton : public FixedSizePart<4> {
 public:
-    // Opcodes run in one step at most; a program that never reaches an end of step stops.
+    // Opcodes run in one frame at most; a step that has not ended by then goes on from
+    // where it stopped in the next frame.
     static constexpr int kMaxOpsPerStep = 4096;
 
     SysAnimButton(Task* creator, int32_t partId);
@@ -26,8 +27,7 @@ public:
     // Program n (0 normal, 1 hover, 2 pressed) from its start; the alpha becomes the raw 255.
     void StartProgram(int n);
     // One frame of the current program: the result its step set (0 if none). A program
-    // that leaves the code or runs too long without an end of step stops and the button
-    // shows no cut.
+    // that leaves the code stops and the button shows no cut.
     int32_t RunProgram();
     // alpha += step, kept within 0 to 255.0; a clamp ends the ramp.
     void ApplyAlphaStep();

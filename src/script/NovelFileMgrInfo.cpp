@@ -76,7 +76,9 @@ const uint8_t* NovelFileContext::Load(const uint8_t* in, const uint8_t* end,
     if (dataWords > kMaxScriptDataWords) return nullptr;
 
     const uint8_t* namePtr = in + kFileRecordFixedSize;
-    SetFile(std::string(reinterpret_cast<const char*>(namePtr), nameLength));
+    // A record whose script does not load (a save of another game, or a damaged one)
+    // could only restore a story that runs nothing.
+    if (SetFile(std::string(reinterpret_cast<const char*>(namePtr), nameLength)) != 1) return nullptr;
 
     ScriptContext stored;
     if (!stored.Restore(in)) return nullptr;

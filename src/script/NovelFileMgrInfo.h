@@ -42,7 +42,8 @@ public:
     // Reads a record that lies before end, its data area dataBytesPerWord (1 or 4) bytes
     // per word: reloads the named file, then takes the stored context and data. Returns
     // the byte after the record, or null (the machine may then hold a half state) when the
-    // record does not fit, a stack count is past 128 or the data area is over its limit.
+    // record does not fit, its file does not load, a stack count is past 128 or the data
+    // area is over its limit.
     virtual const uint8_t* Load(const uint8_t* in, const uint8_t* end, uint32_t dataBytesPerWord);
     // Adds the record size (1140 + L + 4 x D) to total.
     virtual void SavedSize(uint64_t& total) const;
@@ -92,7 +93,8 @@ public:
     uint32_t GetSavedSize() const override;
     uint8_t* Save(uint8_t* out) const override;
     // Accepts a payload whose files, variables and records add up exactly; the data areas
-    // may be stored as D or 4 x D bytes. Every file is reloaded here.
+    // may be stored as D or 4 x D bytes. Every file is reloaded here; one that does not
+    // load refuses the payload (4).
     int PrepareRestore(const NamedBlob& blob) override;
     void CommitRestore() override;
     void DiscardRestore() override;

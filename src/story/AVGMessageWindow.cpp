@@ -27,6 +27,17 @@ constexpr Fixed16 kMaxAlpha = 255 << 16;
 
 int AlphaByte(Fixed16 a) { return (a >> 16) & 0xFF; }
 
+// Counts a frame off n; true when the count is over (n is then 0). A count of 0 or less is
+// over at once, and it is tested before it goes down, so no count wraps.
+bool CountDown(int32_t& n) {
+    if (n > 1) {
+        --n;
+        return false;
+    }
+    n = 0;
+    return true;
+}
+
 // The background layer of one kind: sheets 11 and 12, black, white; others draw nothing.
 void DrawLayer(SpriteDrawer& drawer, int32_t kind, int alpha, float depth, float x, float y) {
     ScreenFill fill;
@@ -529,8 +540,7 @@ void AVGMessageWindow::StateWaitClick() {
 
 void AVGMessageWindow::StateWaitFrames() {
     SelectCursorShape(0);
-    // A wait of 0 frames or fewer is over at once.
-    if (--work_[kWorkFrames] <= 0) SetPhase(2);
+    if (CountDown(work_[kWorkFrames])) SetPhase(2);
 }
 
 void AVGMessageWindow::StateChoiceHover() {
@@ -586,12 +596,11 @@ void AVGMessageWindow::StateAutoVoiceWait() {
 
 void AVGMessageWindow::StateAutoWait() {
     SelectCursorShape(0);
-    --work_[kWorkFrames];
+    const bool over = CountDown(work_[kWorkFrames]);
     if (clickLatch == 1) {
         clickLatch = 0;
         SetPhase(2);
-    } else if (work_[kWorkFrames] <= 0) {
-        // A pause of 0 frames or fewer is over at once.
+    } else if (over) {
         SetPhase(2);
     }
 }
@@ -616,7 +625,7 @@ void AVGMessageWindow::StateTyping() {
         SetPhase(3);
         return;
     }
-    if (--work_[kWorkFrames] > 0) return;
+    if (!CountDown(work_[kWorkFrames])) return;
     TypeNextChar();
 }
 

@@ -172,8 +172,9 @@ public:
     virtual void ActPickArea();
     virtual void ActClearAutoSkip();
 
-    // Steps the story script until it yields; its stop code. An empty file stack closes
-    // the story (STORY_CLOSE).
+    // Steps the story script until it yields; its stop code. A story with nothing to run
+    // (an empty file stack, or a top file whose script did not load, which is then popped)
+    // closes (STORY_CLOSE), also in the run whose file opcode leaves it so.
     int32_t RunStoryOps();
     void Close();
     void CaptureInputEvent();
@@ -257,6 +258,12 @@ private:
     const std::string& TopString(int32_t i) const;
     // Types the next character and sets the countdown for the one after.
     void TypeNextChar();
+    // The first three rules of GetCharWait: skip mode, the skip key on a skippable line, or
+    // a held Shift show the line whole.
+    bool ShownWholeByModeOrKey(int32_t flags) const;
+    // The last rule: the speed setting's entry of the speed list as the frames per
+    // character; 1 when it types, 0 for an entry of 0 or less or none.
+    int GetSpeedWait(int32_t flags, int32_t& frames) const;
     void StepShake(AVGZEMManager& z);
     void StepOverlays(AVGZEMManager& z);
     void StepLayerFade(AVGZEMManager& z);

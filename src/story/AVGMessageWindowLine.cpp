@@ -89,9 +89,15 @@ void AVGMessageWindow::ReplayVoice() {
 }
 
 int AVGMessageWindow::GetCharWait(int32_t flags, int32_t& frames) {
-    if (flags & 1) return 0;
-    if (IsSkipKeyActive()) return 0;
-    if (GetHeldKeys() & kQuickTextKeyMask) return 0;
+    if (ShownWholeByModeOrKey(flags)) return 0;
+    return GetSpeedWait(flags, frames);
+}
+
+bool AVGMessageWindow::ShownWholeByModeOrKey(int32_t flags) const {
+    return (flags & 1) || IsSkipKeyActive() || (GetHeldKeys() & kQuickTextKeyMask);
+}
+
+int AVGMessageWindow::GetSpeedWait(int32_t flags, int32_t& frames) const {
     const int32_t* index = GetSettingInt((flags & 2) ? "AutoMsgSpeed" : "MsgSpeed", 0);
     const int32_t w = GetMsgSpeed(index ? *index : 0);
     frames = w;
@@ -136,8 +142,11 @@ void AVGMessageWindow::TypeNextChar() {
             typedText += wholeText[typedLength];
             ++typedLength;
         }
-        if (GetCharWait(GetAutoSkipFlags(), work_[kWorkFrames]) != 1) {
-            // The speed came to show lines whole: the rest of this one shows at once.
+        // Skip mode and the held keys leave the countdown as it is: the finish request
+        // that their input event makes ends the line in the next frame. A speed that came
+        // to show lines whole shows the rest of this one at once.
+        const int32_t flags = GetAutoSkipFlags();
+        if (!ShownWholeByModeOrKey(flags) && GetSpeedWait(flags, work_[kWorkFrames]) != 1) {
             typedText = wholeText;
             typedLength = static_cast<uint32_t>(wholeText.size());
         }

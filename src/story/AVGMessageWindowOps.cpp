@@ -76,6 +76,20 @@ void CrossFade(AVGStateBlock& s, int32_t kind, int32_t n) {
 
 bool ValidOverlay(int32_t i) { return i == 0 || i == 1; }
 
+// Whether the story has something to run: a top file that holds a script.
+bool HasScript(const NovelFileMgrInfo& m) {
+    const NovelFileContext* top = m.GetTopFile();
+    return top && top->GetMachine().CodeWords() > 0;
+}
+
+// The stop code of a story with nothing left to run. A top file that holds no script (its
+// file did not load) goes, so that the stack keeps only files that loaded and a game saved
+// later still loads.
+int32_t EndOfStory(NovelFileMgrInfo& m) {
+    if (m.GetTopFile()) m.PopFile();
+    return STORY_CLOSE;
+}
+
 }  // namespace
 
 std::span<const OpcodeInfo> StoryOpcodes() { return kStoryOpcodeTable; }
@@ -97,13 +111,17 @@ const std::string& AVGMessageWindow::TopString(int32_t i) const {
 int32_t AVGMessageWindow::RunStoryOps() {
     AVGZEMManager* z = GetCurAVGZEMManager();
     NovelFileMgrInfo* m = GetCurNovelFileMgrInfo();
-    // No file left to run (the bottom file returned): the story is over.
-    if (!z || !m || !m->GetTopFile()) return STORY_CLOSE;
+    if (!z || !m) return STORY_CLOSE;
+    // No file left to run (the bottom file returned), or one whose script did not load.
+    if (!HasScript(*m)) return EndOfStory(*m);
     m->GetTopFile()->ResetStatus();
     for (uint32_t op = m->FetchWord(); op != 0; op = m->FetchWord()) {
-        if (m->Step(op) == 1) continue;
-        // A file opcode may have emptied the stack.
-        if (!m->GetTopFile()) return STORY_CLOSE;
+        if (m->Step(op) == 1) {
+            // A file opcode that leaves nothing to run ends the story in this run: the
+            // stop code of the run before must not show its line again.
+            if (op >= FILE_JUMP && op <= FILE_CALL_POP && !HasScript(*m)) return EndOfStory(*m);
+            continue;
+        }
         if (op >= kFirstStoryOpcode && op <= kLastStoryOpcode) ExecStoryOp(op, *z, *m);
     }
     return m->GetResult();

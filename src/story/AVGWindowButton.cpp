@@ -57,6 +57,16 @@ void AVGWindowButton::PhaseRun() { SetState(2); }
 
 void AVGWindowButton::PhaseWaitParts() { SetState(3); }
 
+void AVGWindowButton::StateRunScript() {
+    scriptRan_ = true;
+    ScriptScene::StateRunScript();
+}
+
+void AVGWindowButton::RunScriptNow() {
+    scriptRan_ = true;
+    RunScript();
+}
+
 void AVGWindowButton::HideParts() { SendPartCommand(-1, PART_PUSH_STATE, 0, 0, 0, 0); }
 
 void AVGWindowButton::ShowParts() { SendPartCommand(-1, PART_POP_STATE, 0, 0, 0, 0); }
@@ -112,7 +122,13 @@ int32_t AVGWindowButton::OnButtonCommand(void* data, uint16_t size) {
     if (w[0] != -1 && w[0] != index) return 0;
     switch (w[1]) {
         case BUTTON_SLIDE_IN:
-            if (slideState & kMaySlideIn) SetPhase(kPhaseSlideIn);
+            if (!(slideState & kMaySlideIn)) break;
+            // Commanded before its start phase ran the script (the story's first step runs
+            // before the buttons' first update): the slide replaces that phase, so the
+            // script runs once as the button starts moving, as after a load, and the
+            // button does not slide in without its parts.
+            if (!scriptRan_) work_[kWorkRunOnce] = 1;
+            SetPhase(kPhaseSlideIn);
             break;
         case BUTTON_SLIDE_OUT:
             if (slideState & kMaySlideOut) SetPhase(kPhaseSlideOut);
@@ -120,7 +136,7 @@ int32_t AVGWindowButton::OnButtonCommand(void* data, uint16_t size) {
         case BUTTON_RESTART:
             SendPartCommand(-1, PART_DESTROY, 0, 0, 0, 0);
             Machine().SetMainPC(0);
-            RunScript();
+            RunScriptNow();
             break;
         case BUTTON_SET_PART:
             if (w[3] == 1) {
@@ -170,6 +186,8 @@ void AVGWindowButton::PhaseSlideIn() {
 
 void AVGWindowButton::PhaseSlideOut() {
     slideState = 0;
+    // As when sliding in, the parts take no clicks while they move.
+    SendPartCommand(-1, PART_DISABLE, 0, 0, 0, 0);
     if (AVGZEMManager* state = GetCurAVGZEMManager()) state->SetShownButtons(mask, 0);
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     GetPlaces(x1, y1, x2, y2);
@@ -178,10 +196,11 @@ void AVGWindowButton::PhaseSlideOut() {
 
 void AVGWindowButton::StateSlideIn() {
     Move(0);
-    // After a load the script has not run yet: it runs once as the button starts moving.
+    // After a load, or on a slide commanded before the script ran, it has not run yet: it
+    // runs once as the button starts moving.
     if (work_[kWorkRunOnce] > 0) {
         work_[kWorkRunOnce] = 0;
-        RunScript();
+        RunScriptNow();
     }
     if (!StepSlide()) return;
     SendPartCommand(-1, PART_ENABLE, 0, 0, 0, 0);

@@ -38,17 +38,21 @@ public:
     void PhaseWaitParts() override;
     // A right click does not cancel anything here.
     void StateWaitParts() override {}
+    // The script's step, as the scene runs it; the script has then run.
+    void StateRunScript() override;
 
     // MSG_STORY_CONTROL (size 20) from the window: type 4 HideParts, 5 ShowParts, 6 (after
     // a load, a = the shown-buttons mask) slide in and run the script once when this
     // button's mask is in a, else run the script on with its parts hidden. Returns 0.
     virtual int32_t OnControl(void* data, uint16_t size);
-    // MSG_BUTTON_COMMAND (size 24) for this button's index or -1. Returns 0.
+    // MSG_BUTTON_COMMAND (size 24) for this button's index or -1; a slide in commanded
+    // before the script first ran runs it once at the first slide frame. Returns 0.
     virtual int32_t OnButtonCommand(void* data, uint16_t size);
     // Phase 10: from the hidden place to the shown one over 8 frames, parts shown but
     // disabled; marks the mask shown.
     virtual void PhaseSlideIn();
-    // Phase 11: from the shown place to the hidden one; marks the mask not shown.
+    // Phase 11: from the shown place to the hidden one, parts disabled; marks the mask not
+    // shown.
     virtual void PhaseSlideOut();
     // States 9 and 10: one slide step; on the last the button stands exactly on the place
     // and waits (phase 3), its parts enabled after a slide in, hidden after a slide out.
@@ -86,8 +90,12 @@ private:
     bool StepSlide();
     // Whether this button's places live in the presentation state.
     bool StoredPlaces() const;
+    // Runs the script at once, its exit code dropped.
+    void RunScriptNow();
 
     int32_t ownX1_ = 0, ownY1_ = 0, ownX2_ = 0, ownY2_ = 0;
+    // The script has run at least once, so its parts exist.
+    bool scriptRan_ = false;
 };
 
 // A new window button with the message window as its creator: loads the script and, when

@@ -247,6 +247,7 @@ TEST_F(NovelFileTest, MalformedPayloadsAreRefusedWithoutChange) {
         {"expression stack past 128", r + 1100, 129, 0},
         {"call stack past 128", r + 1104, 129, 0},
         {"data area past the record", r + 1108, 1000, 0},
+        {"a file that does not load", r + 1140, 0x69622E78, 0},  // "a.bin" becomes "x.bin"
         {"a stray byte at the end", SIZE_MAX, 0, 1},
         {"a record cut short", SIZE_MAX, 0, -1},
     };
@@ -303,14 +304,14 @@ TEST_F(NovelFileTest, FileCallsStopAtTheStackBound) {
     RunOnce(info);
     EXPECT_EQ(info.FileCount(), kMaxNovelFileDepth + 1) << "the empty file calls no further";
 
-    // Such a stack saves and loads; one more file is not something a run can make.
-    const Bytes saved = PayloadOf(info);
+    // Its empty top file holds no script, so a save of it does not load; the stack below
+    // it does.
     NovelFileMgrInfo back;
     back.AllocVars();
-    ASSERT_EQ(back.PrepareRestore(*BlobOf(saved)), 0);
+    EXPECT_EQ(back.PrepareRestore(*BlobOf(PayloadOf(info))), 4);
+    info.PopFile();
+    ASSERT_EQ(back.PrepareRestore(*BlobOf(PayloadOf(info))), 0);
     back.DiscardRestore();
-    info.PushFile();
-    EXPECT_EQ(info.PrepareRestore(*BlobOf(PayloadOf(info))), 4);
 }
 
 // Each file has its own data area; together they stay within the stack's data bound.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "core/Paths.h"
 #include "gamestate/AVGZEMManager.h"
 #include "gamestate/SaveSlotStore.h"
@@ -12,6 +14,7 @@
 #include "support/RecordingPresentationSinks.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
+#include "tsuzuri-tool/Assembler.h"
 #include "SaveTestUtil.h"
 
 namespace {
@@ -120,13 +123,21 @@ TEST_F(SaveSetTest, RefusedLoadsChangeNeitherContext) {
     half.Register(GetAVGZEMManager(0), "AVGZEMManager");
     ASSERT_EQ(half.SaveToFile(JoinPath(ProgramFolder(), "half.sav")), 0);
     dir.Write("garbage.sav", std::string("not a save at all, not even close to one"));
+    // A story file that this game does not have, as in a save of another game.
+    CodeImage story;
+    story.code = {0};
+    dir.Write("other.bin", WriteCodeFile(story));
+    ASSERT_EQ(GetNovelFileMgrInfo(0)->PushFile()->SetFile("other.bin"), 1);
+    ASSERT_EQ(SaveCurContext("other.sav"), 0);
+    GetNovelFileMgrInfo(0)->PopFile();
+    std::remove((dir.HostPath() + "other.bin").c_str());
 
     struct Case {
         const char* file;
         int want;
     };
     for (const Case& c : {Case{"missing.sav", 2}, Case{"foreign.sav", 6}, Case{"half.sav", 9},
-                          Case{"garbage.sav", 4}}) {
+                          Case{"garbage.sav", 4}, Case{"other.sav", 9}}) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(LoadOtherContext(c.file), c.want);
         EXPECT_EQ(Var(1, 5), 99);

@@ -8,6 +8,7 @@
 #include "PartTestSupport.h"
 #include "scene/PartCommand.h"
 #include "scene/SysAnimButton.h"
+#include "support/RecordingDevice.h"
 
 namespace {
 
@@ -100,6 +101,95 @@ TEST_F(PartTest, EachKindDrawsItsValue) {
     }
 }
 
+// Parts drawn on a device, with sheet 1's text texture 256 x 128 and its one cut at
+// (40, 20), 64 x 16, drawn 8 left of and 4 above its point.
+class PartDrawTest : public PartTest {
+protected:
+    PartDrawTest() {
+        EXPECT_EQ(device_.CreateResult(), 0);
+        DrawMgr& mgr = GetDrawMgr();
+        EXPECT_EQ(mgr.CreateSheetTexture(1, 256, 128, D3DPOOL_MANAGED), 1);
+        EXPECT_EQ(mgr.SetCut(1, 0, 40, 20, 64, 16, -8, -4), 1);
+    }
+    // The pool items of this frame's list-0 entries of one kind.
+    template <class Item>
+    static std::vector<const Item*> ItemsThisFrame(int kind, Item* (DrawMgr::*pool)(int)) {
+        DrawMgr& mgr = GetDrawMgr();
+        const DrawList& list0 = *mgr.GetList(0);
+        std::vector<const Item*> items;
+        for (int e = list0.First(); e != DrawList::kTail; e = list0.At(e).next)
+            if (list0.At(e).kind == kind) items.push_back((mgr.*pool)(list0.At(e).poolIndex));
+        return items;
+    }
+
+    RecordingDevice device_;
+};
+
+// A gauge takes its picture from its cut's source origin and draws it at the part's place
+// plus the cut's draw offset; a cut the sheet lacks takes the 16 x 16 default at (0, 0).
+TEST_F(PartDrawTest, AGaugeCutsFromItsCutsOriginAndDrawsAtItsOffset) {
+    // Gauges of 100 on sheet 1, 100 pixels full: partial cut 0, or a missing partial cut 9.
+    Load(std::string(kHandler) + ".word 700005\n.word 5, 65536, 1, 200, 10, 1, 3, 100, 0, 4, 100\n"
+                                 ".word 700015\n.word 5, 65536, 1, 200, 10, 1, 3, 100, 9, 4, 100\n");
+    Frame(0, 0);
+    struct Case {
+        const char* name;
+        uint32_t marker;
+        std::vector<int32_t> src, dst;  // x, y, w, h
+    };
+    const Case cases[] = {
+        {"half of a cut with an origin and an offset", 700005, {40, 20, 50, 16}, {92, 46, 50, 16}},
+        {"a missing cut", 700015, {0, 0, 50, 16}, {100, 50, 50, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Var(3) = 50;
+        ASSERT_NE(Make(1, 100, 50, c.marker), nullptr);
+        Frame(0, 0);
+        const std::vector<const CutSpriteItem*> items = ItemsThisFrame(ITEM_CUT_SPRITE, &DrawMgr::CutSprite);
+        ASSERT_EQ(items.size(), 1u);
+        const CutSpriteItem& item = *items[0];
+        EXPECT_EQ((std::vector<int32_t>{item.srcX, item.srcY, item.srcW, item.srcH}), c.src);
+        EXPECT_EQ((std::vector<int32_t>{item.dstX, item.dstY, item.dstW, item.dstH}), c.dst);
+        EXPECT_EQ(item.sheet, 1);
+        EXPECT_EQ((std::vector<int>{item.r, item.g, item.b, item.a}), (std::vector<int>{255, 255, 255, 255}));
+        scene->SendPartCommand(-1, PART_DESTROY, 0, 0, 0, 0);
+        Frame(0, 0);
+    }
+}
+
+// A picture part shows a cut of its own sheet's text texture as one quad, at the part's
+// place plus the cut's offset; the record's sheet plays no part.
+TEST_F(PartDrawTest, APictureShowsACutOfItsOwnSheetsTextTexture) {
+    Load(std::string(kHandler) + ".word 700007\n.word 7, 65536, 2, 10, 10, 1, 0\n");
+    Frame(0, 0);
+    SysPart* picture = Make(1, 100, 50, 700007);
+    ASSERT_NE(picture, nullptr);
+    Frame(0, 0);
+    std::vector<const QuadItem*> quads;
+    for (const QuadItem* q : ItemsThisFrame(ITEM_QUAD, &DrawMgr::Quad))
+        if (q->sheet != -1) quads.push_back(q);  // the scene's colour layers have none
+    ASSERT_EQ(quads.size(), 1u);
+    const QuadItem& q = *quads[0];
+    EXPECT_EQ(q.sheet, 1);
+    const float xs[4] = {92, 156, 92, 156}, ys[4] = {46, 46, 62, 62};
+    const float us[4] = {40.5f / 256, 104.5f / 256, 40.5f / 256, 104.5f / 256};
+    const float vs[4] = {20.5f / 128, 20.5f / 128, 36.5f / 128, 36.5f / 128};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(q.vertices[i].x, xs[i]);
+        EXPECT_EQ(q.vertices[i].y, ys[i]);
+        EXPECT_EQ(q.vertices[i].u, us[i]);
+        EXPECT_EQ(q.vertices[i].v, vs[i]);
+        EXPECT_EQ(q.vertices[i].color, 0xFFFFFFFFu);
+        EXPECT_FLOAT_EQ(q.vertices[i].z, picture->GetDrawKey());
+    }
+    EXPECT_TRUE(ItemsThisFrame(ITEM_CUT_SPRITE, &DrawMgr::CutSprite).empty()) << "nothing of the record's sheet";
+    scene->SendPartCommand(-1, PART_HIDE, 0, 0, 0, 0);
+    Frame(0, 0);
+    for (const QuadItem* hidden : ItemsThisFrame(ITEM_QUAD, &DrawMgr::Quad)) EXPECT_EQ(hidden->sheet, -1);
+}
+
 TEST_F(PartTest, AButtonShowsItsPressedCutForEightDeafFrames) {
     Load(std::string(kRecords) + kHandler);
     Frame(0, 0);
@@ -185,7 +275,9 @@ TEST_F(PartTest, AnimatedButtonProgramsRunStepByStep) {
          {11, 11, 11, 11, 11}, {102, 0, 0, 0, 0}},
         {"the raw initial alpha draws as 0", "p0: .word 0, 11\nq: .word 3, 2, q\n", {11, 11}, {0, 0}},
         {"unknown words are skipped alone", "p0: .word 9, 0, 11, 77\nq: .word 3, 2, q\n", {11, 11}, {}},
-        {"a jump to itself stops the program", "p0: .word 0, 11, 3\nq: .word 2, q\n", {11, -1, -1, -1}, {}},
+        {"a loop of 3000 without an end of step takes two frames",
+         "p0: .word 0, 11, 5, 3000, 0, 12, 6, 0, 13\nq: .word 3, 2, q\n", {12, 13, 13}, {}},
+        {"a jump to itself keeps the last cut", "p0: .word 0, 11, 3\nq: .word 2, q\n", {11, 11, 11, 11}, {}},
         {"a jump out of the code stops the program", "p0: .word 0, 11, 3, 2, 4000000\n", {11, -1, -1}, {}},
         {"running off the end of the code stops the program", "p0: .word 0, 11, 3, 0, 12\n", {11, -1, -1}, {}},
     };

@@ -139,6 +139,38 @@ TEST_F(PartTest, ACommandOfTheWrongSizeOrToAnotherIdIsIgnored) {
     EXPECT_EQ(part->visible, 0);
 }
 
+// A scene's part commands go to every part below it, those of its sub-scenes included; a
+// sub-scene's commands do not climb to its parent's parts.
+TEST_F(PartTest, APartCommandReachesTheSubScenesParts) {
+    Load(Button(1, 65536) + kHandler);
+    ScriptScene* sub = AddScene("p.bin", scene);
+    Frame(0, 0);
+    SysPart* own = Make(7, 0, 0, 800000 + 1);
+    SysPart* subs = CreateSysPart(*sub, 7, 0, 0, After(800000 + 1));
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(subs, nullptr);
+    struct Step {
+        ScriptScene* from;
+        int32_t target, command;
+        int ownVisible, ownEnabled, subVisible, subEnabled;
+    };
+    const Step steps[] = {
+        {scene, -1, PART_ENABLE, 1, 1, 1, 1},
+        {scene, 7, PART_HIDE, 0, 1, 0, 1},
+        {sub, -1, PART_SHOW, 0, 1, 1, 1},
+        {sub, 7, PART_DISABLE, 0, 1, 1, 0},
+        {scene, -1, PART_PUSH_STATE, 0, 0, 0, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.command);
+        s.from->SendPartCommand(s.target, s.command, 0, 0, 0, 0);
+        EXPECT_EQ(own->visible, s.ownVisible);
+        EXPECT_EQ(own->enabled, s.ownEnabled);
+        EXPECT_EQ(subs->visible, s.subVisible);
+        EXPECT_EQ(subs->enabled, s.subEnabled);
+    }
+}
+
 TEST_F(PartTest, TheHitAreaHasStrictEdgesAndIgnoresTheDrawOffset) {
     Load(Button(1, 65536) + kHandler);
     scene->SetPos(10, 5);

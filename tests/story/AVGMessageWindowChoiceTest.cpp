@@ -59,6 +59,7 @@ public:
     }
     // The window's children besides the harness's spy button.
     int Items() const { return window->LiveChildCount() - 1; }
+
 };
 
 TEST_F(ChoiceWindowTest, TwoTextChoicesAClickBetweenTheBoxesAndOnTheSecond) {
@@ -291,6 +292,49 @@ TEST_F(ChoiceWindowTest, AreasSetTheCursorShapeAndAClickJumpsToTheAreaOrTheMissT
     }
 }
 
+// A right click while the choices or the clickable areas wait opens the story's menu: the
+// window's children hide while it runs, and the window comes back to them, where a click
+// branches.
+TEST_F(ChoiceWindowTest, AMenuFromTheChoicesOrTheAreasComesBackToThem) {
+    dir_.Write("map.atb", MapFile());
+    struct Case {
+        const char* name;
+        std::string story;
+        int32_t mode;
+        int items;
+        int pickX, pickY;
+        std::string branches;
+    };
+    const Case cases[] = {
+        {"choices", TwoChoices(false), MSGWIN_CHOICE, 2, 200, 140, "010"},
+        {"areas", AreaStory(false), MSGWIN_AREA, 0, 40, 5, "100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 1; i <= 3; ++i) SetReaded(i, 0);
+        WriteStory("s.bin", "rmenuon\nmenuname \"menu.bin\"\n" + c.story);
+        Open("s.bin");
+        Frames(2);
+        ASSERT_EQ(window->Mode(), c.mode);
+        ASSERT_EQ(Items(), c.items);
+        ClickFrame(1);
+        Frames(2);  // the countdown, then the sub-scene is asked for
+        EXPECT_EQ(scene->log, std::vector<std::string>{"menu menu.bin 1"});
+        EXPECT_EQ(window->Mode(), MSGWIN_NONE);
+        scene->Broadcast(MSG_RESUME, nullptr, 0);
+        Frame();
+        EXPECT_EQ(window->Mode(), c.mode);
+        EXPECT_EQ(Items(), c.items);
+        EXPECT_EQ(button->controls, (std::vector<int32_t>{4, 5})) << "the children hid and came back";
+        MoveTo(c.pickX, c.pickY);
+        Frame();
+        ClickFrame();
+        Frames(2);
+        EXPECT_EQ(Branches(), c.branches);
+        Close();
+    }
+}
+
 class WindowButtonWindowTest : public ChoiceWindowTest {
 public:
     void WriteButton(const std::string& name, const std::string& source) {
@@ -370,6 +414,31 @@ button: .word 0, 65536, 0, 80, 40, 0, 1, 2, clicked
     Frames(3);  // the part tells the button, whose handler tells the window, which hides
     EXPECT_EQ(window->Mode(), MSGWIN_HIDDEN);
     EXPECT_EQ(LabelText(window->textLabel), "c\n") << "the part took the click";
+}
+
+// The story slides the button in with its very first instruction, in the frame in which
+// the window and its buttons are made: the button still gets its part.
+TEST_F(WindowButtonWindowTest, AButtonSlidByTheStorysFirstStepHasItsParts) {
+    WriteButton("hide.bin", R"(
+        part 0, 0, 0, button
+        setresult 4
+        end
+clicked: storyreq 0, 0, 0, 0, 0
+        setresult 4
+        end
+button: .word 0, 65536, 0, 80, 40, 0, 1, 2, clicked
+)");
+    AddWindowButtonDef("hide.bin", 1, 100, 400, 100, 480);
+    WriteStory("s.bin", "buttonin 0\nallow 3\nline \"a\", \"n\"\nsetresult 7\nend\nline \"b\", \"n\"\nsetresult 7\nend\n");
+    Open("s.bin");
+    driver.cursorX = 120;
+    driver.cursorY = 420;
+    Frames(10);  // the slide of 8 frames; the line waits
+    ASSERT_EQ(window->Mode(), MSGWIN_TEXT);
+    ClickFrame();
+    Frames(3);
+    EXPECT_EQ(window->Mode(), MSGWIN_HIDDEN) << "the part took the click";
+    EXPECT_EQ(LabelText(window->textLabel), "a\n");
 }
 
 TEST_F(WindowButtonWindowTest, AfterALoadTheShownButtonsSlideInAndRunTheirScriptsOnce) {

@@ -1,6 +1,7 @@
 #include "story/AVGMessageWindow.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include "core/Helpers.h"
@@ -290,20 +291,25 @@ TEST_F(StoryWindowTest, AutoWaitsForTheVoiceThenItsPauseAndAClickGoesOnAtOnce) {
     EXPECT_EQ(window->requestedBits, 0u);
 }
 
-TEST_F(StoryWindowTest, AnAutoPauseOfZeroFramesEndsAtOnce) {
-    SetSysValues(0, nullptr);
-    ClearSysValues();
-    int32_t values[64] = {};
-    values[53] = kWaitingVar;
-    SetSysValues(64, values);  // no pause set
-    WriteStory("s.bin", "allow 3\nline \"one\", \"n\"\nsetresult 7\nend\nline \"two\", \"n\"\nsetresult 7\nend\n");
-    SetSpeed("AutoMsgSpeed", 0);
-    Open("s.bin");
-    UntilWaiting();
-    window->pendingEvent = MSGEV_AUTO;
-    Frames(2);  // the action, then its phase: the pause of 0 frames ends in that frame
-    Frame();
-    EXPECT_EQ(LabelText(window->textLabel), "two\n");
+TEST_F(StoryWindowTest, AnAutoPauseOfZeroFramesOrFewerEndsAtOnce) {
+    for (int32_t pause : {0, INT32_MIN}) {
+        SCOPED_TRACE(pause);
+        SetSysValues(0, nullptr);
+        ClearSysValues();
+        int32_t values[64] = {};
+        values[51] = pause;
+        values[53] = kWaitingVar;
+        SetSysValues(64, values);
+        WriteStory("s.bin", "allow 3\nline \"one\", \"n\"\nsetresult 7\nend\nline \"two\", \"n\"\nsetresult 7\nend\n");
+        SetSpeed("AutoMsgSpeed", 0);
+        Open("s.bin");
+        UntilWaiting();
+        window->pendingEvent = MSGEV_AUTO;
+        Frames(2);  // the action, then its phase: the pause ends in that frame
+        Frame();
+        EXPECT_EQ(LabelText(window->textLabel), "two\n");
+        Close();
+    }
 }
 
 TEST_F(StoryWindowTest, TypingAtSpeedTwoShowsACharacterEveryOtherFrame) {
@@ -479,15 +485,19 @@ TEST_F(StoryWindowTest, HeldKeysWhileTyping) {
         setresult 0
         end
 )");
-    // Shift finishes the line at once and waits; Control on a read line finishes it and goes on.
-    Open("s.bin");
-    Frames(2);
-    driver.keys.insert(KEY_LSHIFT);
-    Frame();
-    driver.keys.clear();
-    EXPECT_EQ(window->typedText, window->wholeText);
-    EXPECT_EQ(UntilWaiting(3), 2);  // the typing state ends the line, then it waits
-    Close();
+    // Shift finishes the line at once and waits, also on a frame that types a character;
+    // Control on a read line finishes it and goes on.
+    for (int typed : {2, 3}) {  // frames before Shift: the next one types nothing, or a character
+        SCOPED_TRACE(typed);
+        Open("s.bin");
+        Frames(typed);
+        driver.keys.insert(KEY_LSHIFT);
+        Frame();
+        driver.keys.clear();
+        EXPECT_EQ(window->typedText, window->wholeText);
+        EXPECT_EQ(UntilWaiting(3), 2);  // the typing state ends the line, then it waits
+        Close();
+    }
 
     SetReaded(0, 1);
     Open("s.bin");
@@ -501,7 +511,7 @@ TEST_F(StoryWindowTest, HeldKeysWhileTyping) {
 }
 
 TEST_F(StoryWindowTest, AWaitOfZeroFramesEndsAtOnceAndOthersTakeTheirFrames) {
-    for (int32_t n : {0, -5, 1, 4}) {
+    for (int32_t n : {0, -5, INT32_MIN, 1, 4}) {
         SCOPED_TRACE(n);
         WriteStory("s.bin", "allow 3\nwaitframes " + std::to_string(n) +
                                 "\nsetresult 3\nend\nline \"after\", \"n\"\nsetresult 7\nend\n");
@@ -621,6 +631,145 @@ TEST_F(StoryWindowTest, WhichLinesMayBeSkipped) {
         driver.keys.clear();
         PollInput();
         EXPECT_EQ(IsSkipKeyActive(), 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The cells of the action table that stop auto mode, or finish the line being typed,
+// before they do what their event asks.
+TEST_F(StoryWindowTest, StopThenAndFinishThenCells) {
+    WriteVoice("base_001.wav", 1000);
+    WriteStory("s.bin", R"(
+        allow 3
+        voicebase "base"
+        menuname "rmenu.bin"
+        line "zero", "n"
+        vline "あいうえお", "n", 1
+        setresult 7
+        end
+        setresult 0
+        end
+)");
+    const std::string whole = Sjis("あいうえお") + "\n";
+    struct Case {
+        const char* name;
+        int32_t mode;  // MSGWIN_AUTOSKIP: auto mode waiting for the voice; MSGWIN_TYPING
+        int32_t event;
+        int phase;  // set for the next frame, 0 none
+        uint32_t requested;
+        int32_t latch, finish;
+        std::string label;
+        const char* menu;  // the menu script name after, or null
+        int voicePlays;    // voices started by the action
+    };
+    const Case cases[] = {
+        {"stop then menu", MSGWIN_AUTOSKIP, MSGEV_RCLICK, 12, 0, 1, 0, whole, "rmenu.bin", 0},
+        {"stop then hide", MSGWIN_AUTOSKIP, MSGEV_HIDE, 7, 0, 1, 0, whole, nullptr, 0},
+        {"stop then next", MSGWIN_AUTOSKIP, MSGEV_SKIPKEY, 2, 0, 1, 0, whole, nullptr, 0},
+        {"finish then menu", MSGWIN_TYPING, MSGEV_RCLICK, 12, 0, 0, 1, whole, "rmenu.bin", 0},
+        {"finish then hide", MSGWIN_TYPING, MSGEV_HIDE, 7, 0, 0, 1, whole, nullptr, 0},
+        {"finish then skip", MSGWIN_TYPING, MSGEV_SKIP, 9, 1, 0, 0, whole, nullptr, 0},
+        {"finish then auto", MSGWIN_TYPING, MSGEV_AUTO, 10, 2, 0, 0, whole, nullptr, 0},
+        {"finish then back log", MSGWIN_TYPING, MSGEV_LOGBACK, 0, 0, 0, 1, "zero\n", nullptr, 0},
+        {"finish then forward at the newest", MSGWIN_TYPING, MSGEV_LOGFORWARD, 0, 0, 0, 1, whole, nullptr, 0},
+        {"finish then voice", MSGWIN_TYPING, MSGEV_VOICE, 0, 0, 0, 1, whole, nullptr, 1},
+        {"finish then next", MSGWIN_TYPING, MSGEV_SKIPKEY, 2, 0, 0, 1, whole, nullptr, 0},
+        {"finish then named menu", MSGWIN_TYPING, MSGEV_MENU, 12, 0, 0, 1, whole, "named.bin", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open("s.bin");
+        if (c.mode == MSGWIN_AUTOSKIP) {
+            UntilWaiting();
+            window->pendingEvent = MSGEV_AUTO;
+            Frames(2);  // the action, then its phase: the voice has not ended
+        } else {
+            Frames(2);  // the first character; the next frame types none
+            window->requestedBits = 3;
+        }
+        ASSERT_EQ(window->Mode(), c.mode);
+        window->menuScriptName = "named.bin";
+        const int plays = VoicePlays();
+        window->pendingEvent = c.event;
+        Frame();
+        EXPECT_EQ(window->Phase(), c.phase);
+        EXPECT_EQ(window->requestedBits, c.requested);
+        EXPECT_EQ(window->clickLatch, c.latch);
+        EXPECT_EQ(window->finishTypingRequest, c.finish);
+        EXPECT_EQ(LabelText(window->textLabel), c.label);
+        EXPECT_EQ(window->menuScriptName, c.menu ? c.menu : "named.bin");
+        EXPECT_EQ(VoicePlays() - plays, c.voicePlays);
+        Close();
+    }
+}
+
+// The voice request plays the shown record's voice again, also for an older record, and
+// nothing for a record without one.
+TEST_F(StoryWindowTest, TheVoiceRequestReplaysTheShownRecordsVoice) {
+    WriteVoice("base_001.wav", 300);
+    WriteVoice("base_002.wav", 600);
+    WriteStory("s.bin", R"(
+        allow 3
+        voicebase "base"
+        vline "one", "n", 1
+        line "plain", "n"
+        vline "two", "n", 2
+        setresult 7
+        end
+)");
+    SetSpeed("MsgSpeed", 0);
+    Open("s.bin");
+    UntilWaiting();
+    ASSERT_EQ(window->voiceLength, 600u);
+    struct Step {
+        int32_t event;
+        int32_t record;   // shown after the event
+        int plays;        // voices started by it
+        uint32_t length;  // of the voice loaded last
+    };
+    const Step steps[] = {
+        {MSGEV_VOICE, 2, 1, 600},
+        {MSGEV_LOGBACK, 1, 0, 600},
+        {MSGEV_VOICE, 1, 0, 600},  // no voice in this record
+        {MSGEV_LOGBACK, 0, 0, 600},
+        {MSGEV_VOICE, 0, 1, 300},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.record);
+        const int plays = VoicePlays();
+        window->pendingEvent = s.event;
+        Frame();
+        EXPECT_EQ(window->shownRecord, s.record);
+        EXPECT_EQ(VoicePlays() - plays, s.plays);
+        EXPECT_EQ(window->voiceLength, s.length);
+    }
+    EXPECT_EQ(window->Mode(), MSGWIN_TEXT);
+}
+
+// A font refresh asked by the system script gives every label of set 0 the face of the
+// "FontStyle" setting at the window's next update; a style without a face changes nothing.
+TEST_F(StoryWindowTest, AFontRefreshGivesEveryLabelTheFaceOfTheSetting) {
+    WriteStory("s.bin", "allow 3\nline \"a\", \"n\"\nsetresult 7\nend\n");
+    SetSpeed("MsgSpeed", 0);
+    Open("s.bin");
+    UntilWaiting();
+    const std::string gothic = GetFontFaceName(0), mincho = GetFontFaceName(1);
+    ASSERT_EQ(Label(window->choiceLabels[7])->face, gothic);
+    struct Case {
+        int32_t style;
+        std::string face;
+    };
+    for (const Case& c : {Case{1, mincho}, Case{9, mincho}, Case{0, gothic}}) {
+        SCOPED_TRACE(c.style);
+        *GetSettingInt("FontStyle", 0) = c.style;
+        RequestFontRefresh();
+        Frame();
+        EXPECT_EQ(GetStorySettings().fontRefreshRequest, 0);
+        for (int label = 0; label < 10; ++label) EXPECT_EQ(Label(label)->face, c.face) << label;
+        EXPECT_EQ(LabelText(window->textLabel), "a\n");
     }
 }
 

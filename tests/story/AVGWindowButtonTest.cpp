@@ -126,13 +126,36 @@ TEST_F(WindowButtonTest, SlidesInEightFramesAndEnablesItsPartsOnArrival) {
     EXPECT_EQ(Pos(b), "100,400");
     EXPECT_EQ(spy->Take(), "");
 
-    // Out again: the parts lose their state on arrival.
+    // Out again: the parts take no clicks while they move and lose their state on arrival.
     Command({-1, 1});
-    for (int i = 0; i < 8; ++i) list.RunAll();
-    EXPECT_EQ(Pos(b), "100,480");
-    EXPECT_EQ(spy->Take(), kPush);
+    frames.clear();
+    for (int i = 0; i < 8; ++i) {
+        list.RunAll();
+        frames.push_back(Pos(b) + " " + spy->Take());
+    }
+    EXPECT_EQ(frames, (std::vector<std::string>{"100,410 " + std::string(kDisable), "100,420 ", "100,430 ",
+                                                "100,440 ", "100,450 ", "100,460 ", "100,470 ",
+                                                "100,480 " + std::string(kPush)}));
     EXPECT_EQ(GetCurAVGZEMManager()->GetShownButtons(), 0);
     EXPECT_EQ(b->slideState, 1);
+}
+
+// The story's first step runs before the buttons' first update: a slide commanded then
+// runs the script once as the button starts moving, and later slides do not run it again.
+TEST_F(WindowButtonTest, ASlideCommandedBeforeTheScriptRanRunsItOnce) {
+    PartSpy* spy = nullptr;
+    AVGWindowButton* b = AddButton(0, 1, 100, 400, 100, 480, &spy);
+    Command({0, 0});
+    list.RunAll();
+    EXPECT_EQ(services.Take(), "PlayBGM");
+    for (int i = 0; i < 7; ++i) list.RunAll();
+    EXPECT_EQ(Pos(b), "100,400");
+    Command({0, 1});
+    for (int i = 0; i < 8; ++i) list.RunAll();
+    Command({0, 0});
+    for (int i = 0; i < 8; ++i) list.RunAll();
+    EXPECT_EQ(Pos(b), "100,400");
+    EXPECT_EQ(services.Take(), "") << "once";
 }
 
 TEST_F(WindowButtonTest, AFractionalSlideLandsExactlyOnThePlace) {

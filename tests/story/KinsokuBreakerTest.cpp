@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "core/Helpers.h"
@@ -73,6 +74,38 @@ TEST(KinsokuBreaker, CharactersAndLists) {
     EXPECT_EQ(breaker.IsNoLineStart("("), 0);
     EXPECT_EQ(GetKinsokuBreaker(), GetKinsokuBreaker());
     EXPECT_NE(GetKinsokuBreaker(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every one-byte and every two-byte Shift-JIS code against the two lists: exactly the
+// listed characters are in them.
+TEST(KinsokuBreaker, TheListsHoldExactlyTheirCharacters) {
+    const std::set<std::string> noStart = {")", ",", ".", ">", "]", "}",
+                                           Sjis("、"), Sjis("。"), Sjis("，"), Sjis("？"), Sjis("！"),
+                                           Sjis("＞"), Sjis("」"), Sjis("〕"), Sjis("］"), Sjis("｝"),
+                                           Sjis("〉"), Sjis("》"), Sjis("』"), Sjis("】")};
+    const std::set<std::string> noEnd = {"(", "[", "{", "<", Sjis("（"), Sjis("「"), Sjis("〔"),
+                                         Sjis("［"), Sjis("｛"), Sjis("〈"), Sjis("《"), Sjis("『"),
+                                         Sjis("【"), Sjis("＜")};
+    ASSERT_EQ(noStart.size(), 20u);
+    ASSERT_EQ(noEnd.size(), 14u);
+    KinsokuBreaker breaker;
+    std::set<std::string> foundStart, foundEnd;
+    auto test = [&](const std::string& ch) {
+        if (breaker.IsNoLineStart(ch)) foundStart.insert(ch);
+        if (breaker.IsNoLineEnd(ch)) foundEnd.insert(ch);
+    };
+    for (int b = 0; b < 256; ++b) test(std::string(1, static_cast<char>(b)));
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead > 0x9F && lead < 0xE0) continue;
+        for (int trail = 0; trail < 256; ++trail)
+            test(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+    }
+    EXPECT_EQ(foundStart, noStart);
+    EXPECT_EQ(foundEnd, noEnd);
 }
 
 }  // namespace

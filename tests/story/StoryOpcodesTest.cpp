@@ -2,9 +2,11 @@
 // and the window reopened after a load.
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "scene/ScriptScene.h"
 #include "script/ScriptTables.h"
+#include "sound/SoundObject.h"
 #include "support/RecordingPresentationSinks.h"
 #include "support/StoryWindowHarness.h"
 
@@ -138,16 +140,75 @@ TEST_F(StoryOpsTest, OpcodesToStateFields) {
     }
 }
 
-TEST_F(StoryOpsTest, LineStopsThePreviousVoiceAndVoicedLineLetsItPlay) {
-    WriteStory("ops.bin", "vline \"a\", \"n\", 1\nend\nline \"b\", \"n\"\nend\n");
+// Whether the voice sound is playing on the fake device.
+bool VoicePlaying() {
+    SoundObject* voice = GetSoundTable().Get(GetSoundController()->VoiceHandle());
+    return voice && voice->IsPlaying() == 1;
+}
+
+TEST_F(StoryOpsTest, LineStopsAPlayingVoiceAndVoicedLineLetsItPlay) {
+    WriteVoice("v_001.wav", 1000);
+    WriteStory("ops.bin", R"(
+        allow 3
+        voicebase "v"
+        vline "a", "n", 1
+        setresult 7
+        end
+        vline "b", "n", 2
+        end
+        line "c", "n"
+        end
+)");
     Open("ops.bin");
-    window->voiceStarted = 1;
-    window->RunStoryOps();
+    UntilWaiting();
+    ASSERT_EQ(window->voiceStarted, 1);
+    ASSERT_TRUE(VoicePlaying());
+    window->RunStoryOps();  // the voiced line: its voice starts only when the window shows it
+    EXPECT_TRUE(VoicePlaying());
     EXPECT_EQ(window->voiceStarted, 1);
-    EXPECT_EQ(window->shownVoice, 1);
-    window->RunStoryOps();
+    EXPECT_EQ(window->shownVoice, 2);
+    window->RunStoryOps();  // the line without a voice stops the playing one at once
+    EXPECT_FALSE(VoicePlaying());
     EXPECT_EQ(window->voiceStarted, 0);
-    EXPECT_EQ(window->shownRecord, 1);
+    EXPECT_EQ(window->shownRecord, 2);
+}
+
+TEST_F(StoryOpsTest, MusicEffectAndRandomOpcodes) {
+    dir_.Write("bgm.wav", soundtest::Wav16(2, 22050, soundtest::CountingFrames(22050)));
+    dir_.Write("se.wav", soundtest::Wav16(1, 22050, std::vector<int16_t>(2205, 700)));
+    SoundController& sound = *GetSoundController();
+    ASSERT_EQ(sound.LoadSE("se.wav"), 0);
+    std::string randoms;
+    for (int i = 0; i < 40; ++i) randoms += "random 10, 5\npop var[" + std::to_string(200 + i) + "]\n";
+    Run("openbgm \"bgm.wav\"\nplaybgm\nend\nstopbgm\nend\nplaybgm\nfadebgm 3\nend\n"
+        "seplay 0\nseplay 0\nseplay 5\nend\nrandom 7, 1\npop var[5]\n" + randoms + "end\n");
+    AVGZEMManager& z = *GetCurAVGZEMManager();
+    EXPECT_EQ(sound.BGMActive(), 1);
+    EXPECT_EQ(z.IsBGMOn(), 1);
+    window->RunStoryOps();
+    EXPECT_EQ(sound.BGMActive(), 0);
+    EXPECT_EQ(z.IsBGMOn(), 0);
+    window->RunStoryOps();  // a fade of 3 frames: the music stops in the third
+    EXPECT_EQ(z.IsBGMOn(), 0);
+    std::vector<int> active;
+    for (int i = 0; i < 3; ++i) {
+        sound.Update();
+        active.push_back(sound.BGMActive());
+    }
+    EXPECT_EQ(active, (std::vector<int>{1, 1, 0}));
+
+    const int plays = VoicePlays();  // every sound buffer's starts
+    window->RunStoryOps();
+    sound.Update();
+    EXPECT_EQ(VoicePlays(), plays + 1) << "two requests in a frame start the effect once; 5 is no effect";
+
+    window->RunStoryOps();
+    EXPECT_EQ(Var(5), 7);
+    std::set<int32_t> seen;
+    for (int i = 0; i < 40; ++i) seen.insert(Var(200 + i));
+    EXPECT_GE(*seen.begin(), 10);
+    EXPECT_LE(*seen.rbegin(), 14);
+    EXPECT_GT(seen.size(), 1u);
 }
 
 TEST_F(StoryOpsTest, ReadAndShownFlagsWriteTheSettingsFileAtOnceAndTheirTestsWriteNothing) {
@@ -171,14 +232,61 @@ TEST_F(StoryOpsTest, ARunWithoutACoreOpcodeReturnsThePreviousCode) {
     EXPECT_EQ(window->RunStoryOps(), 7);
 }
 
-TEST_F(StoryOpsTest, AnEmptyFileStackClosesTheStory) {
-    Run("fileret\nend");  // the bottom file returns
-    EXPECT_EQ(window->RunStoryOps(), STORY_CLOSE);
-    Close();
-    WriteStory("ops.bin", "fileret\nend");
-    Open("ops.bin");
-    Frames(2);
-    EXPECT_EQ(scene->log, std::vector<std::string>{"ended"});
+// A story with nothing left to run closes in the run that leaves it so, whatever the run
+// before it left as its stop code; a file whose script did not load goes from the stack.
+TEST_F(StoryOpsTest, AStoryWithNothingToRunClosesInThatRun) {
+    struct Case {
+        const char* name;
+        const char* after;  // runs after the click on a first line (empty: no first line)
+        bool loads;         // the story's own file loads
+        size_t filesAfter;
+    };
+    const Case cases[] = {
+        {"the bottom file returns at once", "", true, 0},
+        {"the bottom file returns after a line", "fileret\nend\n", true, 0},
+        {"a file jump to a file that does not load", "filejump \"gone.bin\"\nend\n", true, 0},
+        {"a file call to a file that does not load", "filecall \"gone.bin\"\nend\n", true, 1},
+        {"a damaged story file", "", false, 0},
+    };
+    SetSpeed("MsgSpeed", 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool line = c.after[0] != '\0';
+        WriteStory("ops.bin", line ? std::string("allow 3\nline \"a\", \"n\"\nsetresult 7\nend\n") + c.after
+                                   : std::string("fileret\nend\n"));
+        if (!c.loads) dir_.Write("ops.bin", std::string("not a code file"));
+        OpenWindow();
+        EXPECT_EQ(PushStory("ops.bin"), c.loads ? 1 : 0);
+        if (line) {
+            ASSERT_EQ(UntilWaiting(), 2);
+            ClickFrame();
+        }
+        Frame();  // the run with nothing left: the line of the run before is not shown again
+        EXPECT_EQ(scene->log, std::vector<std::string>{"ended"});
+        EXPECT_EQ(GetCurNovelFileMgrInfo()->FileCount(), c.filesAfter);
+        Close();
+    }
+}
+
+// The system scene goes on when the story it opened does not load, so its screen (the
+// title) comes back.
+TEST_F(StoryOpsTest, TheSystemSceneGoesOnAfterAStoryThatDoesNotLoad) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(AssembleToFile(".host scene\nstory \"gone.bin\", 0, -1\nsetresult 5\nend\n"
+                               "push 1\npop var[7]\nsetresult 5\nend\n",
+                               "sys", bytes, error))
+        << error;
+    dir_.Write("BaseSys.bin", bytes);
+    ScriptScene* sys = new ScriptScene(nullptr);
+    ASSERT_EQ(GetTaskList().AddFirst(sys), 1);
+    sys->Push();
+    sys->SetSystemScene();
+    ASSERT_EQ(sys->LoadScript("BaseSys.bin"), 1);
+    Frames(3);
+    EXPECT_EQ(GetLiveMessageWindow(), nullptr);
+    EXPECT_EQ(Var(7), 1) << "the system scene's script ran on";
+    EXPECT_EQ(GetCurNovelFileMgrInfo()->FileCount(), 0u);
 }
 
 // After a load: the window fades in with the newest record, then waits as it was saved.

@@ -139,6 +139,12 @@ public:
 
     // Opens the story as the system scene does: window, attach, Start, then the script.
     AVGMessageWindow* Open(const std::string& story, int32_t flags = 0, int32_t mask = -1) {
+        OpenWindow(flags, mask);
+        EXPECT_EQ(PushStory(story), 1);
+        return window;
+    }
+    // The window of Open under its spy scene, with the spy button, but no script yet.
+    AVGMessageWindow* OpenWindow(int32_t flags = 0, int32_t mask = -1) {
         scene = new SpyScene();
         EXPECT_EQ(GetTaskList().AddFirst(scene), 1);
         window = new AVGMessageWindow(scene);
@@ -147,9 +153,12 @@ public:
         EXPECT_EQ(button->Attach(), 1);
         window->Start(flags, mask);
         GetCurAVGZEMManager()->SetButtonEnable(-1);
-        NovelFileContext* file = GetCurNovelFileMgrInfo()->PushFile();
-        EXPECT_EQ(file->SetFile(story), 1);
         return window;
+    }
+    // Pushes the named story on the current file stack; the result of its load.
+    static int PushStory(const std::string& story) {
+        NovelFileContext* file = GetCurNovelFileMgrInfo()->PushFile();
+        return file ? file->SetFile(story) : 0;
     }
 
     // Ends the story of the last Open: every task and every script file go.
