@@ -147,7 +147,7 @@ TEST(ArchiveFile, NamesThatLeaveTheProgramFolderAreRefused) {
     // A lead byte whose trail byte is 0x5C: "表.." is one component, not "..".
     dir.Write("game/\xE8\xA1\xA8../x.txt", "trail");
     ScopedProgramFolder folder(dir);
-    SetProgramFolder(dir.EnginePath() + "game\\");
+    SetProgramHostFolder(dir.HostPath() + "game/");
     ClearArchives();
 
     const std::string absolute = dir.EnginePath() + "secret.txt";
@@ -187,7 +187,7 @@ TEST(ArchiveFile, NamesThatLeaveTheProgramFolderAreRefused) {
     EXPECT_EQ(file.OpenStream("\x95\x5C../x.txt", "rb"), 0);
 
     // With no program folder a relative name must not land at the top of the disk.
-    SetProgramFolder("");
+    SetProgramHostFolder("");
     const std::string fromRoot = absolute.substr(1);
     EXPECT_EQ(Loaded(file, fromRoot), "<null>");
     EXPECT_EQ(file.OpenStream(fromRoot, "rb"), 1);
