@@ -13,7 +13,6 @@
 #include "core/CoreState.h"
 #include "core/EngineStates.h"
 #include "core/Paths.h"
-#include "platform/HostPath.h"
 #include "script/Opcodes.h"
 #include "script/ScriptMachine.h"
 #include "script/ScriptState.h"
@@ -47,9 +46,7 @@ bool LoadProgram(ScriptMachine& machine, const std::vector<uint32_t>& code) {
         std::filesystem::remove_all(dir);
         return false;
     }
-    std::string folder;
-    platform::Utf8ToCp932(dir.string() + "/", folder);
-    SetProgramFolder(NormalizeSlashes(folder));
+    SetProgramHostFolder(dir.string());
     const bool ok = machine.Load("bench.bin") == 1;
     std::filesystem::remove_all(dir);
     return ok;

@@ -24,8 +24,8 @@ struct Folder {
     TempDir dir;
     std::string engine;
     Folder() {
-        engine = dir.EnginePath();
-        SetProgramFolder(engine);
+        SetProgramHostFolder(dir.HostPath());
+        engine = ProgramFolder();
         SetScriptStringKey(kScriptStringKey);
         NovelFileMgrInfo::SetVarCount(512);
     }

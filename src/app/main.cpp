@@ -8,9 +8,8 @@
 
 int main() {
     Engine engine;
-    // Every file the game reads or writes is named from the program folder; without a
-    // Shift-JIS form of it nothing can be found, so stop before anything starts (the reason
-    // is already on stderr).
+    // Every file the game reads or writes is named from the program folder; without one
+    // nothing can be found, so stop before anything starts (the reason is already on stderr).
     if (ProgramFolder().empty()) return 1;
     std::unique_ptr<platform::Host> host = platform::CreateSdlHost();
     std::string title = SjisText("ラヌクモ体験版 Ver.C");

@@ -1,7 +1,5 @@
 #include "core/CoreState.h"
 
-#include "core/Paths.h"
-
-CoreState::CoreState() { folder = ExecutableProgramFolder(); }
+CoreState::CoreState() = default;
 
 CoreState::~CoreState() { tasks.KillAll(); }

@@ -37,10 +37,17 @@ struct AppServiceState {
     bool comInitialised = false;
 };
 
+// The program folder of one engine: the executable's folder is the game folder while the
+// engine lives, and the game folder it replaced comes back when it goes.
 struct ProgramFolderState {
-    std::string folder;
+    ProgramFolderState();
+    ~ProgramFolderState();
+    ProgramFolderState(const ProgramFolderState&) = delete;
+    ProgramFolderState& operator=(const ProgramFolderState&) = delete;
+
     std::string error;
     uint32_t lastReadSize = 0;
+    std::string outerGameFolder;
 };
 
 struct RandomState {

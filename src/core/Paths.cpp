@@ -10,30 +10,29 @@
 
 namespace {
 
-// The executable's folder never changes while the program runs: it is found once.
-ProgramFolderState ComputeProgramFolder() {
-    ProgramFolderState state;
-    std::string host = platform::ExecutableFolder();
-    if (host.empty()) {
-        state.error = "cannot determine the program folder from /proc/self/exe";
-    } else {
-        // The engine's name must decode back to the very same folder: some characters
-        // (a yen sign, a wave dash) come back as others, and a backslash in a name would
-        // become a separator.
-        std::string sjis, back;
-        if (host.find('\\') != std::string::npos || !platform::Utf8ToCp932(host, sjis) ||
-            !platform::Cp932ToUtf8(sjis, back) || back != host) {
-            state.error = "the program folder '" + host +
-                          "' cannot be written in Shift-JIS; move the game to a folder whose name can";
-        } else {
-            // CP932 never makes '/' a trail byte, so every '/' here is a separator.
-            for (char& c : sjis)
-                if (c == '/') c = '\\';
-            state.folder = sjis;
+// What engine paths call the program folder: names joined to it are relative engine paths,
+// which the platform puts below the game folder (the host folder itself) at the system call.
+const std::string kEngineProgramFolder = ".\\";
+const std::string kNoFolder;
+
+struct ExecutableFolder {
+    std::string host;   // UTF-8 with a trailing '/', "" when unknown
+    std::string error;  // why it is unknown
+};
+
+// The executable's folder never changes while the program runs: it is found once, and
+// said once on stderr when it cannot be.
+const ExecutableFolder& TheExecutableFolder() {
+    static const ExecutableFolder folder = [] {
+        ExecutableFolder f;
+        f.host = platform::ExecutableFolder();
+        if (f.host.empty()) {
+            f.error = "cannot determine the program folder from /proc/self/exe";
+            std::fprintf(stderr, "tsuzuri: %s\n", f.error.c_str());
         }
-    }
-    if (!state.error.empty()) std::fprintf(stderr, "tsuzuri: %s\n", state.error.c_str());
-    return state;
+        return f;
+    }();
+    return folder;
 }
 
 ProgramFolderState& Folder() { return Core().folder; }
@@ -65,20 +64,20 @@ bool EndsWithSeparator(const std::string& path) {
 
 }  // namespace
 
-const ProgramFolderState& ExecutableProgramFolder() {
-    static const ProgramFolderState state = ComputeProgramFolder();
-    return state;
-}
+ProgramFolderState::ProgramFolderState()
+    : error(TheExecutableFolder().error), outerGameFolder(platform::SetGameFolder(TheExecutableFolder().host)) {}
 
-const std::string& ProgramFolder() { return Folder().folder; }
+ProgramFolderState::~ProgramFolderState() { platform::SetGameFolder(outerGameFolder); }
+
+const std::string& ProgramFolder() { return platform::GameFolder().empty() ? kNoFolder : kEngineProgramFolder; }
+
+std::string ProgramHostFolder() { return platform::GameFolder(); }
 
 const std::string& ProgramFolderError() { return Folder().error; }
 
-void SetProgramFolder(const std::string& folder) {
-    ProgramFolderState& state = Folder();
-    state.folder = folder;
-    state.error.clear();
-    if (!state.folder.empty() && !EndsWithSeparator(state.folder)) state.folder += '\\';
+void SetProgramHostFolder(const std::string& hostFolder) {
+    platform::SetGameFolder(hostFolder);
+    Folder().error.clear();
 }
 
 std::string NormalizeSlashes(const std::string& path) {

@@ -10,16 +10,21 @@
 // True for a Shift-JIS lead byte.
 inline bool IsSjisLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-// The folder of the executable with its trailing '\', in CP932; "" when it could not be
-// determined or has no CP932 form (see ProgramFolderError).
+// The program folder is the game's folder, the executable's unless pointed elsewhere. Its
+// name is the host's own: it is never converted to Shift-JIS, so it may hold any character.
+
+// The program folder as engine paths name it: ".\" (a name joined to it is a relative engine
+// path, which the platform puts below ProgramHostFolder at the system call), or "" when the
+// program has no folder (see ProgramFolderError).
 const std::string& ProgramFolder();
-// Why ProgramFolder is empty, as a message for the user; "" when it is set.
+// The program folder as the host names it (UTF-8, '/' separators, a trailing '/'), or "" when
+// it could not be determined. This is the folder the game runs from.
+std::string ProgramHostFolder();
+// Why the program has no folder, as a message for the user; "" when it has one.
 const std::string& ProgramFolderError();
-struct ProgramFolderState;
-// The executable's folder as the program folder starts ({folder, error, 0}); found once.
-const ProgramFolderState& ExecutableProgramFolder();
-// Points ProgramFolder at another folder (tests, tools). A missing trailing '\' is added.
-void SetProgramFolder(const std::string& folder);
+// Points the program folder at another host folder (tests, tools); a missing trailing '/' is
+// added, and "" leaves the program without a folder.
+void SetProgramHostFolder(const std::string& hostFolder);
 
 // Copy with every '/' that is not a trail byte replaced by '\'.
 std::string NormalizeSlashes(const std::string& path);

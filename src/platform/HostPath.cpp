@@ -83,11 +83,33 @@ std::string MatchInFolder(const std::string& folder, const std::string& name) {
     return found;
 }
 
+std::mutex& GameFolderLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::string& GameFolderPath() {
+    static std::string folder;
+    return folder;
+}
+
 }  // namespace
 
 bool Cp932ToUtf8(const std::string& in, std::string& out) { return FromCp932().Convert(in, out); }
 
 bool Utf8ToCp932(const std::string& in, std::string& out) { return ToCp932().Convert(in, out); }
+
+std::string GameFolder() {
+    std::lock_guard<std::mutex> lock(GameFolderLock());
+    return GameFolderPath();
+}
+
+std::string SetGameFolder(const std::string& hostFolder) {
+    std::string folder = hostFolder;
+    if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+    std::lock_guard<std::mutex> lock(GameFolderLock());
+    folder.swap(GameFolderPath());
+    return folder;
+}
 
 bool ToHostPath(const std::string& enginePath, std::string& hostPath) {
     // The system calls would stop at a 0 byte and name a different file than was checked.
@@ -97,16 +119,21 @@ bool ToHostPath(const std::string& enginePath, std::string& hostPath) {
     // After decoding, a 0x5C byte can only be a separator: UTF-8 never uses it in a sequence.
     for (char& c : utf8)
         if (c == '\\') c = '/';
-    hostPath = utf8;
-    if (utf8.empty() || Exists(utf8)) return true;
 
-    // Walk the components, fixing the case of each one that does not exist as written.
+    // `resolved` is taken as it stands; only the components of `rest` are looked up.
     std::string resolved;
     size_t pos = 0;
-    if (utf8[0] == '/') {
+    if (!utf8.empty() && utf8[0] == '/') {
         resolved = "/";
         pos = 1;
+    } else {
+        resolved = GameFolder();
+        while (utf8.compare(pos, 2, "./") == 0) pos += 2;
     }
+    hostPath = resolved + utf8.substr(pos);
+    if (pos == utf8.size() || Exists(hostPath)) return true;
+
+    // Walk the components, fixing the case of each one that does not exist as written.
     while (pos <= utf8.size()) {
         size_t slash = utf8.find('/', pos);
         if (slash == std::string::npos) slash = utf8.size();

@@ -51,7 +51,9 @@ std::map<pid_t, int>& EndedPrograms() {
 // in parallel do not share the single-instance lock) and its stderr in a file.
 class Program {
 public:
-    Program() {
+    Program() : Program("/tmp") {}
+    // The game folder under the host folder `parent`.
+    explicit Program(const std::string& parent) : game(parent) {
         fs::copy_file(BuiltProgram(), game.HostPath() + "tsuzuri");
         fs::create_directory(runtime.HostPath() + "run");
     }
@@ -284,6 +286,47 @@ TEST_F(ProgramTest, TheSystemScriptSavesAndQuits) {
     EXPECT_NE(save.find("NovelFileMgrInfo"), std::string::npos) << save;
     const std::string cfg = Dump(program.game, "cfg.cfg");
     EXPECT_NE(cfg.find("setting TestVolume 99"), std::string::npos) << cfg;
+}
+
+// A game folder whose name Shift-JIS cannot write runs as any other: the system script, a
+// loose file stored in another case, is read from it, its "log.txt" is deleted, and the save
+// and "cfg.cfg" it writes are byte for byte those of the same game run from a plain folder.
+TEST_F(ProgramTest, AGameFolderOfAnyNameRunsAndSavesAsAPlainOne) {
+    NonShiftJisTempDir home;
+    Program plain;
+    Program foreign(home.HostPath());
+    ASSERT_EQ(foreign.game.HostPath().rfind(home.HostPath(), 0), 0u);
+    const std::vector<uint8_t> script = Assemble(".host scene\n"
+                                                 "        mov var[10], 42\n"
+                                                 "        alias \"TestVolume\", 3, 99\n"
+                                                 "        pickclr\n"
+                                                 "        pick 1, 10\n"
+                                                 "        pickalloc\n"
+                                                 "        mov var[0], 7\n"
+                                                 "        save 0, failed\n"
+                                                 "        setresult 3\n"
+                                                 "        end\n"
+                                                 "failed: setresult 5\n"
+                                                 "        end\n");
+    for (Program* program : {&plain, &foreign}) {
+        SCOPED_TRACE(program->game.HostPath());
+        WriteArchive(program->game, "data.adf", {TextMember("a.txt", "a")});
+        program->game.Write("basesys.BIN", script);
+        program->game.Write("log.txt", "an old log");
+        pid_t pid = program->Start("err.txt");
+        ASSERT_GT(pid, 0);
+        int code = WaitFor(pid, 30000);
+        Stop(pid);
+        EXPECT_EQ(code, 0) << program->Stderr("err.txt");
+        EXPECT_EQ(program->Stderr("err.txt").find("Error Code"), std::string::npos) << program->Stderr("err.txt");
+        EXPECT_FALSE(program->game.Exists("log.txt"));
+        EXPECT_EQ(Dump(program->game, "save_007.sav").substr(0, 10), "header 42\n");
+        EXPECT_TRUE(HasLine(Dump(program->game, "cfg.cfg"), "setting TestVolume 99"));
+    }
+    for (const char* name : {"save_007.sav", "cfg.cfg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(foreign.game.Read(name), plain.game.Read(name));
+    }
 }
 
 TEST_F(ProgramTest, AMissingSystemScriptShowsItsErrorAndExits) {

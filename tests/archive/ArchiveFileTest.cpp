@@ -59,6 +59,29 @@ TEST(ArchiveFile, MembersComeBeforeLooseFiles) {
     EXPECT_EQ(file.GetStream(), nullptr);
 }
 
+// The folder search, the archive opens, loose files and streams all work from a game
+// folder whose name Shift-JIS cannot write; names inside it stay Shift-JIS.
+TEST(ArchiveFile, AGameFolderOfAnyNameServesEveryKindOfFile) {
+    NonShiftJisTempDir game;
+    // "画像.png" in Shift-JIS, and its loose neighbour "音楽.ogg" in UTF-8 and Shift-JIS.
+    const std::string pictureSjis = "\x89\xE6\x91\x9C.png";
+    WriteArchive(game.Dir(), "Data.ADF", {TextMember(pictureSjis, "picture")});
+    game.Dir().Write("Sub/\xE9\x9F\xB3\xE6\xA5\xBD.ogg", "stream bytes");
+    const std::string musicSjis = "sub\\\x89\xB9\x8A\x79.OGG";
+    ScopedArchives archives(game.Dir());
+    ASSERT_EQ(archives.Result(), 0);
+    ASSERT_EQ(GetArchiveMgr().Paths().size(), 1u);
+    EXPECT_EQ(GetArchiveMgr().Paths()[0], JoinPath(ProgramFolder(), "Data.ADF"));
+
+    ArchiveFile file;
+    EXPECT_EQ(Loaded(file, pictureSjis), "picture");
+    EXPECT_EQ(Loaded(file, musicSjis), "stream bytes") << "a loose file, its case matched below the folder";
+    ASSERT_EQ(file.OpenStream(musicSjis, "rb"), 0);
+    char buffer[6] = {};
+    EXPECT_EQ(std::fread(buffer, 1, 6, file.GetStream()), 6u);
+    EXPECT_EQ(std::string(buffer, 6), "stream");
+}
+
 TEST(ArchiveFile, PackedMemberGivesItsUnpackedBytes) {
     TempDir dir;
     const std::string text = Repeated("a line of story text, ", 40);
@@ -147,7 +170,7 @@ TEST(ArchiveFile, NamesThatLeaveTheProgramFolderAreRefused) {
     // A lead byte whose trail byte is 0x5C: "表.." is one component, not "..".
     dir.Write("game/\xE8\xA1\xA8../x.txt", "trail");
     ScopedProgramFolder folder(dir);
-    SetProgramFolder(dir.EnginePath() + "game\\");
+    SetProgramHostFolder(dir.HostPath() + "game/");
     ClearArchives();
 
     const std::string absolute = dir.EnginePath() + "secret.txt";
@@ -187,7 +210,7 @@ TEST(ArchiveFile, NamesThatLeaveTheProgramFolderAreRefused) {
     EXPECT_EQ(file.OpenStream("\x95\x5C../x.txt", "rb"), 0);
 
     // With no program folder a relative name must not land at the top of the disk.
-    SetProgramFolder("");
+    SetProgramHostFolder("");
     const std::string fromRoot = absolute.substr(1);
     EXPECT_EQ(Loaded(file, fromRoot), "<null>");
     EXPECT_EQ(file.OpenStream(fromRoot, "rb"), 1);

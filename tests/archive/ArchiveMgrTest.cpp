@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/ArchiveFile.h"
+#include "core/Paths.h"
 #include "support/ArchiveFixture.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
@@ -241,7 +242,7 @@ TEST(ArchiveMgr, ScanOpensInCaseFoldedNameOrderAndEarliestWins) {
     const auto& paths = GetArchiveMgr().Paths();
     std::vector<std::string> want = {"A.adf", "a.adf", "B.adf", "c.ADF"};
     ASSERT_EQ(paths.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(paths[i], dir.EnginePath() + want[i]);
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(paths[i], JoinPath(ProgramFolder(), want[i]));
 
     ArchiveFile file;
     auto load = [&file](const std::string& name) {
@@ -271,7 +272,7 @@ TEST(ArchiveMgr, ScanFoldsLettersToUpperCase) {
     const auto& paths = GetArchiveMgr().Paths();
     std::vector<std::string> want = {"patchb.adf", "patch[.adf", "patch_a.adf", "PATCH`.adf"};
     ASSERT_EQ(paths.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(paths[i], dir.EnginePath() + want[i]);
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(paths[i], JoinPath(ProgramFolder(), want[i]));
 
     ArchiveFile file;
     const uint8_t* p = file.Load("m");

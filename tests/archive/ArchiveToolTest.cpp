@@ -45,18 +45,18 @@ struct ToolRun {
     std::string err;
 };
 ToolRun List(const std::string& path) {
-    const std::string saved = ProgramFolder();
+    const std::string saved = ProgramHostFolder();
     Capture out, err;
     int code = ListCommand({path}, out.get(), err.get());
-    SetProgramFolder(saved);
+    SetProgramHostFolder(saved);
     ClearArchives();
     return {code, out.Text(), err.Text()};
 }
 ToolRun Cat(const std::string& dir, const std::string& name) {
-    const std::string saved = ProgramFolder();
+    const std::string saved = ProgramHostFolder();
     Capture out, err;
     int code = CatCommand({dir, name}, out.get(), err.get());
-    SetProgramFolder(saved);
+    SetProgramHostFolder(saved);
     ClearArchives();
     return {code, out.Text(), err.Text()};
 }

@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "core/CoreState.h"
+#include "core/EngineStates.h"
 #include "core/Paths.h"
+#include "platform/HostPath.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
@@ -130,17 +133,40 @@ TEST(Paths, ReadWholeFileFailsOnAShortRead) {
     EXPECT_EQ(ReadWholeFile("\\sys\\devices\\system\\cpu\\online"), nullptr);
 }
 
-TEST(Paths, ProgramFolderCanBePointedElsewhere) {
-    TempDir dir;
+// The program folder is the host's own path, whatever characters it holds; names joined to
+// it stay engine names below it.
+TEST(Paths, TheProgramFolderIsAHostFolderOfAnyName) {
+    EXPECT_EQ(ProgramHostFolder(), platform::ExecutableFolder()) << "an engine starts in the executable's folder";
+    EXPECT_EQ(ProgramFolder(), ".\\");
+    EXPECT_EQ(ProgramFolderError(), "");
+
+    NonShiftJisTempDir game;
+    // "Data/セーブ.dat", named "data\セーブ.dat": below the folder, case is matched without.
+    game.Dir().Write("Data/\xE3\x82\xBB\xE3\x83\xBC\xE3\x83\x96.dat", "saved");
+    const std::string name = "data\\\x83\x5A\x81\x5B\x83\x75.dat";
     {
-        ScopedProgramFolder folder(dir);
-        EXPECT_EQ(ProgramFolder(), dir.EnginePath());
-        EXPECT_EQ(ProgramFolderError(), "");
+        ScopedProgramFolder folder(game.HostPath());
+        EXPECT_EQ(ProgramHostFolder(), game.HostPath());
+        EXPECT_EQ(ProgramFolder(), ".\\");
+        const std::string path = JoinPath(ProgramFolder(), name);
+        EXPECT_EQ(FileExists(path), 1);
+        std::unique_ptr<uint8_t[]> data = ReadWholeFile(path);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.get()), LastReadSize()), "saved");
+        EXPECT_EQ(JoinPath(ProgramFolder(), "..\\..\\x"), ".\\x") << "no name climbs out of the folder";
+        {
+            // A test's second engine starts in the executable's folder and gives this one back.
+            EngineStates<CoreState> inner;
+            EXPECT_EQ(ProgramHostFolder(), platform::ExecutableFolder());
+        }
+        EXPECT_EQ(ProgramHostFolder(), game.HostPath());
     }
-    SetProgramFolder("C:\\x");
-    EXPECT_EQ(ProgramFolder(), "C:\\x\\") << "the separator is added";
-    SetProgramFolder(kSjisFolder.substr(0, kSjisFolder.size() - 1));
-    EXPECT_EQ(ProgramFolder(), kSjisFolder) << "a trail byte 0x5C is no separator";
+    EXPECT_EQ(ProgramHostFolder(), platform::ExecutableFolder());
+
+    SetProgramHostFolder("/tmp/x");
+    EXPECT_EQ(ProgramHostFolder(), "/tmp/x/") << "the separator is added";
+    SetProgramHostFolder("");
+    EXPECT_EQ(ProgramFolder(), "") << "no folder";
 }
 
 }  // namespace

@@ -84,6 +84,36 @@ TEST_F(SaveSetTest, LoadFillsTheOtherContextAndSwapMakesItCurrent) {
     EXPECT_EQ(*GetVarPtr(1, 5), 1);
 }
 
+// Saves and "cfg.cfg" hold names inside the game, never its folder: the same game written
+// from a plain folder and from one whose name Shift-JIS cannot write gives the same bytes,
+// and each folder loads back what it wrote.
+TEST_F(SaveSetTest, SavesAndSettingsAreTheSameBytesInAnyFolder) {
+    Var(0, 5) = 123;
+    AddSaveVarPick(1, 5);
+    GetCurSaveSet()->AllocPickedVars();
+    GetAVGZEMManager(0)->AddLogEntry(1, 2, 3);
+    GetAVGZEMManager(0)->RecordLoad(3, 0, "bgm\\\x8B\xC8.ogg");  // "bgm\曲.ogg"
+    *GetSettingInt("BGMVolume", 0) = 70;
+    SetFlagSetSizes(16, 16);
+    TempDir plain;
+    NonShiftJisTempDir other;
+    for (const std::string& folder : {plain.HostPath(), other.HostPath()}) {
+        SCOPED_TRACE(folder);
+        ScopedProgramFolder scope(folder);
+        ASSERT_EQ(SaveCurContext(GetSaveFileName(7)), 0);
+        SetReaded(9, 1);  // writes "cfg.cfg" at once
+        Var(1, 5) = 0;
+        ASSERT_EQ(LoadOtherContext(GetSaveFileName(7)), 0);
+        EXPECT_EQ(Var(1, 5), 123);
+        EXPECT_EQ(HeaderOf(GetSaveFileName(7)), (Bytes{123, 0, 0, 0}));
+    }
+    for (const char* name : {"save_007.sav", "cfg.cfg"}) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(plain.Read(name).empty());
+        EXPECT_EQ(other.Dir().Read(name), plain.Read(name));
+    }
+}
+
 TEST_F(SaveSetTest, PickedVariablesGoIntoFileHeadersOnly) {
     Var(0, 5) = 123;
     AddSaveVarPick(1, 5);

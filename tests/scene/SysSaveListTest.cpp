@@ -10,6 +10,7 @@
 
 #include "PartTestSupport.h"
 #include "core/EngineConstants.h"
+#include "core/Paths.h"
 #include "gamestate/SaveSet.h"
 #include "gamestate/SaveStore.h"
 #include "scene/PartCommand.h"
@@ -91,7 +92,7 @@ protected:
     }
     void SetTime(const std::string& name, long when) {
         utimbuf times{static_cast<time_t>(when), static_cast<time_t>(when)};
-        ASSERT_EQ(utime((dir_.HostPath() + name).c_str(), &times), 0);
+        ASSERT_EQ(utime((ProgramHostFolder() + name).c_str(), &times), 0);
     }
     SysSaveList* MakeList(int rows = 3, int flags = 0, int32_t fieldCount = 2,
                           const std::vector<Field>& fields = kTwoFields) {
@@ -166,6 +167,20 @@ TEST_F(SaveListTest, TheDateIsTheLocalTimeOfTheLastWrite) {
     Var(5) = 0;
     SysSaveList* list = MakeList(1);
     EXPECT_EQ(Rows(list, 1), std::vector<std::string>{"00 2004 12 01 18 05 07 00 000 /20"});
+}
+
+TEST_F(SaveListTest, SavesInAGameFolderOfAnyNameShowTheirDates) {
+    // The scene's script is read before the folder changes.
+    Load(std::string(kHandler) + SaveListRecord(3, 0, 2, kTwoFields));
+    NonShiftJisTempDir game;
+    ScopedProgramFolder folder(game.HostPath());
+    WriteSave(2, {7});
+    Var(5) = 0;
+    Frame(0, 0);
+    auto* list = dynamic_cast<SysSaveList*>(Make(1, 100, 200, 600006));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Rows(list, 3),
+              (std::vector<std::string>{"00 /22", "01 /22", "02 2004 12 01 09 05 07 07 000 /20"}));
 }
 
 TEST_F(SaveListTest, TheBoundVariablePagesTheRowsAndRowsPastTheSlotsAreEmpty) {

@@ -293,8 +293,8 @@ TEST(SoundReader, NamesStayInsideTheProgramFolder) {
     std::vector<uint8_t> wav = Wav16(1, 8000, Tone(800, 1, 8000));
     dir.Write("outside.wav", wav);
     dir.Write("game/bgm.wav", wav);
-    std::string saved = ProgramFolder();
-    SetProgramFolder(dir.EnginePath() + "game\\");
+    std::string saved = ProgramHostFolder();
+    SetProgramHostFolder(dir.HostPath() + "game/");
     SoundBufferTarget t;
     EXPECT_FALSE(CreateStaticReader("..\\outside.wav", &t));
     EXPECT_FALSE(CreateStreamReader("..\\outside.wav", &t));
@@ -302,5 +302,5 @@ TEST(SoundReader, NamesStayInsideTheProgramFolder) {
     // A name joined to the program folder by its caller stays usable.
     EXPECT_TRUE(CreateStreamReader(ProgramFolder() + "bgm.wav", &t));
     EXPECT_TRUE(CreateStaticReader("bgm.wav", &t));
-    SetProgramFolder(saved);
+    SetProgramHostFolder(saved);
 }

@@ -2,8 +2,10 @@
 
 #include "core/Paths.h"
 
-ScopedProgramFolder::ScopedProgramFolder(const TempDir& dir) : saved_(ProgramFolder()) {
-    SetProgramFolder(dir.EnginePath());
+ScopedProgramFolder::ScopedProgramFolder(const TempDir& dir) : ScopedProgramFolder(dir.HostPath()) {}
+
+ScopedProgramFolder::ScopedProgramFolder(const std::string& hostFolder) : saved_(ProgramHostFolder()) {
+    SetProgramHostFolder(hostFolder);
 }
 
-ScopedProgramFolder::~ScopedProgramFolder() { SetProgramFolder(saved_); }
+ScopedProgramFolder::~ScopedProgramFolder() { SetProgramHostFolder(saved_); }

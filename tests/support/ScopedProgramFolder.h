@@ -9,6 +9,8 @@
 class ScopedProgramFolder {
 public:
     explicit ScopedProgramFolder(const TempDir& dir);
+    // The same for any host folder (UTF-8, '/').
+    explicit ScopedProgramFolder(const std::string& hostFolder);
     ~ScopedProgramFolder();
 
 private:

@@ -11,6 +11,23 @@
 
 TempDir::TempDir() : TempDir("/tmp") {}
 
+namespace {
+
+// Makes the folder kNonShiftJisFolderName under `outer` and returns it.
+std::string NonShiftJisParent(const TempDir& outer) {
+    const std::string parent = outer.HostPath() + kNonShiftJisFolderName;
+    std::filesystem::create_directories(parent);
+    return parent;
+}
+
+}  // namespace
+
+NonShiftJisTempDir::NonShiftJisTempDir() : inner_(NonShiftJisParent(outer_)) {
+    // TempDir falls back to /tmp, which would make such a test pass for the wrong reason.
+    if (inner_.HostPath().rfind(outer_.HostPath() + kNonShiftJisFolderName + "/", 0) != 0)
+        throw std::runtime_error("cannot make a folder under " + kNonShiftJisFolderName);
+}
+
 TempDir::TempDir(const std::string& parent) {
     for (const std::string& base : {parent, std::string("/tmp")}) {
         std::string pattern = base + "/tsuzuri-test-XXXXXX";

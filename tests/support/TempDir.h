@@ -28,3 +28,21 @@ public:
 private:
     std::string host_;
 };
+
+// The folder name of the tests that run a game from a folder of any name: characters that
+// Shift-JIS cannot write (ü, an emoji) beside ones it can (ゲーム) and a space.
+inline const std::string kNonShiftJisFolderName =
+    "j\xC3\xBCrgen/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 \xF0\x9F\x98\x80";
+
+// A fresh folder whose path runs through kNonShiftJisFolderName, removed with everything
+// above it up to a folder of its own under /tmp.
+class NonShiftJisTempDir {
+public:
+    NonShiftJisTempDir();
+    const TempDir& Dir() const { return inner_; }
+    const std::string& HostPath() const { return inner_.HostPath(); }
+
+private:
+    TempDir outer_;
+    TempDir inner_;
+};

@@ -18,8 +18,6 @@ int LzssCommand(const std::vector<std::string>& args, FILE* in, FILE* out, FILE*
 
 // Shared helpers of these commands.
 namespace toolio {
-// A UTF-8 host path as an engine path (CP932, '\' separators); false when not CP932.
-bool HostToEnginePath(const std::string& host, std::string& engine);
 // Reads the whole stream; false on a read error.
 bool ReadAll(FILE* in, std::vector<uint8_t>& bytes);
 // Writes all bytes; false on a write error.

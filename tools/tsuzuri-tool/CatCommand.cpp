@@ -9,17 +9,12 @@ int CatCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
         std::fprintf(err, "usage: tsuzuri-tool cat DIR NAME\n");
         return 2;
     }
-    std::string folder;
-    if (!toolio::HostToEnginePath(args[0], folder)) {
-        std::fprintf(err, "cat: '%s' has no Shift-JIS form\n", args[0].c_str());
-        return 2;
-    }
     std::string name;
     if (!platform::Utf8ToCp932(args[1], name)) {
         std::fprintf(err, "cat: name '%s' has no Shift-JIS form\n", args[1].c_str());
         return 1;
     }
-    SetProgramFolder(folder);
+    SetProgramHostFolder(args[0].empty() ? "./" : args[0]);
     int result = OpenArchives();
     if (result != 0) {
         std::fprintf(err, "cat: opening the archives of '%s' failed: %d\n", args[0].c_str(), result);

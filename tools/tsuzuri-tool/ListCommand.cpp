@@ -10,19 +10,22 @@ int ListCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
         std::fprintf(err, "usage: tsuzuri-tool list PATH\n");
         return 2;
     }
-    std::string engine;
-    if (!toolio::HostToEnginePath(args[0], engine)) {
-        std::fprintf(err, "list: '%s' has no Shift-JIS form\n", args[0].c_str());
-        return 2;
-    }
     std::error_code ec;
     int result;
     if (std::filesystem::is_directory(args[0], ec)) {
-        SetProgramFolder(engine);
+        SetProgramHostFolder(args[0]);
         result = OpenArchives();
     } else {
+        // The file is named the engine's way, from its folder, which may have any name.
+        const std::filesystem::path path(args[0]);
+        std::string leaf;
+        if (!platform::Utf8ToCp932(path.filename().string(), leaf) || leaf.find('\\') != std::string::npos) {
+            std::fprintf(err, "list: '%s' has no Shift-JIS form\n", args[0].c_str());
+            return 2;
+        }
+        SetProgramHostFolder(path.has_parent_path() ? path.parent_path().string() : ".");
         ClearArchives();
-        result = OpenArchive(engine, ArchiveIdentityText());
+        result = OpenArchive(JoinPath(ProgramFolder(), leaf), ArchiveIdentityText());
     }
     if (result != 0) {
         std::fprintf(err, "open failed: %d\n", result);

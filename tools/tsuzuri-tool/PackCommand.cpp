@@ -7,13 +7,6 @@
 
 namespace toolio {
 
-bool HostToEnginePath(const std::string& host, std::string& engine) {
-    if (!platform::Utf8ToCp932(host, engine)) return false;
-    for (char& c : engine)
-        if (c == '/') c = '\\';
-    return true;
-}
-
 bool ReadAll(FILE* in, std::vector<uint8_t>& bytes) {
     bytes.clear();
     uint8_t buffer[65536];

@@ -47,13 +47,12 @@ int RunCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
     // file's own folder here.
     std::error_code ec;
     std::filesystem::path path = std::filesystem::absolute(input, ec);
-    std::string folder, name;
-    if (ec || !platform::Utf8ToCp932(path.parent_path().string() + "/", folder) ||
-        !platform::Utf8ToCp932(path.filename().string(), name)) {
+    std::string name;
+    if (ec || !platform::Utf8ToCp932(path.filename().string(), name)) {
         std::fprintf(err, "run: '%s' has no Shift-JIS form\n", input.c_str());
         return 1;
     }
-    SetProgramFolder(NormalizeSlashes(folder));
+    SetProgramHostFolder(path.parent_path().string());
 
     std::unique_ptr<int32_t[]> vars(new (std::nothrow) int32_t[varCount == 0 ? 1 : varCount]());
     if (!vars) {
