@@ -104,7 +104,10 @@ int32_t AVGMessageWindow::RunStoryOps() {
         if (m->Step(op) == 1) continue;
         // A file opcode may have emptied the stack.
         if (!m->GetTopFile()) return STORY_CLOSE;
-        if (op >= kFirstStoryOpcode && op <= kLastStoryOpcode) ExecStoryOp(op, *z, *m);
+        if (op >= kFirstStoryOpcode && op <= kLastStoryOpcode)
+            ExecStoryOp(op, *z, *m);
+        else
+            m->GetTopFile()->GetMachine().ReportUnknownWord(m->GetTopFile()->GetMachine().Main(), op, "story");
     }
     return m->GetResult();
 }

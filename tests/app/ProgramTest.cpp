@@ -297,7 +297,7 @@ TEST_F(ProgramTest, AMissingSystemScriptShowsItsErrorAndExits) {
     EXPECT_NE(program.Stderr("err.txt").find("BaseSys.bin を読み込めませんでした\n\nError Code [0]"), std::string::npos)
         << program.Stderr("err.txt");
     EXPECT_NE(program.Stderr("err.txt").find(
-                  "tsuzuri: script BaseSys.bin: cannot be read from the archives or the program folder\n"),
+                  "tsuzuri: script BaseSys.bin: not found (in no archive and no loose file)\n"),
               std::string::npos)
         << program.Stderr("err.txt");
 }
