@@ -1,8 +1,9 @@
 #pragma once
 
 // What the core keeps once per engine: the application services, the program folder, the
-// random generator, the log, the input devices with the frame's input state, and the task
-// list. The engine object owns one; Core() is the current one.
+// random generator, the log with what was already told on stderr, the input devices with
+// the frame's input state, and the task list. The engine object owns one; Core() is the
+// current one.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/InputDevices.h"
 #include "core/LogFile.h"
 #include "core/TaskList.h"
+#include "platform/ErrorLog.h"
 
 class AppFrame;
 
@@ -90,9 +92,17 @@ public:
     ProgramFolderState folder;
     RandomState random;
     LogFileHolder log;
+    // The load failures and unknown script words already told on stderr in this run.
+    platform::SaidOnce said;
     InputState input;
     TaskList tasks;
 };
 
 // The current engine's core state.
 inline CoreState& Core() { return CurrentScope<CoreState>::Require("core state"); }
+// What the current engine has already told on stderr; null without an engine (a tool),
+// which then tells every failure.
+inline platform::SaidOnce* SaidErrors() {
+    CoreState* core = CurrentScope<CoreState>::Get();
+    return core ? &core->said : nullptr;
+}

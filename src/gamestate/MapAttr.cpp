@@ -1,6 +1,7 @@
 #include "gamestate/MapAttr.h"
 
 #include <cstring>
+#include <string>
 
 #include "archive/ArchiveFile.h"
 #include "core/NamedSavable.h"
@@ -28,21 +29,31 @@ void MapAttr::AddLayer(int32_t width, int32_t height) {
 int MapAttr::Load(const std::string& name) {
     ArchiveFile file;
     const uint8_t* data = file.Load(name);
-    if (!data) return 0;
+    auto fail = [&](const std::string& why) {
+        ReportLoadFailure("map file", name, file, why);
+        return 0;
+    };
+    if (!data) return fail({});
     const uint32_t size = file.GetSize();
     Clear();
-    if (size < sizeof(kMagic) || std::memcmp(data, kMagic, sizeof(kMagic)) != 0) return 0;
-    if (size < kHeaderSize) return 0;
+    if (size < sizeof(kMagic) || std::memcmp(data, kMagic, sizeof(kMagic)) != 0)
+        return fail("damaged: not a map file (no QUORVEL_MAP_ATB_ at its start)");
+    if (size < kHeaderSize)
+        return fail("damaged: " + std::to_string(size) + " bytes, shorter than its 28-byte header");
     const int32_t width = static_cast<int32_t>(ReadLe32(data + 16));
     const int32_t height = static_cast<int32_t>(ReadLe32(data + 20));
     const int32_t count = static_cast<int32_t>(ReadLe32(data + 24));
-    if (width < 0 || height < 0) return 0;
+    if (width < 0 || height < 0)
+        return fail("damaged: a grid of " + std::to_string(width) + " x " + std::to_string(height) + " cells");
     // The header's sizes come from the file: every layer must lie inside it. Layers without
     // cells take no bytes, so their count is held to the file's size instead.
     const uint64_t layerBytes = uint64_t(width) * uint64_t(height);
     const uint64_t rest = size - kHeaderSize;
     if (count > 0) {
-        if (layerBytes == 0 ? uint64_t(count) > size : uint64_t(count) > rest / layerBytes) return 0;
+        if (layerBytes == 0 ? uint64_t(count) > size : uint64_t(count) > rest / layerBytes)
+            return fail("damaged: " + std::to_string(count) + (count == 1 ? " layer of " : " layers of ") +
+                        std::to_string(width) + " x " + std::to_string(height) + " cells do not fit in its " +
+                        std::to_string(size) + " bytes");
     }
     width_ = width;
     height_ = height;

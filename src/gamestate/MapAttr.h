@@ -19,7 +19,8 @@ public:
     // Reads the file through the archives. 1 when it was read; 0 when it cannot be read (the
     // grid stays as it was) or does not add up: a wrong magic, a short header, a negative
     // width or height, or layers past the end of the file (the grid is then left without
-    // layers, width and height as before). A layer count of 0 or less loads no layers.
+    // layers, width and height as before). A layer count of 0 or less loads no layers. A
+    // failure is told once on stderr.
     int Load(const std::string& name);
     // The byte of that layer at cell (x, y) of the grid, or -1 for a layer, x or y outside it.
     int Get(int layer, int x, int y) const;

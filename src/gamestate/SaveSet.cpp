@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "core/CoreState.h"
 #include "core/EngineConstants.h"
 #include "core/Helpers.h"
 #include "core/Paths.h"
 #include "gamestate/AVGZEMManager.h"
 #include "gamestate/SaveDataState.h"
+#include "gamestate/SaveSlotStore.h"
 #include "gamestate/Settings.h"
+#include "platform/ErrorLog.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/VarRef.h"
 
@@ -44,12 +47,32 @@ int SaveSet::Write(const char* name) {
 }
 
 int SaveSet::Read(const char* name) {
-    return store_.LoadFromFile(JoinPath(ProgramFolder(), name ? name : ""));
+    const std::string path = JoinPath(ProgramFolder(), name ? name : "");
+    const int code = store_.LoadFromFile(path);
+    // Every file load is asked for (the save list offers no empty slot to load), so a
+    // missing file is told as well.
+    if (code != SAVE_OK) ReportSaveLoadFailure("save", path, code, "; the running game goes on");
+    return code;
 }
 
 int SaveSet::SaveToSlot(int slot) { return store_.SaveToSlot(slot); }
 
-int SaveSet::LoadFromSlot(int slot) { return store_.LoadFromSlot(slot); }
+int SaveSet::LoadFromSlot(int slot) {
+    const int code = store_.LoadFromSlot(slot);
+    if (code == SAVE_OK) return code;
+    const SaveSlotStore& slots = GetSaveSlotStore();
+    // An empty slot is a state the player meets, not a fault; a slot that does not exist
+    // is the script's.
+    if (slot < 0 || slot >= slots.SlotCount()) {
+        platform::LogErrorOnce(SaidErrors(), std::string("slot") + '\0' + std::to_string(slot),
+                               "save slot %d: no such slot (there are %d)", slot, slots.SlotCount());
+    } else if (code != SAVE_NO_FILE) {
+        platform::LogErrorOnce(SaidErrors(),
+                               std::string("slot") + '\0' + std::to_string(slot) + '\0' + std::to_string(code),
+                               "save slot %d: %s (code %d)", slot, SaveLoadFailureText(code), code);
+    }
+    return code;
+}
 
 void SaveSet::AllocPickedVars() {
     store_.AllocHeaderBlob(static_cast<uint32_t>(GetSaveVarPicks().size() * 4));

@@ -26,7 +26,8 @@ public:
     // Clear of the store.
     void Clear();
     // Each returns a SaveResult. Write refreshes the picked variables first; slots carry
-    // whatever the header blob holds.
+    // whatever the header blob holds. A failed Read, or a LoadFromSlot of a slot that is not
+    // empty or does not exist, is told once on stderr with its file or slot and why.
     int Write(const char* name);
     int Read(const char* name);
     int SaveToSlot(int slot);

@@ -5,11 +5,14 @@
 #include <new>
 
 #include "archive/LzssCodec.h"
+#include "core/CoreState.h"
 #include "core/EngineConstants.h"
 #include "core/Paths.h"
 #include "gamestate/BufferRegistry.h"
 #include "gamestate/SaveSlotStore.h"
+#include "platform/ErrorLog.h"
 #include "platform/HostFileWrite.h"
+#include "platform/HostPath.h"
 
 namespace {
 
@@ -342,4 +345,24 @@ int SaveStore::LoadFromSlot(int slot) {
     const uint8_t* image = slots.GetData(slot);
     if (!image) return SAVE_NO_FILE;
     return RestoreImage(image, slots.GetSize(slot));
+}
+
+const char* SaveLoadFailureText(int code) {
+    switch (code) {
+        case SAVE_NO_KEY: return "the store has no key";
+        case SAVE_NO_FILE: return "the file cannot be read";
+        case SAVE_NO_MEMORY: return "no memory for the save body";
+        case SAVE_BAD_FORMAT: return "not a save image (wrong magic, or a header that does not fit the file)";
+        case SAVE_KEY_MISMATCH: return "the stored key does not match (a save of another game or build)";
+        case SAVE_BAD_BODY: return "the packed body does not unpack, or does not hold a whole save";
+        default: return "it does not load";
+    }
+}
+
+void ReportSaveLoadFailure(const char* what, const std::string& path, int code, const char* after) {
+    // A file that is not there is "not found"; one that is there and gives no bytes cannot be read.
+    const char* why =
+        code == SAVE_NO_FILE && !platform::IsRegularHostFile(path) ? "not found" : SaveLoadFailureText(code);
+    platform::LogErrorOnce(SaidErrors(), std::string(what) + '\0' + path + '\0' + std::to_string(code),
+                           "%s %s: %s (code %d)%s", what, platform::LogPath(path).c_str(), why, code, after);
 }

@@ -107,6 +107,13 @@ private:
     std::string note_;
 };
 
+// What a SaveResult other than SAVE_OK means for a load, in words.
+const char* SaveLoadFailureText(int code);
+// Tells once on stderr that the save file or "cfg.cfg" at `path` (an engine path) did not
+// load with `code`: `what` ("save", "settings") and the file, and why; `after` is added to
+// the line (what happens now), "" for nothing.
+void ReportSaveLoadFailure(const char* what, const std::string& path, int code, const char* after = "");
+
 // Key storage transform (its own inverse) and body scramble shared by writer and reader.
 uint8_t StoreKeyByte(uint8_t b);
 void ScrambleBody(uint8_t* body, size_t n, const std::string& key);

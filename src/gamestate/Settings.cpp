@@ -7,6 +7,7 @@
 #include "gamestate/SaveDataState.h"
 #include "gamestate/SaveSet.h"
 #include "gamestate/SaveStore.h"
+#include "platform/HostPath.h"
 #include "script/NovelFileMgrInfo.h"
 
 namespace {
@@ -109,7 +110,13 @@ int WriteSystemFile(const char* name) {
 }
 
 int ReadSystemFile(const char* name) {
-    return GetSystemStore().LoadFromFile(JoinPath(ProgramFolder(), name ? name : ""));
+    const std::string path = JoinPath(ProgramFolder(), name ? name : "");
+    const int code = GetSystemStore().LoadFromFile(path);
+    // No file yet is the first run of a game, not a fault.
+    if (code != SAVE_OK && (code != SAVE_NO_FILE || platform::IsRegularHostFile(path)))
+        ReportSaveLoadFailure("settings", path, code,
+                              "; the settings start from their defaults and the file is written anew");
+    return code;
 }
 
 void ClearSaveVarPicks() { Picks().clear(); }

@@ -43,8 +43,9 @@ int IsReaded(int32_t n);
 int IsCGShow(int32_t n);
 
 // Writes the settings store to, or reads it from, a file of the program folder. Returns a
-// SaveResult; a refused file leaves the store as it was. The write replaces the file whole
-// but does not wait for the disk (see SaveStore::SaveToFile).
+// SaveResult; a refused file leaves the store as it was (a file that is there and does not
+// load is told once on stderr). The write replaces the file whole but does not wait for the
+// disk (see SaveStore::SaveToFile).
 int WriteSystemFile(const char* name);
 int ReadSystemFile(const char* name);
 

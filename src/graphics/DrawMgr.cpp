@@ -303,20 +303,32 @@ int DrawMgr::LoadCutFile(int sheet, const char* name) {
     if (!SheetAt(sheet) || !name) return 0;
     ArchiveFile file;
     const uint8_t* data = file.Load(name);
-    if (!data) return 0;
+    auto fail = [&](const std::string& why) {
+        ReportLoadFailure("cut file", name, file, why);
+        return 0;
+    };
+    if (!data) return fail({});
     const size_t size = file.GetSize();
-    if (size < kCutHeaderSize || std::memcmp(data, kCutMagic, sizeof kCutMagic) != 0) return 0;
+    if (size < sizeof kCutMagic || std::memcmp(data, kCutMagic, sizeof kCutMagic) != 0)
+        return fail("damaged: not a cut file (no QUORVEL_TEX_CUT_ at its start)");
+    if (size < kCutHeaderSize)
+        return fail("damaged: " + std::to_string(size) + " bytes, shorter than its 20-byte header");
     ClearCuts(sheet);
     const int32_t count = static_cast<int32_t>(Le16(data + 16) | (static_cast<uint32_t>(Le16(data + 18)) << 16));
     if (count <= 0) return 1;
     const size_t present = (size - kCutHeaderSize) / kCutRecordSize;
     for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
         // A count beyond the data keeps the complete records and fails like a bad record.
-        if (i >= present) return 0;
+        if (i >= present)
+            return fail("damaged: it counts " + std::to_string(count) + " cuts and holds " + std::to_string(present));
         const uint8_t* r = data + kCutHeaderSize + i * kCutRecordSize;
         if (!SetCut(sheet, static_cast<uint32_t>(i), Le16(r), Le16(r + 2), Le16(r + 4), Le16(r + 6),
-                    static_cast<int16_t>(Le16(r + 8)), static_cast<int16_t>(Le16(r + 10))))
-            return 0;
+                    static_cast<int16_t>(Le16(r + 8)), static_cast<int16_t>(Le16(r + 10)))) {
+            const Sheet& s = *SheetAt(sheet);
+            return fail("refused: cut " + std::to_string(i) + " starts at (" + std::to_string(Le16(r)) + ", " +
+                        std::to_string(Le16(r + 2)) + "), outside the " + std::to_string(s.width) + " x " +
+                        std::to_string(s.height) + " picture of sheet " + std::to_string(sheet));
+        }
     }
     return 1;
 }

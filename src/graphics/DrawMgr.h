@@ -69,7 +69,8 @@ public:
     int CreateSheetTexture(int sheet, int width, int height, D3DPOOL pool);
     void UpdateSheetTextureSize(int sheet);
     // Replaces the cut table from a cut file. 1; 0 for a missing, short or wrong file (table
-    // unchanged) or for a rejected or missing record (the cuts before it stay).
+    // unchanged) or for a rejected or missing record (the cuts before it stay), which is
+    // told once on stderr.
     int LoadCutFile(int sheet, const char* name);
     // Overwrites cut `index`, or appends one when index is past the end. 0 (nothing stored)
     // when x or y lies past the sheet's size or w or h is negative; else 1.

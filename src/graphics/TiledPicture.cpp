@@ -46,20 +46,28 @@ int TiledPicture::Load(const char* name) {
     if (!name) return 0;
     ArchiveFile file;
     const uint8_t* data = file.Load(name);
-    if (!data) return 0;
-    if (file.GetSize() > 0x7FFFFFFFu) {
-        FreeTiles();
+    if (!data) {
+        ReportLoadFailure("picture", name, file);
         return 0;
     }
-    return LoadFromMemory(data, static_cast<int>(file.GetSize()));
+    if (file.GetSize() > 0x7FFFFFFFu) {
+        FreeTiles();
+        ReportLoadFailure("picture", name, file,
+                          "too large: " + std::to_string(file.GetSize()) + " bytes, past 2 GiB");
+        return 0;
+    }
+    if (LoadFromMemory(data, static_cast<int>(file.GetSize())) == 1) return 1;
+    ReportLoadFailure("picture", name, file, failure_);
+    return 0;
 }
 
 int TiledPicture::LoadFromMemory(const void* data, int size) {
     FreeTiles();
+    failure_.clear();
     const int type = IsTextureTypeSupported(TEXTURE_A8R8G8B8) ? TEXTURE_A8R8G8B8 : TEXTURE_A1R5G5B5;
     const int format = type == TEXTURE_A8R8G8B8 ? platform::kGpuA8R8G8B8 : platform::kGpuA1R5G5B5;
     platform::ImageInfo info;
-    if (platform::GetImageInfoFromMemory(data, size, info) != 0) return 0;
+    if (platform::GetImageInfoFromMemory(data, size, info) != 0) return Fail(platform::LastImageError());
     imageWidth_ = info.width;
     imageHeight_ = info.height;
     const int tileWidth = Graphics().tileWidth;
@@ -67,11 +75,11 @@ int TiledPicture::LoadFromMemory(const void* data, int size) {
     tilesAcross_ = TileCount(imageWidth_, tileWidth);
     tilesDown_ = TileCount(imageHeight_, tileHeight);
     // Without a tile size the picture cannot be placed.
-    if (tilesAcross_ == 0 || tilesDown_ == 0) return 0;
+    if (tilesAcross_ == 0 || tilesDown_ == 0) return Fail("the graphics device gives no texture size");
 
     if (imageWidth_ < tileWidth && imageHeight_ < tileHeight) {
         const int handle = LoadTextureFromMemory(type, data, size, D3DPOOL_MANAGED);
-        if (handle == INVALID_HANDLE) return 0;
+        if (handle == INVALID_HANDLE) return Fail(platform::LastImageError());
         tiles_.push_back(handle);
         GetTextureSurfaceSize(handle, &textureWidth_, &textureHeight_);
         tiled_ = 0;
@@ -83,7 +91,7 @@ int TiledPicture::LoadFromMemory(const void* data, int size) {
 int TiledPicture::LoadTiles(const void* data, int size, int type, int format) {
     // Decoded once; a picture whose decoded size does not fit in memory fails here.
     platform::DecodedImage image;
-    if (platform::DecodeImageFromMemory(data, size, image, nullptr) != 0) return 0;
+    if (platform::DecodeImageFromMemory(data, size, image, nullptr) != 0) return Fail(platform::LastImageError());
     const int tileWidth = Graphics().tileWidth;
     const int tileHeight = Graphics().tileHeight;
     textureWidth_ = static_cast<int>(std::min<long long>(static_cast<long long>(tilesAcross_) * tileWidth, 0x7FFFFFFF));
@@ -97,7 +105,8 @@ int TiledPicture::LoadTiles(const void* data, int size, int type, int format) {
             const int handle = CreateTexture(type, tileWidth, tileHeight, 0, D3DPOOL_MANAGED);
             if (handle == INVALID_HANDLE) {
                 FreeTiles();
-                return 0;
+                return Fail("too large: no texture can be made for its tile " + std::to_string(tiles_.size() + 1) +
+                            " of " + std::to_string(tilesAcross_ * tilesDown_));
             }
             tiles_.push_back(handle);
             Texture* tile = GetTexture(handle);
@@ -105,7 +114,7 @@ int TiledPicture::LoadTiles(const void* data, int size, int type, int format) {
             uint8_t* bits = tile ? tile->Lock(pitch) : nullptr;
             if (!bits) {
                 FreeTiles();
-                return 0;
+                return Fail("a tile's texture cannot be locked");
             }
             const long long left = static_cast<long long>(column) * tileWidth;
             const long long top = static_cast<long long>(row) * tileHeight;
@@ -119,6 +128,12 @@ int TiledPicture::LoadTiles(const void* data, int size, int type, int format) {
     }
     tiled_ = 1;
     return 1;
+}
+
+int TiledPicture::Fail(std::string why) {
+    // A texture that could not be made for another reason than the picture leaves no text.
+    failure_ = why.empty() ? "its texture cannot be made" : std::move(why);
+    return 0;
 }
 
 void TiledPicture::DrawRegion(int dx, int dy, float z, int screenW, int screenH, int sx, int sy, int w, int h,

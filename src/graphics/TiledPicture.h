@@ -5,6 +5,7 @@
 // size. Main thread only.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "graphics/DrawItem.h"
@@ -21,7 +22,8 @@ public:
     TiledPicture& operator=(const TiledPicture&) = delete;
 
     // Loads a picture file through the archives. 1, or 0: a missing file keeps the old
-    // picture; a bad picture, or one whose textures cannot be made, leaves no tiles.
+    // picture; a bad picture, or one whose textures cannot be made, leaves no tiles. A
+    // failure is told once on stderr (name, archive or loose file, why).
     int Load(const char* name);
     // Loads picture bytes as Load does after reading the file. 1 or 0.
     int LoadFromMemory(const void* data, int size);
@@ -41,6 +43,8 @@ public:
 
 private:
     int LoadTiles(const void* data, int size, int type, int format);
+    // Records why the load failed; returns 0.
+    int Fail(std::string why);
 
     int textureWidth_ = 0;
     int textureHeight_ = 0;
@@ -51,4 +55,5 @@ private:
     std::vector<int> tiles_;
     ScreenVertex vertices_[4];
     int tiled_ = 0;
+    std::string failure_;
 };

@@ -26,10 +26,11 @@ struct BmpLayout {
 };
 
 bool ReadLayout(const uint8_t* d, size_t size, BmpLayout& l) {
-    if (size < kFileHeader + 12) return false;
+    if (size < kFileHeader + 12) return Damaged("BMP", "%zu bytes, shorter than its headers", size);
     const uint32_t offBits = Le32(d + 10);
     const uint32_t infoSize = Le32(d + 14);
-    if (infoSize < 12 || infoSize > size - kFileHeader) return false;
+    if (infoSize < 12 || infoSize > size - kFileHeader)
+        return Damaged("BMP", "an info header of %u bytes", infoSize);
     const uint8_t* h = d + kFileHeader;
     long long width = 0;
     long long height = 0;
@@ -41,7 +42,7 @@ bool ReadLayout(const uint8_t* d, size_t size, BmpLayout& l) {
         l.bits = Le16(h + 10);
         l.paletteStep = 3;
     } else {
-        if (infoSize < 40) return false;
+        if (infoSize < 40) return Damaged("BMP", "an info header of %u bytes", infoSize);
         width = static_cast<int32_t>(Le32(h + 4));
         height = static_cast<int32_t>(Le32(h + 8));
         l.bits = Le16(h + 14);
@@ -50,7 +51,7 @@ bool ReadLayout(const uint8_t* d, size_t size, BmpLayout& l) {
     }
     l.topDown = height < 0;
     if (height < 0) height = -height;
-    if (!SizeAllowed(width, height)) return false;
+    if (!CheckSize("BMP", width, height)) return false;
     l.width = static_cast<int>(width);
     l.height = static_cast<int>(height);
 
@@ -59,7 +60,8 @@ bool ReadLayout(const uint8_t* d, size_t size, BmpLayout& l) {
     case 1:
     case 4:
     case 8:
-        if (compression != kRgb) return false;
+        if (compression != kRgb)
+            return Refused("BMP", "compression %u with %d bits per pixel", compression, l.bits);
         l.paletteCount = colorsUsed ? static_cast<int>(std::min<uint32_t>(colorsUsed, 1u << l.bits))
                                     : 1 << l.bits;
         l.palette = d + tableEnd;
@@ -82,25 +84,28 @@ bool ReadLayout(const uint8_t* d, size_t size, BmpLayout& l) {
             const int count = compression == kAlphaBitfields || infoSize >= 56 ? 4 : 3;
             // The masks follow a 40-byte header; longer headers hold them inside.
             const size_t at = kFileHeader + 40;
-            if (at + 4 * count > size) return false;
+            if (at + 4 * count > size) return Damaged("BMP", "its colour masks lie past its end");
             for (int i = 0; i < count; ++i) l.masks[i] = Le32(d + at + 4 * i);
             if (infoSize == 40) tableEnd += 4 * count;
-            if (!l.masks[0] && !l.masks[1] && !l.masks[2]) return false;
+            if (!l.masks[0] && !l.masks[1] && !l.masks[2]) return Damaged("BMP", "no colour masks");
         } else {
-            return false;
+            return Refused("BMP", "compression %u with %d bits per pixel", compression, l.bits);
         }
         break;
     case 24:
-        if (compression != kRgb) return false;
+        if (compression != kRgb)
+            return Refused("BMP", "compression %u with %d bits per pixel", compression, l.bits);
         break;
     default:
-        return false;
+        return Refused("BMP", "%d bits per pixel", l.bits);
     }
-    if (tableEnd > size) return false;
+    if (tableEnd > size) return Damaged("BMP", "its palette lies past its end");
     l.stride = (static_cast<size_t>(l.width) * l.bits + 31) / 32 * 4;
     const size_t need = l.stride * static_cast<size_t>(l.height);
-    if (offBits < tableEnd && l.bits <= 8) return false;
-    if (offBits > size || need > size - offBits) return false;
+    if (offBits < tableEnd && l.bits <= 8) return Damaged("BMP", "its pixels start inside its palette");
+    if (offBits > size || need > size - offBits)
+        return Damaged("BMP", "its %d x %d pixels need %zu bytes at offset %u, and the file ends at %zu", l.width,
+                       l.height, need, offBits, size);
     l.pixels = d + offBits;
     return true;
 }

@@ -30,11 +30,12 @@ struct DdsLayout {
 };
 
 bool ReadLayout(const uint8_t* d, size_t size, DdsLayout& l) {
-    if (size < kHeaderEnd || Le32(d + 4) != 124 || Le32(d + 76) != 32) return false;
+    if (size < kHeaderEnd) return Damaged("DDS", "%zu bytes, shorter than its 128-byte header", size);
+    if (Le32(d + 4) != 124 || Le32(d + 76) != 32) return Damaged("DDS", "a header of the wrong size");
     const uint32_t height = Le32(d + 12);
     const uint32_t width = Le32(d + 16);
-    if (!SizeAllowed(width, height)) return false;
-    if (Le32(d + 112) & (kCaps2CubeMap | kCaps2Volume)) return false;
+    if (!CheckSize("DDS", width, height)) return false;
+    if (Le32(d + 112) & (kCaps2CubeMap | kCaps2Volume)) return Refused("DDS", "a cube map or volume");
     l.width = static_cast<int>(width);
     l.height = static_cast<int>(height);
     const uint32_t pfFlags = Le32(d + 80);
@@ -50,24 +51,27 @@ bool ReadLayout(const uint8_t* d, size_t size, DdsLayout& l) {
         } else if (cc == FourCc('D', 'X', 'T', '5')) {
             l.kind = Kind::kDxt5;
         } else {
-            return false;
+            return Refused("DDS", "the four-character code %.4s", reinterpret_cast<const char*>(d + 84));
         }
         need = static_cast<size_t>((width + 3) / 4) * ((height + 3) / 4) * blockBytes;
     } else if (pfFlags & (kPfRgb | kPfLuminance)) {
         const uint32_t bits = Le32(d + 88);
-        if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+        if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            return Refused("DDS", "%u bits per pixel", bits);
         l.bytes = static_cast<int>(bits / 8);
         l.masks[0] = Le32(d + 92);
         l.masks[1] = Le32(d + 96);
         l.masks[2] = Le32(d + 100);
         l.masks[3] = (pfFlags & kPfAlpha) ? Le32(d + 104) : 0;
-        if (!l.masks[0] && !l.masks[1] && !l.masks[2]) return false;
+        if (!l.masks[0] && !l.masks[1] && !l.masks[2]) return Damaged("DDS", "no colour masks");
         if (pfFlags & kPfLuminance) l.masks[1] = l.masks[2] = l.masks[0];
         need = static_cast<size_t>(width) * height * l.bytes;
     } else {
-        return false;
+        return Refused("DDS", "a pixel format without colour");
     }
-    if (need > size - kHeaderEnd) return false;
+    if (need > size - kHeaderEnd)
+        return Damaged("DDS", "its %u x %u pixels need %zu bytes after the header, and it holds %zu", width, height,
+                       need, size - kHeaderEnd);
     l.pixels = d + kHeaderEnd;
     return true;
 }

@@ -20,7 +20,7 @@ struct ErrorMgr {
 void OnError(j_common_ptr cinfo) {
     char text[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, text);
-    std::fprintf(stderr, "jpeg: %s\n", text);
+    ImageFailure(kImageInvalidData, "damaged: JPEG: %s", text);
     longjmp(reinterpret_cast<ErrorMgr*>(cinfo->err)->jump, 1);
 }
 
@@ -77,12 +77,13 @@ bool ReadPixels(JpegReader& r, uint8_t* bgra, uint8_t* row) {
     if (setjmp(r.err.jump)) return false;
     r.cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&r.cinfo);
-    if (r.cinfo.output_components != 3) return false;
+    if (r.cinfo.output_components != 3) return Refused("JPEG", "%d colour components", r.cinfo.output_components);
     const JDIMENSION w = r.cinfo.output_width;
     while (r.cinfo.output_scanline < r.cinfo.output_height) {
         uint8_t* dst = bgra + static_cast<size_t>(r.cinfo.output_scanline) * w * 4;
         JSAMPROW rows[1] = {row};
-        if (jpeg_read_scanlines(&r.cinfo, rows, 1) != 1) return false;
+        if (jpeg_read_scanlines(&r.cinfo, rows, 1) != 1)
+            return Damaged("JPEG", "row %u does not decode", static_cast<unsigned>(r.cinfo.output_scanline));
         for (JDIMENSION x = 0; x < w; ++x) {
             dst[x * 4 + 0] = row[x * 3 + 2];
             dst[x * 4 + 1] = row[x * 3 + 1];
@@ -101,14 +102,16 @@ bool ReadPixels(JpegReader& r, uint8_t* bgra, uint8_t* row) {
 // coding has no such floor (the decoder even goes on past the data with zeros), so a
 // picture coded that way is refused: a few bytes could make it decode the largest size.
 bool ClaimFitsData(const jpeg_decompress_struct& cinfo, size_t size) {
-    if (cinfo.arith_code) return false;
+    if (cinfo.arith_code) return Refused("JPEG", "arithmetic coding");
     if (cinfo.Ss != 0) return true;
     uint64_t blocks = 0;
     for (int i = 0; i < cinfo.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
         const jpeg_component_info* c = cinfo.cur_comp_info[i];
         if (c) blocks += uint64_t(c->width_in_blocks) * c->height_in_blocks;
     }
-    return blocks <= uint64_t(size) * 8;
+    if (blocks <= uint64_t(size) * 8) return true;
+    return Damaged("JPEG", "its header claims %u x %u pixels, more than its %zu bytes can hold",
+                   static_cast<unsigned>(cinfo.image_width), static_cast<unsigned>(cinfo.image_height), size);
 }
 
 }  // namespace
@@ -124,7 +127,7 @@ int JpegInfo(const uint8_t* data, size_t size, ImageInfo& info) {
     info.height = static_cast<int>(r.cinfo.image_height);
     info.format = kGpuX8R8G8B8;
     info.fileFormat = kImageJpg;
-    return SizeAllowed(r.cinfo.image_width, r.cinfo.image_height) && ClaimFitsData(r.cinfo, size)
+    return CheckSize("JPEG", r.cinfo.image_width, r.cinfo.image_height) && ClaimFitsData(r.cinfo, size)
                ? 0
                : kImageInvalidData;
 }
@@ -132,14 +135,14 @@ int JpegInfo(const uint8_t* data, size_t size, ImageInfo& info) {
 int JpegDecode(const uint8_t* data, size_t size, DecodedImage& out) {
     JpegReader r;
     if (!ReadHeader(r, data, size)) return kImageInvalidData;
-    if (!SizeAllowed(r.cinfo.image_width, r.cinfo.image_height) || !ClaimFitsData(r.cinfo, size))
+    if (!CheckSize("JPEG", r.cinfo.image_width, r.cinfo.image_height) || !ClaimFitsData(r.cinfo, size))
         return kImageInvalidData;
     const int w = static_cast<int>(r.cinfo.image_width);
     DecodedImage image;
     // Every scanline is written by the decoder.
     if (!AllocImage(image, w, static_cast<int>(r.cinfo.image_height), false)) return kImageOutOfMemory;
     std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[static_cast<size_t>(w) * 3]);
-    if (!row) return kImageOutOfMemory;
+    if (!row) return ImageFailure(kImageOutOfMemory, "too large: no memory for a row of the JPEG");
     if (!ReadPixels(r, image.bgra.get(), row.get())) return kImageInvalidData;
     out = std::move(image);
     return 0;

@@ -1,6 +1,7 @@
 #include "platform/ImageLoader.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -8,13 +9,61 @@
 #include "platform/ImageLoaderInternal.h"
 
 namespace platform {
+namespace {
+
+thread_local char g_imageError[512];
+
+}  // namespace
+
+const char* LastImageError() { return g_imageError; }
+
 namespace image {
+
+void ClearImageError() { g_imageError[0] = '\0'; }
+
+int ImageFailure(int code, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(g_imageError, sizeof g_imageError, format, args);
+    va_end(args);
+    return code;
+}
+
+bool Damaged(const char* what, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    ImageFailure(kImageInvalidData, "damaged: %s: %s", what, text);
+    return false;
+}
+
+bool Refused(const char* what, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    ImageFailure(kImageInvalidData, "refused: %s: %s is not read", what, text);
+    return false;
+}
+
+bool CheckSize(const char* what, long long width, long long height) {
+    if (SizeAllowed(width, height)) return true;
+    if (width < 1 || height < 1)
+        ImageFailure(kImageInvalidData, "damaged: %s: a size of %lld x %lld pixels", what, width, height);
+    else
+        ImageFailure(kImageInvalidData, "too large: %s: %lld x %lld pixels, past %d on a side", what, width, height,
+                     kMaxGpuTextureSide);
+    return false;
+}
 
 bool AllocImage(DecodedImage& out, int width, int height, bool zero) {
     const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     out.bgra.reset(new (std::nothrow) uint8_t[size]);
     if (!out.bgra) {
-        std::fprintf(stderr, "picture %dx%d: out of memory\n", width, height);
+        ImageFailure(kImageOutOfMemory, "too large: no memory for %d x %d pixels", width, height);
         return false;
     }
     if (zero) std::memset(out.bgra.get(), 0, size);
@@ -76,14 +125,28 @@ uint16_t Pack555(const uint8_t* p) {
 
 }  // namespace
 
+namespace {
+
+// The failure code, with a reason recorded when the decoder gave none.
+int Failed(int hr) {
+    if (g_imageError[0] == '\0')
+        ImageFailure(hr, hr == kImageOutOfMemory ? "too large: no memory for the picture"
+                                                 : "damaged: the picture does not decode");
+    return hr;
+}
+
+}  // namespace
+
 int GetImageInfoFromMemory(const void* data, int size, ImageInfo& info) {
+    ClearImageError();
     info = ImageInfo();
+    if (!data || size <= 0) return ImageFailure(kImageInvalidData, "damaged: the file is empty");
     const Decoder* d = FindDecoder(data, size);
-    if (!d) return kImageInvalidData;
+    if (!d) return ImageFailure(kImageInvalidData, "refused: not a PNG, JPEG, BMP or DDS picture");
     ImageInfo read;
     const int hr = d->info(static_cast<const uint8_t*>(data), static_cast<size_t>(size), read);
-    if (hr != 0) return hr;
-    if (!SizeAllowed(read.width, read.height)) return kImageInvalidData;
+    if (hr != 0) return Failed(hr);
+    if (!CheckSize("picture", read.width, read.height)) return kImageInvalidData;
     info = read;
     return 0;
 }
@@ -96,10 +159,11 @@ int DecodeImageFromMemory(const void* data, int size, DecodedImage& out, ImageIn
     const Decoder* d = FindDecoder(data, size);
     DecodedImage image;
     hr = d->decode(static_cast<const uint8_t*>(data), static_cast<size_t>(size), image);
-    if (hr != 0) return hr;
+    if (hr != 0) return Failed(hr);
     // A decoder that disagrees with its own header is a broken picture.
     if (image.width != read.width || image.height != read.height || !image.bgra) {
-        return kImageInvalidData;
+        return ImageFailure(kImageInvalidData, "damaged: the pixels do not match the header's %d x %d", read.width,
+                            read.height);
     }
     out = std::move(image);
     if (info) *info = read;
@@ -161,7 +225,8 @@ int CreateTextureFromImageInMemory(const void* data, int size, int format, int u
                                    std::unique_ptr<GpuTexture>& texture, ImageInfo* info,
                                    int maxWidth, int maxHeight) {
     texture.reset();
-    if (GpuFormatBytes(format) == 0) return kImageInvalidData;
+    ClearImageError();
+    if (GpuFormatBytes(format) == 0) return ImageFailure(kImageInvalidData, "refused: no such texture format");
     DecodedImage image;
     ImageInfo read;
     const int hr = DecodeImageFromMemory(data, size, image, &read);
@@ -170,10 +235,11 @@ int CreateTextureFromImageInMemory(const void* data, int size, int format, int u
     const int width = maxWidth > 0 ? std::min(image.width, maxWidth) : image.width;
     const int height = maxHeight > 0 ? std::min(image.height, maxHeight) : image.height;
     std::unique_ptr<GpuTexture> made = GpuTexture::Create(width, height, format, usage, pool);
-    if (!made) return kImageOutOfMemory;
+    if (!made) return ImageFailure(kImageOutOfMemory, "too large: no texture of %d x %d can be made", width, height);
     void* bits = nullptr;
     int pitch = 0;
-    if (made->LockRect(nullptr, bits, pitch) != 0) return kImageInvalidData;
+    if (made->LockRect(nullptr, bits, pitch) != 0)
+        return ImageFailure(kImageInvalidData, "its new texture cannot be locked");
     ConvertImageToSurface(image, format, static_cast<uint8_t*>(bits), pitch, made->Desc().width,
                           made->Desc().height);
     made->UnlockRect();
@@ -183,13 +249,15 @@ int CreateTextureFromImageInMemory(const void* data, int size, int format, int u
 }
 
 int LoadSurfaceFromImageInMemory(GpuTexture& surface, const void* data, int size) {
-    if (surface.IsLocked()) return kImageInvalidData;
+    ClearImageError();
+    if (surface.IsLocked()) return ImageFailure(kImageInvalidData, "the surface to load into is locked");
     DecodedImage image;
     const int hr = DecodeImageFromMemory(data, size, image, nullptr);
     if (hr != 0) return hr;
     void* bits = nullptr;
     int pitch = 0;
-    if (surface.LockRect(nullptr, bits, pitch) != 0) return kImageInvalidData;
+    if (surface.LockRect(nullptr, bits, pitch) != 0)
+        return ImageFailure(kImageInvalidData, "the surface to load into cannot be locked");
     const GpuSurfaceDesc& desc = surface.Desc();
     const size_t rowBytes = static_cast<size_t>(desc.width) * GpuFormatBytes(desc.format);
     for (int y = 0; y < desc.height; ++y) {

@@ -34,6 +34,10 @@ struct DecodedImage {
     std::unique_ptr<uint8_t[]> bgra;
 };
 
+// Why the last of the calls below made on this thread failed, in words ("damaged: PNG:
+// ...", "too large: ...", "refused: ..."); "" when it succeeded.
+const char* LastImageError();
+
 // Reads the header of a picture. Returns 0, or kImageInvalidData for an unknown,
 // truncated or inconsistent picture or one above kMaxGpuTextureSide on a side.
 int GetImageInfoFromMemory(const void* data, int size, ImageInfo& info);

@@ -39,6 +39,20 @@ inline bool SizeAllowed(long long width, long long height) {
     return width >= 1 && height >= 1 && width <= kMaxGpuTextureSide &&
            height <= kMaxGpuTextureSide;
 }
+// SizeAllowed; when false, records why (a side below 1 is damage, one past the limit is
+// too large) for the picture format `what` ("PNG", ...).
+bool CheckSize(const char* what, long long width, long long height);
+
+// Empties the reason of LastImageError.
+void ClearImageError();
+// Records the printf-formatted reason of LastImageError (no allocation, so a decoder's
+// error callback may call it). Returns `code`.
+int ImageFailure(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Record that a picture of the format `what` ("BMP", ...) is damaged ("damaged: BMP: "
+// and the text) or holds what we do not read ("refused: BMP: " and the text, "is not
+// read"). Both return false.
+bool Damaged(const char* what, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool Refused(const char* what, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t Le32(const uint8_t* p) {

@@ -29,12 +29,22 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
     r->pos += length;
 }
 
+// The warning that came before an error, if it explains it: libpng refuses a picture past
+// the size limits with a plain "Invalid IHDR data" after a warning that says which limit.
+thread_local char g_limitWarning[128];
+
 void OnError(png_structp png, png_const_charp message) {
-    std::fprintf(stderr, "png: %s\n", message);
+    if (g_limitWarning[0])
+        ImageFailure(kImageInvalidData, "too large: PNG: %s (past %d on a side)", g_limitWarning, kMaxGpuTextureSide);
+    else
+        ImageFailure(kImageInvalidData, "damaged: PNG: %s", message);
     png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp, png_const_charp) {}
+void OnWarning(png_structp, png_const_charp message) {
+    if (std::strstr(message, "exceeds user limit"))
+        std::snprintf(g_limitWarning, sizeof g_limitWarning, "%s", message);
+}
 
 // Owns the libpng read structures.
 struct PngReader {
@@ -44,6 +54,7 @@ struct PngReader {
     ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
     bool Open(const uint8_t* data, size_t size) {
         mem = {data, size, 0};
+        g_limitWarning[0] = '\0';
         png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
         if (!png) return false;
         info = png_create_info_struct(png);
@@ -99,6 +110,23 @@ bool ClaimFitsData(const PngReader& r, size_t size) {
     return raw <= kMaxDeflateRatio * size;
 }
 
+// Records that the header claims more pixels than the file can hold; returns the code.
+int ClaimPastData(const PngReader& r, size_t size) {
+    Damaged("PNG", "its header claims %u x %u pixels, more than its %zu bytes can hold",
+            static_cast<unsigned>(png_get_image_width(r.png, r.info)),
+            static_cast<unsigned>(png_get_image_height(r.png, r.info)), size);
+    return kImageInvalidData;
+}
+
+// Opens the reader and reads the header; false (with the reason recorded) when either fails.
+bool OpenAndReadHeader(PngReader& r, const uint8_t* data, size_t size) {
+    if (!r.Open(data, size)) {
+        ImageFailure(kImageOutOfMemory, "too large: no memory to read the PNG");
+        return false;
+    }
+    return ReadHeader(r);
+}
+
 }  // namespace
 
 bool IsPng(const uint8_t* data, size_t size) {
@@ -107,7 +135,7 @@ bool IsPng(const uint8_t* data, size_t size) {
 
 int PngInfo(const uint8_t* data, size_t size, ImageInfo& info) {
     PngReader r;
-    if (!r.Open(data, size) || !ReadHeader(r)) return kImageInvalidData;
+    if (!OpenAndReadHeader(r, data, size)) return kImageInvalidData;
     const png_byte colorType = png_get_color_type(r.png, r.info);
     const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) ||
                        png_get_valid(r.png, r.info, PNG_INFO_tRNS);
@@ -115,20 +143,23 @@ int PngInfo(const uint8_t* data, size_t size, ImageInfo& info) {
     info.height = static_cast<int>(png_get_image_height(r.png, r.info));
     info.format = alpha ? kGpuA8R8G8B8 : kGpuX8R8G8B8;
     info.fileFormat = kImagePng;
-    return SizeAllowed(info.width, info.height) && ClaimFitsData(r, size) ? 0 : kImageInvalidData;
+    if (!CheckSize("PNG", png_get_image_width(r.png, r.info), png_get_image_height(r.png, r.info)))
+        return kImageInvalidData;
+    return ClaimFitsData(r, size) ? 0 : ClaimPastData(r, size);
 }
 
 int PngDecode(const uint8_t* data, size_t size, DecodedImage& out) {
     PngReader r;
-    if (!r.Open(data, size) || !ReadHeader(r)) return kImageInvalidData;
+    if (!OpenAndReadHeader(r, data, size)) return kImageInvalidData;
     const png_uint_32 w = png_get_image_width(r.png, r.info);
     const png_uint_32 h = png_get_image_height(r.png, r.info);
-    if (!SizeAllowed(w, h) || !ClaimFitsData(r, size)) return kImageInvalidData;
+    if (!CheckSize("PNG", w, h)) return kImageInvalidData;
+    if (!ClaimFitsData(r, size)) return ClaimPastData(r, size);
     DecodedImage image;
     // Every row is written by the decoder.
     if (!AllocImage(image, static_cast<int>(w), static_cast<int>(h), false)) return kImageOutOfMemory;
     std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[h]);
-    if (!rows) return kImageOutOfMemory;
+    if (!rows) return ImageFailure(kImageOutOfMemory, "too large: no memory for the rows of the PNG");
     for (png_uint_32 y = 0; y < h; ++y) rows[y] = image.bgra.get() + static_cast<size_t>(y) * w * 4;
     if (!ReadRows(r, rows.get())) return kImageInvalidData;
     out = std::move(image);

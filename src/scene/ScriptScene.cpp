@@ -67,7 +67,10 @@ int32_t ScriptScene::RunScript() {
         const uint32_t word = machine_.FetchWord(ctx);
         if (word == 0) return ctx.result;
         if (machine_.ExecOp(ctx, word)) continue;
-        if (word >= kFirstSceneOpcode && word <= kLastSceneOpcode) ExecSceneOp(word);
+        if (word >= kFirstSceneOpcode && word <= kLastSceneOpcode)
+            ExecSceneOp(word);
+        else
+            machine_.ReportUnknownWord(ctx, word, "scene");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "archive/ArchiveFile.h"
+#include "core/CoreState.h"
 #include "platform/ErrorLog.h"
 #include "script/Opcodes.h"
 #include "script/ScriptState.h"
@@ -23,6 +24,25 @@ inline uint32_t ExprCount(const ScriptContext& ctx) {
 }
 
 inline int32_t Signed(uint32_t v) { return static_cast<int32_t>(v); }
+
+// Why a code file's header was refused (a CodeFileCheck other than CODEFILE_OK), in words.
+std::string CodeFileProblem(int check, const uint8_t* bytes, size_t size) {
+    switch (check) {
+        case CODEFILE_NOT_CODE:
+            if (size < kCodeFileHeaderSize)
+                return "damaged: " + std::to_string(size) + " bytes, shorter than the 28-byte code file header";
+            return "damaged: not a code file (no QZ_ZEM_CODE_FILE at its start)";
+        case CODEFILE_BAD_CODE_SIZE:
+            return "damaged: a code size of " + std::to_string(ReadLe32(bytes + 16)) + " bytes, not a multiple of 4";
+        case CODEFILE_PAST_END:
+            return "damaged: " + std::to_string(ReadLe32(bytes + 16)) + " code bytes and " +
+                   std::to_string(ReadLe32(bytes + 20)) + " string bytes run past the end of its " +
+                   std::to_string(size) + " bytes";
+        default:
+            return "too large: a data area of " + std::to_string(ReadLe32(bytes + 24)) + " words, past the limit of " +
+                   std::to_string(kMaxScriptDataWords);
+    }
+}
 
 }  // namespace
 
@@ -65,6 +85,7 @@ void ScriptMachine::ClearContext(ScriptContext& ctx) { ctx.limit = 0; }
 
 void ScriptMachine::Unload() {
     ClearContext(main_);
+    name_.clear();
     code_.reset();
     codeWords_ = 0;
     data_.reset();
@@ -72,37 +93,63 @@ void ScriptMachine::Unload() {
     strings_.Clear();
 }
 
+void ScriptMachine::ReportUnknownWord(const ScriptContext& ctx, uint32_t word, const char* host) const {
+    if (CoreOpcode(word)) return;
+    const std::string shown = name_.empty() ? "(not loaded from a file)" : platform::LogText(name_);
+    const uint32_t offset = ctx.pc > 0 ? (ctx.pc - 1) * 4 : 0;
+    platform::LogErrorOnce(SaidErrors(), std::string("word") + '\0' + name_ + '\0' + std::to_string(word),
+                           "script %s: word %u (0x%08x) at code offset %u is no core or %s opcode; it passes as one "
+                           "word",
+                           shown.c_str(), word, word, offset, host);
+}
+
 int ScriptMachine::Load(const std::string& name) {
     Unload();
     ArchiveFile file;
     const uint8_t* bytes = file.Load(name);
     if (!bytes) {
-        platform::LogError("script %s: cannot be read from the archives or the program folder",
-                           platform::LogText(name).c_str());
+        ReportLoadFailure("script", name, file);
         return 0;
     }
-    if (LoadImage(bytes, file.GetSize()) != 1) {
-        platform::LogError("script %s: not a valid code file, or no memory for it", platform::LogText(name).c_str());
+    std::string why;
+    if (LoadImage(bytes, file.GetSize(), why) != 1) {
+        ReportLoadFailure("script", name, file, why);
         return 0;
     }
+    name_ = name;
     return 1;
 }
 
-int ScriptMachine::LoadImage(const uint8_t* bytes, size_t size) {
+int ScriptMachine::LoadImage(const uint8_t* bytes, size_t size, std::string& why) {
     CodeFileHeader header;
-    if (ReadCodeFileHeader(bytes, size, header) != CODEFILE_OK || header.dataWords > dataLimit_) return 0;
+    const int check = ReadCodeFileHeader(bytes, size, header);
+    if (check != CODEFILE_OK) {
+        why = CodeFileProblem(check, bytes, size);
+        return 0;
+    }
     const uint32_t codeBytes = header.codeBytes;
     const uint32_t stringBytes = header.stringBytes;
     const uint32_t dataWords = header.dataWords;
+    if (dataWords > dataLimit_) {
+        why = "too large: a data area of " + std::to_string(dataWords) + " words, past the " +
+              std::to_string(dataLimit_) + " left to it";
+        return 0;
+    }
 
     // Everything that can fail comes first, so a failed load leaves the machine empty.
     const uint32_t words = codeBytes / 4;
     std::unique_ptr<uint32_t[]> code;
     if (words != 0) {
         code.reset(new (std::nothrow) uint32_t[words]);
-        if (!code) return 0;
+        if (!code) {
+            why = "too large: no memory for its " + std::to_string(words) + " code words";
+            return 0;
+        }
     }
-    if (dataWords != 0 && !AllocData(dataWords)) return 0;
+    if (dataWords != 0 && !AllocData(dataWords)) {
+        why = "too large: no memory for its data area of " + std::to_string(dataWords) + " words";
+        return 0;
+    }
 
     ResetContext(main_);
     main_.limit = words;

@@ -64,7 +64,8 @@ public:
     // Limit to 0.
     virtual void ClearContext(ScriptContext& ctx);
     // Loads a code file through the archives. Returns 1, or 0 (the machine is then empty)
-    // for a missing file, a wrong magic or a header that does not fit the file.
+    // for a missing file, a wrong magic or a header that does not fit the file; a failure
+    // is told once on stderr (name, archive or loose file, why).
     virtual int Load(const std::string& name);
     // dst takes src's limit and data-area size, its load marker 0. Returns 1.
     virtual int InitFrom(ScriptContext& dst, const ScriptContext& src);
@@ -120,6 +121,13 @@ public:
 
     // ClearContext on the main context; releases the code, the data area and the strings.
     void Unload();
+    // The name of the loaded code file; "" when none is loaded.
+    const std::string& Name() const { return name_; }
+    // Tells once per file and word on stderr that the word just fetched on ctx (at the
+    // word before its counter) is neither a core opcode nor one of the `host`'s, so it
+    // passes as one word. A core opcode that declined (a stack short of words) is not told.
+    [[gnu::cold]] [[gnu::noinline]] void ReportUnknownWord(const ScriptContext& ctx, uint32_t word,
+                                                           const char* host) const;
     // String i of the string table; the empty text when out of range.
     const std::string& GetString(int32_t i) const;
     // Replaces the data area by one of that many zero words. Returns 1, or 0 when memory
@@ -143,7 +151,8 @@ public:
     const ScriptStringTable& Strings() const { return strings_; }
 
 private:
-    int LoadImage(const uint8_t* bytes, size_t size);
+    // Takes a code file's bytes. Returns 1, or 0 with why it failed in `why`.
+    int LoadImage(const uint8_t* bytes, size_t size, std::string& why);
     void RunLoop(ScriptContext& ctx);
     // The work of the virtual operations of the same meaning, without the virtual call.
     int Exec(ScriptContext& ctx, uint32_t opcode);
@@ -167,4 +176,5 @@ private:
     std::unique_ptr<int32_t[]> data_;
     uint32_t dataWords_ = 0;
     uint32_t dataLimit_ = kMaxScriptDataWords;
+    std::string name_;
 };

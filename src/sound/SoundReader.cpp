@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/Paths.h"
 #include "sound/RiffReader.h"
@@ -62,6 +63,30 @@ void ReadFormat(RiffReader& riff, const RiffChunk& chunk, WaveFormat& f) {
     ParseFormat(raw, got, f);
 }
 
+constexpr const char* kNoWaveForm = "damaged: no RIFF WAVE form";
+constexpr const char* kNoFmt = "damaged: no fmt chunk";
+constexpr const char* kNoData = "damaged: no data chunk";
+constexpr const char* kBadOggFormat = "damaged: its Vorbis stream has no usable channels or rate";
+constexpr const char* kNoOggLength = "damaged: its Vorbis stream has no length";
+
+// What a failed open of the Ogg Vorbis decoder means.
+std::string OggOpenText(int result) {
+    switch (result) {
+        case OV_ENOTVORBIS: return "damaged: not Ogg Vorbis data";
+        case OV_EBADHEADER: return "damaged: its Vorbis headers are damaged";
+        case OV_EVERSION: return "refused: a Vorbis version the decoder does not read";
+        case OV_EREAD: return "damaged: the decoder cannot read it";
+        default: return "damaged: the Vorbis decoder does not open it (result " + std::to_string(result) + ")";
+    }
+}
+
+// The format and size a buffer was asked for, for the failure text.
+std::string FormatText(const WaveFormat& f, uint32_t bytes) {
+    return " (" + std::to_string(bytes) + " bytes, format tag " + std::to_string(f.formatTag) + ", " +
+           std::to_string(f.channels) + (f.channels == 1 ? " channel, " : " channels, ") +
+           std::to_string(f.samplesPerSec) + " Hz, " + std::to_string(f.bitsPerSample) + " bits)";
+}
+
 // Names joined to the program folder by their callers come back relative, so the loose
 // file rule of the file reader applies to what follows the folder.
 std::string RelativeToProgramFolder(const std::string& name) {
@@ -99,6 +124,11 @@ uint8_t SoundReader::OpenStream(const std::string&) {
     return 0;
 }
 
+uint8_t SoundReader::Fail(uint8_t code, std::string why) {
+    failure_ = std::move(why);
+    return code;
+}
+
 bool SoundReader::CreateTargetBuffer() {
     if (!target_) return false;
     target_->reset();
@@ -111,7 +141,8 @@ bool SoundReader::CreateTargetBuffer() {
 }
 
 uint8_t SoundReader::CreateStaticBuffer() {
-    if (!CreateTargetBuffer()) return 2;
+    if (!CreateTargetBuffer())
+        return Fail(2, "refused: the sound device makes no buffer for it" + FormatText(format_, totalBytes_));
     AudioBuffer& buffer = **target_;
     void* part1 = nullptr;
     void* part2 = nullptr;
@@ -120,20 +151,21 @@ uint8_t SoundReader::CreateStaticBuffer() {
         buffer.Restore();
         if (buffer.Lock(0, totalBytes_, &part1, &size1, &part2, &size2, 0) < 0) {
             target_->reset();
-            return 3;
+            return Fail(3, "its sound buffer cannot be locked");
         }
     }
     if (part1 && pcm_) std::memcpy(part1, pcm_, std::min(size1, totalBytes_));
     if (buffer.Unlock(part1, size1, part2, size2) < 0) {
         target_->reset();
-        return 4;
+        return Fail(4, "its sound buffer cannot be unlocked");
     }
     stream_ = 0;
     return 0;
 }
 
 uint8_t SoundReader::CreateStreamBuffer() {
-    if (!CreateTargetBuffer()) return 2;
+    if (!CreateTargetBuffer())
+        return Fail(2, "refused: the sound device makes no buffer for it" + FormatText(format_, bufferBytes_));
     stream_ = 1;
     return 0;
 }
@@ -189,18 +221,18 @@ void WaveReader::Close() {
 
 uint8_t WaveReader::OpenWhole(const std::string& name) {
     const uint8_t* image = file_.Load(name);
-    if (!image) return 1;
+    if (!image) return Fail(1, file_.Failure());
     uint32_t size = file_.GetSize();
-    if (size == 0) return 3;
+    if (size == 0) return Fail(3, "damaged: the file is empty");
     memoryFile_ = image;
     RiffReader riff(image, size);
     RiffChunk form, fmt, data;
-    if (!riff.DescendRiff(RiffFourCC('W', 'A', 'V', 'E'), form)) return 4;
-    if (!riff.Descend(RiffFourCC('f', 'm', 't', ' '), form, fmt)) return 5;
+    if (!riff.DescendRiff(RiffFourCC('W', 'A', 'V', 'E'), form)) return Fail(4, kNoWaveForm);
+    if (!riff.Descend(RiffFourCC('f', 'm', 't', ' '), form, fmt)) return Fail(5, kNoFmt);
     format_ = WaveFormat();
     ReadFormat(riff, fmt, format_);
     riff.Ascend(fmt);
-    if (!riff.Descend(RiffFourCC('d', 'a', 't', 'a'), form, data)) return 6;
+    if (!riff.Descend(RiffFourCC('d', 'a', 't', 'a'), form, data)) return Fail(6, kNoData);
     // Only the bytes the image holds, in whole frames.
     totalBytes_ = WholeFrames(data.available);
     endPoint_ = totalBytes_;
@@ -214,19 +246,21 @@ uint8_t WaveReader::OpenWhole(const std::string& name) {
 
 uint8_t WaveReader::OpenStream(const std::string& name) {
     Close();
-    if (file_.OpenStream(RelativeToProgramFolder(name), "rb") != 0) return 1;
+    if (file_.OpenStream(RelativeToProgramFolder(name), "rb") != 0) return Fail(1, file_.Failure());
     FILE* stream = file_.GetStream();
-    if (!stream) return 2;
+    if (!stream) return Fail(2, "the file cannot be read");
     RiffReader riff(stream);
-    if (riff.Size() == 0) return 2;
+    if (riff.Size() == 0) return Fail(2, "damaged: the file is empty or cannot be read");
     RiffChunk form, fmt, data;
-    if (!riff.DescendRiff(RiffFourCC('W', 'A', 'V', 'E'), form)) return 3;
-    if (!riff.Descend(RiffFourCC('f', 'm', 't', ' '), form, fmt)) return 4;
+    if (!riff.DescendRiff(RiffFourCC('W', 'A', 'V', 'E'), form)) return Fail(3, kNoWaveForm);
+    if (!riff.Descend(RiffFourCC('f', 'm', 't', ' '), form, fmt)) return Fail(4, kNoFmt);
     format_ = WaveFormat();
     ReadFormat(riff, fmt, format_);
-    if (format_.formatTag != WAVE_FORMAT_PCM) return 5;
+    if (format_.formatTag != WAVE_FORMAT_PCM)
+        return Fail(5, "refused: streamed music must be PCM, and its format tag is " +
+                           std::to_string(format_.formatTag));
     riff.Ascend(fmt);
-    if (!riff.Descend(RiffFourCC('d', 'a', 't', 'a'), form, data)) return 6;
+    if (!riff.Descend(RiffFourCC('d', 'a', 't', 'a'), form, data)) return Fail(6, kNoData);
     totalBytes_ = WholeFrames(data.available);
     endPoint_ = totalBytes_;
     uint64_t twoSeconds = 2ull * format_.avgBytesPerSec;
@@ -373,14 +407,14 @@ uint32_t OggReader::Decode(uint8_t* dst, uint32_t count) {
 uint8_t OggReader::OpenWhole(const std::string& name) {
     Close();
     const uint8_t* image = file_.Load(name);
-    if (!image) return 1;
+    if (!image) return Fail(1, file_.Failure());
     memoryFile_ = image;
     memorySize_ = file_.GetSize();
     memoryPos_ = 0;
     decoder_.reset(new (std::nothrow) Decoder);
     if (!decoder_) {
         Close();
-        return 3;
+        return Fail(3, "too large: no memory for its decoder");
     }
     ov_callbacks callbacks;
     callbacks.read_func = &OggReader::OggMemRead;
@@ -389,25 +423,26 @@ uint8_t OggReader::OpenWhole(const std::string& name) {
     };
     callbacks.close_func = &OggReader::OggMemClose;
     callbacks.tell_func = &OggReader::OggMemTell;
-    if (ov_open_callbacks(this, &decoder_->vf, nullptr, 0, callbacks) != 0) {
+    if (int opened = ov_open_callbacks(this, &decoder_->vf, nullptr, 0, callbacks); opened != 0) {
         decoder_.reset();  // a failed open has cleared the decoder without closing the image
         Close();
-        return 2;
+        return Fail(2, OggOpenText(opened));
     }
     if (TakeFormat() != 0) {
         Close();
-        return 2;
+        return Fail(2, kBadOggFormat);
     }
     // The length in whole frames, as the decoder counts them.
     ogg_int64_t frames = ov_pcm_total(&decoder_->vf, -1);
     if (frames < 0) {
         Close();
-        return 2;
+        return Fail(2, kNoOggLength);
     }
     uint64_t bytes = static_cast<uint64_t>(frames) * format_.blockAlign;
     if (bytes > kMaxDecodedBytes) {
         Close();
-        return 3;
+        return Fail(3, "too large: " + std::to_string(bytes) + " bytes of PCM, past the " +
+                           std::to_string(kMaxDecodedBytes >> 20) + " MiB a whole sound may take");
     }
     totalBytes_ = static_cast<uint32_t>(bytes);
     endPoint_ = totalBytes_;
@@ -417,7 +452,7 @@ uint8_t OggReader::OpenWhole(const std::string& name) {
     decoded_.reset(new (std::nothrow) uint8_t[totalBytes_ ? totalBytes_ : 1]());
     if (!decoded_) {
         Close();
-        return 3;
+        return Fail(3, "too large: no memory for its " + std::to_string(totalBytes_) + " bytes of PCM");
     }
     Decode(decoded_.get(), totalBytes_);  // what the decoder leaves unfilled stays silence
     pcm_ = decoded_.get();
@@ -427,24 +462,25 @@ uint8_t OggReader::OpenWhole(const std::string& name) {
 
 uint8_t OggReader::OpenStream(const std::string& name) {
     Close();
-    if (file_.OpenStream(RelativeToProgramFolder(name), "rb") != 0) return 1;
+    if (file_.OpenStream(RelativeToProgramFolder(name), "rb") != 0) return Fail(1, file_.Failure());
     FILE* stream = file_.GetStream();
     decoder_.reset(new (std::nothrow) Decoder);
     if (!stream || !decoder_) {
         decoder_.reset();
         Close();
-        return 2;
+        return Fail(2, "too large: no memory for its decoder");
     }
-    if (ov_open(stream, &decoder_->vf, nullptr, 0) != 0) {
+    if (int opened = ov_open(stream, &decoder_->vf, nullptr, 0); opened != 0) {
         decoder_.reset();  // the stream stays with the file object, which closes it
         Close();
-        return 2;
+        return Fail(2, OggOpenText(opened));
     }
     file_.ReleaseStream();  // the decoder owns the stream now and closes it
     ogg_int64_t frames = ov_pcm_total(&decoder_->vf, -1);
-    if (TakeFormat() != 0 || frames < 0 || static_cast<uint64_t>(frames) * format_.blockAlign > 0xFFFFFFFFull) {
+    const bool formatOk = TakeFormat() == 0;
+    if (!formatOk || frames < 0 || static_cast<uint64_t>(frames) * format_.blockAlign > 0xFFFFFFFFull) {
         Close();
-        return 2;
+        return Fail(2, !formatOk ? kBadOggFormat : frames < 0 ? kNoOggLength : "too large: past 4 GiB of PCM");
     }
     totalBytes_ = static_cast<uint32_t>(static_cast<uint64_t>(frames) * format_.blockAlign);
     endPoint_ = totalBytes_;
@@ -485,6 +521,15 @@ uint8_t OggReader::SeekBytes(uint32_t position) {
 
 namespace {
 
+// A name whose extension no reader takes (or a reader that cannot be made).
+void ReportNoReader(const std::string& name) {
+    if (SoundReaderKind(name) < 0)
+        ReportLoadFailure("sound", name, "refused: no sound reader takes the extension \"" + Extension(name) +
+                                             "\" (wav, WAV, ogg or OGG)");
+    else
+        ReportLoadFailure("sound", name, "too large: no memory for its reader");
+}
+
 std::unique_ptr<SoundReader> MakeReader(const std::string& name) {
     switch (SoundReaderKind(name)) {
         case 0: return std::unique_ptr<SoundReader>(new (std::nothrow) WaveReader);
@@ -497,16 +542,28 @@ std::unique_ptr<SoundReader> MakeReader(const std::string& name) {
 
 std::unique_ptr<SoundReader> CreateStaticReader(const std::string& name, SoundBufferTarget* target) {
     std::unique_ptr<SoundReader> reader = MakeReader(name);
-    if (!reader) return nullptr;
+    if (!reader) {
+        ReportNoReader(name);
+        return nullptr;
+    }
     reader->SetTarget(target);
-    if (reader->OpenWhole(name) != 0 || reader->CreateStaticBuffer() != 0) return nullptr;
+    if (reader->OpenWhole(name) != 0 || reader->CreateStaticBuffer() != 0) {
+        ReportLoadFailure("sound", name, reader->File(), reader->Failure());
+        return nullptr;
+    }
     return reader;
 }
 
 std::unique_ptr<SoundReader> CreateStreamReader(const std::string& name, SoundBufferTarget* target) {
     std::unique_ptr<SoundReader> reader = MakeReader(name);
-    if (!reader) return nullptr;
+    if (!reader) {
+        ReportNoReader(RelativeToProgramFolder(name));
+        return nullptr;
+    }
     reader->SetTarget(target);
-    if (reader->OpenStream(name) != 0 || reader->CreateStreamBuffer() != 0) return nullptr;
+    if (reader->OpenStream(name) != 0 || reader->CreateStreamBuffer() != 0) {
+        ReportLoadFailure("sound", RelativeToProgramFolder(name), reader->File(), reader->Failure());
+        return nullptr;
+    }
     return reader;
 }

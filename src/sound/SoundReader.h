@@ -56,8 +56,15 @@ public:
     uint32_t BufferBytes() const { return bufferBytes_; }
     int IsOpen() const { return open_; }
     int IsStreaming() const { return stream_; }
+    // Why the last open or buffer creation failed, in words ("" after a success), and the
+    // file object that looked for the sound.
+    const std::string& Failure() const { return failure_; }
+    const ArchiveFile& File() const { return file_; }
 
 protected:
+    // Records why the step failed; returns its code.
+    uint8_t Fail(uint8_t code, std::string why);
+
     // Whole frames in `bytes`, never less than 0.
     uint32_t WholeFrames(uint32_t bytes) const;
     // Creates the buffer of the description into the target; false (target empty) on failure.
@@ -78,6 +85,7 @@ protected:
     const uint8_t* memoryFile_ = nullptr;
     uint8_t stream_ = 0;
     uint32_t position_ = 0;
+    std::string failure_;
 };
 
 // RIFF WAVE files. Whole: 0; 1 load failed; 3 empty image; 4 no RIFF "WAVE" form; 5 no
@@ -128,7 +136,8 @@ private:
     std::unique_ptr<uint8_t[]> decoded_;
 };
 
-// A reader opened whole with its buffer created into `target`, or null.
+// A reader opened whole with its buffer created into `target`, or null; a failure is told
+// once on stderr (name, archive or loose file, why).
 std::unique_ptr<SoundReader> CreateStaticReader(const std::string& name, SoundBufferTarget* target);
-// A reader opened as a stream with its ring created into `target`, or null.
+// A reader opened as a stream with its ring created into `target`, or null (told as above).
 std::unique_ptr<SoundReader> CreateStreamReader(const std::string& name, SoundBufferTarget* target);

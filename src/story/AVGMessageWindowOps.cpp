@@ -122,7 +122,10 @@ int32_t AVGMessageWindow::RunStoryOps() {
             if (op >= FILE_JUMP && op <= FILE_CALL_POP && !HasScript(*m)) return EndOfStory(*m);
             continue;
         }
-        if (op >= kFirstStoryOpcode && op <= kLastStoryOpcode) ExecStoryOp(op, *z, *m);
+        if (op >= kFirstStoryOpcode && op <= kLastStoryOpcode)
+            ExecStoryOp(op, *z, *m);
+        else
+            m->GetTopFile()->GetMachine().ReportUnknownWord(m->GetTopFile()->GetMachine().Main(), op, "story");
     }
     return m->GetResult();
 }

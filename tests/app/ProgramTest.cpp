@@ -340,9 +340,36 @@ TEST_F(ProgramTest, AMissingSystemScriptShowsItsErrorAndExits) {
     EXPECT_NE(program.Stderr("err.txt").find("BaseSys.bin を読み込めませんでした\n\nError Code [0]"), std::string::npos)
         << program.Stderr("err.txt");
     EXPECT_NE(program.Stderr("err.txt").find(
-                  "tsuzuri: script BaseSys.bin: cannot be read from the archives or the program folder\n"),
+                  "tsuzuri: script BaseSys.bin: not found (in no archive and no loose file)\n"),
               std::string::npos)
         << program.Stderr("err.txt");
+}
+
+// A game maker's typo: the system script asks for a picture that is nowhere, in each of 30
+// frames, then quits. The game runs on, and stderr names the picture once.
+TEST_F(ProgramTest, AMissingPictureIsNamedOnceOnStderrAndTheGameRunsOn) {
+    Program program;
+    WriteArchive(program.game, "data.adf",
+                 {SystemScript(".host scene\n"
+                               "top:    sheetload \"bg_typo.png\", 2\n"
+                               "        add var[1], 1\n"
+                               "        cmp var[1], 30\n"
+                               "        jz done\n"
+                               "        end\n"
+                               "        jmp top\n"
+                               "done:   setresult 3\n"
+                               "        end\n")});
+    pid_t pid = program.Start("err.txt");
+    ASSERT_GT(pid, 0);
+    int code = WaitFor(pid, 30000);
+    Stop(pid);
+    EXPECT_EQ(code, 0);
+    const std::string err = program.Stderr("err.txt");
+    const std::string line = "tsuzuri: picture bg_typo.png: not found (in no archive and no loose file)\n";
+    size_t at = err.find(line);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find("bg_typo.png", at + line.size()), std::string::npos) << err;
+    EXPECT_EQ(err.find("Error Code"), std::string::npos) << err;
 }
 
 TEST_F(ProgramTest, TerminationSignalEndsTheErrorBox) {

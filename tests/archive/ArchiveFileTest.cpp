@@ -288,4 +288,75 @@ TEST(ArchiveFile, NoDescriptorStaysOpen) {
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
+// What a loader says on stderr when the reader gives no data: the name, where it was found
+// (the archive's file name, or the loose file's path) and why, once per kind and name.
+TEST(ArchiveFile, AFailedLoadIsToldOnceWithItsSourceAndReason) {
+    TempDir dir;
+    const std::string text = Repeated("abcdefgh", 50);
+    Bytes archive = BuildArchive({TextMember("past-end", "12345678"), TextMember("bad-size", text),
+                                  TextMember("cut", text), TextMember("empty", "")},
+                                 {false, true, ""});
+    const size_t records = 32 + GetU32(archive, 16);
+    PutU32(archive, records + 0 * 16 + 4, 0xFFFFFFF0);
+    PutU32(archive, records + 1 * 16 + 8, 0xFFFFFFFF);
+    PutU32(archive, records + 2 * 16 + 8, GetU32(archive, records + 2 * 16 + 8) + 100);
+    dir.Write("game.adf", archive);
+    ScopedArchives archives(dir);
+    ASSERT_EQ(archives.Result(), 0);
+
+    struct Case {
+        const char* name;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"nowhere.png", "tsuzuri: picture nowhere.png: not found (in no archive and no loose file)\n"},
+        {"..\\up.png", "tsuzuri: picture ..\\up.png: refused: in no archive, and not a name inside the game folder\n"},
+        {"empty", "tsuzuri: picture empty (in game.adf): damaged: the archive holds it with no bytes\n"},
+        {"past-end", "tsuzuri: picture past-end (in game.adf): damaged: its bytes lie past the end of the archive\n"},
+        {"bad-size", "tsuzuri: picture bad-size (in game.adf): damaged: its unpacked size of 4294967295 bytes is more "
+                     "than its " + std::to_string(GetU32(archive, records + 1 * 16 + 4)) +
+                     " packed bytes can give\n"},
+        {"cut", "tsuzuri: picture cut (in game.adf): damaged: its packed bytes do not unpack\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveFile file;
+        ASSERT_EQ(file.Load(c.name), nullptr);
+        testing::internal::CaptureStderr();
+        ReportLoadFailure("picture", c.name, file);
+        // The same name again, and again after another load, says nothing more.
+        ReportLoadFailure("picture", c.name, file);
+        ASSERT_EQ(file.Load(c.name), nullptr);
+        ReportLoadFailure("picture", c.name, file);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    }
+
+    // A loose file names its path; a reason of the loader's own replaces the reader's;
+    // another kind of file of the same name is told apart.
+    ArchiveFile file;
+    dir.Write("bad.png", "not a picture");
+    ASSERT_NE(file.Load("bad.png"), nullptr);
+    testing::internal::CaptureStderr();
+    ReportLoadFailure("picture", "bad.png", file, "refused: not a picture");
+    ReportLoadFailure("sound", "bad.png", file, "damaged: no fmt chunk");
+    ReportLoadFailure("sound", "bad.png", file, "damaged: no fmt chunk");
+    const std::string loose = " (loose file " + dir.HostPath() + "bad.png): ";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tsuzuri: picture bad.png" + loose +
+                                                          "refused: not a picture\ntsuzuri: sound bad.png" + loose +
+                                                          "damaged: no fmt chunk\n");
+}
+
+// A stream is looked for as a loose file only.
+TEST(ArchiveFile, AStreamThatDoesNotOpenSaysWhy) {
+    TempDir dir;
+    WriteArchive(dir, "m.adf", {TextMember("member.ogg", "in archive")});
+    ScopedArchives archives(dir);
+    ArchiveFile file;
+    ASSERT_EQ(file.OpenStream("member.ogg", "rb"), 1);
+    EXPECT_EQ(file.Failure(), "not found (streamed music is always a loose file in the game folder)");
+    EXPECT_EQ(file.FoundIn(), ArchiveFile::Source::kNone);
+    ASSERT_EQ(file.OpenStream("..\\x.ogg", "rb"), 1);
+    EXPECT_EQ(file.Failure(), "refused: not a name inside the game folder");
+}
+
 }  // namespace

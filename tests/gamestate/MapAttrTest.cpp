@@ -89,33 +89,55 @@ TEST_F(MapAttrTest, RefusedFilesAndTheGridTheyLeave) {
         int want;
         int32_t width, height;  // the grid's size afterwards
         int layers;
+        const char* why;  // what stderr says after the file's name and path, once
     };
     const Case cases[] = {
-        {"count 0", MapFile(5, 7, 0, {}), 1, 5, 7, 0},
-        {"count -3", MapFile(5, 7, -3, {}), 1, 5, 7, 0},
-        {"bad magic", MapFile(5, 7, 1, Cells(35, 0), "QUORVEL_MAP_ATBX"), 0, 2, 2, 0},
-        {"missing file", {}, 0, 2, 2, 1},
-        {"header cut short", Cut(MapFile(5, 7, 1, {}), 24), 0, 2, 2, 0},
-        {"one cell missing", MapFile(5, 7, 1, Cells(34, 0)), 0, 2, 2, 0},
-        {"second layer missing", MapFile(5, 7, 2, Cells(35, 0)), 0, 2, 2, 0},
-        {"negative width", MapFile(-1, 7, 1, Cells(64, 0)), 0, 2, 2, 0},
-        {"negative height", MapFile(5, -7, 0, {}), 0, 2, 2, 0},
-        {"huge count", MapFile(1, 1, 0x7FFFFFFF, Cells(8, 0)), 0, 2, 2, 0},
-        {"huge cells", MapFile(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, Cells(8, 0)), 0, 2, 2, 0},
-        {"endless empty layers", MapFile(0, 9, 0x7FFFFFFF, {}), 0, 2, 2, 0},
-        {"a few empty layers", MapFile(0, 9, 3, {}), 1, 0, 9, 3},
+        {"count 0", MapFile(5, 7, 0, {}), 1, 5, 7, 0, nullptr},
+        {"count -3", MapFile(5, 7, -3, {}), 1, 5, 7, 0, nullptr},
+        {"bad magic", MapFile(5, 7, 1, Cells(35, 0), "QUORVEL_MAP_ATBX"), 0, 2, 2, 0,
+         "damaged: not a map file (no QUORVEL_MAP_ATB_ at its start)"},
+        {"missing file", {}, 0, 2, 2, 1, nullptr},
+        {"header cut short", Cut(MapFile(5, 7, 1, {}), 24), 0, 2, 2, 0,
+         "damaged: 24 bytes, shorter than its 28-byte header"},
+        {"one cell missing", MapFile(5, 7, 1, Cells(34, 0)), 0, 2, 2, 0,
+         "damaged: 1 layer of 5 x 7 cells do not fit in its 62 bytes"},
+        {"second layer missing", MapFile(5, 7, 2, Cells(35, 0)), 0, 2, 2, 0,
+         "damaged: 2 layers of 5 x 7 cells do not fit in its 63 bytes"},
+        {"negative width", MapFile(-1, 7, 1, Cells(64, 0)), 0, 2, 2, 0, "damaged: a grid of -1 x 7 cells"},
+        {"negative height", MapFile(5, -7, 0, {}), 0, 2, 2, 0, "damaged: a grid of 5 x -7 cells"},
+        {"huge count", MapFile(1, 1, 0x7FFFFFFF, Cells(8, 0)), 0, 2, 2, 0,
+         "damaged: 2147483647 layers of 1 x 1 cells do not fit in its 36 bytes"},
+        {"huge cells", MapFile(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, Cells(8, 0)), 0, 2, 2, 0,
+         "damaged: 2147483647 layers of 2147483647 x 2147483647 cells do not fit in its 36 bytes"},
+        {"endless empty layers", MapFile(0, 9, 0x7FFFFFFF, {}), 0, 2, 2, 0,
+         "damaged: 2147483647 layers of 0 x 9 cells do not fit in its 28 bytes"},
+        {"a few empty layers", MapFile(0, 9, 3, {}), 1, 0, 9, 3, nullptr},
     };
     dir.Write("old.atb", MapFile(2, 2, 1, {10, 11, 12, 13}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MapAttr map;
         ASSERT_EQ(map.Load("old.atb"), 1);
-        if (!c.file.empty()) dir.Write("new.atb", c.file);
-        EXPECT_EQ(map.Load(c.file.empty() ? "none.atb" : "new.atb"), c.want);
+        const std::string name = "new" + std::to_string(&c - cases) + ".atb";
+        if (!c.file.empty()) dir.Write(name, c.file);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(map.Load(name), c.want);
+        std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(map.Width(), c.width);
         EXPECT_EQ(map.Height(), c.height);
         EXPECT_EQ(map.LayerCount(), c.layers);
         EXPECT_EQ(map.Get(0, 1, 1), c.file.empty() ? 13 : -1);
+        if (c.want == 1)
+            EXPECT_EQ(said, "");
+        else if (!c.why)
+            EXPECT_EQ(said, "tsuzuri: map file " + name + ": not found (in no archive and no loose file)\n");
+        else
+            EXPECT_EQ(said,
+                      "tsuzuri: map file " + name + " (loose file " + dir.HostPath() + name + "): " + c.why + "\n");
+        // A grid loaded again after a saved game is activated says nothing more.
+        testing::internal::CaptureStderr();
+        map.Load(name);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
 }
 

@@ -162,14 +162,28 @@ TEST_F(SaveSetTest, RefusedLoadsChangeNeitherContext) {
     GetNovelFileMgrInfo(0)->PopFile();
     std::remove((dir.HostPath() + "other.bin").c_str());
 
+    // Each says on stderr once which file and why.
     struct Case {
         const char* file;
         int want;
+        const char* why;
+        const char* before = "";  // what the loaders below the save said first
     };
-    for (const Case& c : {Case{"missing.sav", 2}, Case{"foreign.sav", 6}, Case{"half.sav", 9},
-                          Case{"garbage.sav", 4}, Case{"other.sav", 9}}) {
+    const Case cases[] = {
+        {"missing.sav", 2, "not found (code 2)"},
+        {"foreign.sav", 6, "the stored key does not match (a save of another game or build) (code 6)"},
+        {"half.sav", 9, "the packed body does not unpack, or does not hold a whole save (code 9)"},
+        {"garbage.sav", 4, "not a save image (wrong magic, or a header that does not fit the file) (code 4)"},
+        {"other.sav", 9, "the packed body does not unpack, or does not hold a whole save (code 9)",
+         "tsuzuri: script other.bin: not found (in no archive and no loose file)\n"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(LoadOtherContext(c.file), c.want);
+        EXPECT_EQ(LoadOtherContext(c.file), c.want);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.before) + "tsuzuri: save " + dir.HostPath() +
+                                                              c.file + ": " + c.why + "; the running game goes on\n");
         EXPECT_EQ(Var(1, 5), 99);
         EXPECT_EQ(GetAVGZEMManager(1)->GetMenuName(), 44);
         EXPECT_EQ(Var(0, 5), 7);
@@ -178,10 +192,16 @@ TEST_F(SaveSetTest, RefusedLoadsChangeNeitherContext) {
 }
 
 TEST_F(SaveSetTest, Slots) {
+    // An empty slot is no fault; one that does not exist is the script's, told once.
+    testing::internal::CaptureStderr();
     EXPECT_EQ(LoadOtherContextFromSlot(4), 2) << "never saved";
     EXPECT_EQ(SaveCurContextToSlot(10), 4);
     EXPECT_EQ(LoadOtherContextFromSlot(10), 2);
+    EXPECT_EQ(LoadOtherContextFromSlot(10), 2);
     EXPECT_EQ(LoadOtherContextFromSlot(-1), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tsuzuri: save slot 10: no such slot (there are 10)\n"
+              "tsuzuri: save slot -1: no such slot (there are 10)\n");
 
     Var(0, 1) = 10;
     ASSERT_EQ(SaveCurContextToSlot(4), 0);

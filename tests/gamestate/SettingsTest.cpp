@@ -143,8 +143,18 @@ TEST_F(SettingsTest, AHugeDeclaredSetStillLetsTheFileBeWritten) {
 }
 
 TEST_F(SettingsTest, AGarbageFileGivesDefaultsAndIsReplaced) {
-    dir.Write("cfg.cfg", std::string("KORVA_GAME_SAVE_ but nothing after it makes sense"));
+    // No file at all is a first run: nothing is said.
+    testing::internal::CaptureStderr();
     Restart();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    dir.Write("cfg.cfg", std::string("KORVA_GAME_SAVE_ but nothing after it makes sense"));
+    testing::internal::CaptureStderr();
+    Restart();
+    Restart();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tsuzuri: settings " + dir.HostPath() +
+                  "cfg.cfg: not a save image (wrong magic, or a header that does not fit the file) (code 4); the "
+                  "settings start from their defaults and the file is written anew\n");
     EXPECT_EQ(*GetSettingInt("MsgSpeed", 0), 0);
     EXPECT_EQ(GetSystemStore().BlobCount(), 1u);
     ASSERT_EQ(WriteSystemFile("cfg.cfg"), 0);

@@ -233,23 +233,26 @@ TEST_F(DrawMgrTest, CutFileLoading) {
         const char* name;
         Bytes file;  // empty: no file
         int want;
-        int wantCount;  // -1: the old table stays
+        int wantCount;    // -1: the old table stays
+        const char* why;  // what stderr says after the file's name and path, once
     };
     const Case cases[] = {
-        {"three records", CutFile(3, three), 1, 3},
-        {"no file", {}, 0, -1},
-        {"bad magic", CutFile(3, three, "QUORVEL_TEX_CUTX"), 0, -1},
-        {"under 20 bytes", shortFile, 0, -1},
-        {"count 0", CutFile(0, three), 1, 0},
-        {"negative count", CutFile(-4, three), 1, 0},
-        {"count beyond the data", CutFile(5, three), 0, 3},
+        {"three records", CutFile(3, three), 1, 3, nullptr},
+        {"no file", {}, 0, -1, nullptr},
+        {"bad magic", CutFile(3, three, "QUORVEL_TEX_CUTX"), 0, -1,
+         "damaged: not a cut file (no QUORVEL_TEX_CUT_ at its start)"},
+        {"under 20 bytes", shortFile, 0, -1, "damaged: 19 bytes, shorter than its 20-byte header"},
+        {"count 0", CutFile(0, three), 1, 0, nullptr},
+        {"negative count", CutFile(-4, three), 1, 0, nullptr},
+        {"count beyond the data", CutFile(5, three), 0, 3, "damaged: it counts 5 cuts and holds 3"},
         {"half a record", [&] {
              Bytes b = CutFile(3, three);
              b.resize(b.size() - 6);
              return b;
          }(),
-         0, 2},
-        {"third record past the sheet", CutFile(3, {three[0], three[1], {65, 0, 1, 1, 0, 0}}), 0, 2},
+         0, 2, "damaged: it counts 3 cuts and holds 2"},
+        {"third record past the sheet", CutFile(3, {three[0], three[1], {65, 0, 1, 1, 0, 0}}), 0, 2,
+         "refused: cut 2 starts at (65, 0), outside the 64 x 32 picture of sheet 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,7 +261,17 @@ TEST_F(DrawMgrTest, CutFileLoading) {
         mgr_->SetCut(2, 1, 8, 8, 8, 8, 8, 8);
         const std::string name = std::string("cut") + std::to_string(&c - cases) + ".bin";
         if (!c.file.empty()) dir.Write(name, c.file);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(mgr_->LoadCutFile(2, name.c_str()), c.want);
+        EXPECT_EQ(mgr_->LoadCutFile(2, name.c_str()), c.want);  // told once, not at every load
+        std::string said = testing::internal::GetCapturedStderr();
+        if (c.want == 1)
+            EXPECT_EQ(said, "");
+        else if (!c.why)
+            EXPECT_EQ(said, "tsuzuri: cut file " + name + ": not found (in no archive and no loose file)\n");
+        else
+            EXPECT_EQ(said,
+                      "tsuzuri: cut file " + name + " (loose file " + dir.HostPath() + name + "): " + c.why + "\n");
         const std::vector<Cut> cuts = Cuts(2);
         if (c.wantCount < 0) {
             ASSERT_EQ(cuts.size(), 2u);

@@ -14,6 +14,7 @@
 #include "graphics/TiledPicture.h"
 #include "graphics/TiledPictureFixture.h"
 #include "platform/GpuTexture.h"
+#include "support/ArchiveFixture.h"
 #include "support/RecordingDevice.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
@@ -314,6 +315,50 @@ TEST_F(TiledPictureTest, MissingFileKeepsThePictureAndTooSmallTileSizeDrawsNothi
     SetTileSize(0, 0);
     EXPECT_EQ(picture.Load("pic.bmp"), 0);
     EXPECT_TRUE(picture.Tiles().empty());
+}
+
+// A picture that does not load draws nothing, and stderr names it once with where it was
+// found and why, however often it is asked for (a recorded load replays, a script loops).
+TEST_F(TiledPictureTest, APictureThatDoesNotLoadIsToldOnceWithItsSourceAndReason) {
+    TempDir dir;
+    const auto good = Bmp32(4, 4, Position);
+    WriteArchive(dir, "pics.adf",
+                 {{"cut.bmp", std::vector<uint8_t>(good.begin(), good.end() - 1)}, {"ok.bmp", good}});
+    dir.Write("notes.png", "not a picture");
+    dir.Write("huge.bmp", Bmp32(1, 16385, Position));
+    ScopedArchives archives(dir);
+    ASSERT_EQ(archives.Result(), 0);
+    struct Case {
+        const char* name;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"gone.png", "tsuzuri: picture gone.png: not found (in no archive and no loose file)\n"},
+        {"cut.bmp", "tsuzuri: picture cut.bmp (in pics.adf): damaged: BMP: its 4 x 4 pixels need 64 bytes at offset "
+                    "70, and the file ends at 133\n"},
+        {"notes.png", "tsuzuri: picture notes.png (loose file " + dir.HostPath() +
+                          "notes.png): refused: not a PNG, JPEG, BMP or DDS picture\n"},
+        {"huge.bmp", "tsuzuri: picture huge.bmp (loose file " + dir.HostPath() +
+                         "huge.bmp): too large: BMP: 1 x 16385 pixels, past 16384 on a side\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiledPicture picture;
+        testing::internal::CaptureStderr();
+        for (int frame = 0; frame < 5; ++frame) {
+            EXPECT_EQ(picture.Load(c.name), 0);
+            device_.Draws().clear();
+            picture.DrawRegion(0, 0, 0.0f, 640, 480, 0, 0, 4, 4, 0xFFFFFFFFu);
+            EXPECT_TRUE(device_.Draws().empty());
+        }
+        TiledPicture another;
+        EXPECT_EQ(another.Load(c.name), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    }
+    testing::internal::CaptureStderr();
+    TiledPicture picture;
+    EXPECT_EQ(picture.Load("ok.bmp"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -341,42 +341,56 @@ TEST(ImageLoader, RefusesCorruptTruncatedAndOversizedPictures) {
     struct Case {
         const char* name;
         Bytes file;
+        const char* reason;  // how the reason starts
     };
     const Case cases[] = {
-        {"empty", {}},
-        {"unknown signature", {'G', 'I', 'F', '8', '9', 'a', 0, 0}},
-        {"png signature only", Bytes(png.begin(), png.begin() + 8)},
-        {"png header crc", badCrc},
-        {"png cut inside the data", Bytes(png.begin(), png.end() - 20)},
-        {"png with too little image data", MakePng(shortData)},
-        {"png wider than 16384", MakePng(huge)},
-        {"png claiming 16384 x 16384 over a few bytes", pngClaim},
-        {"png with a chunk claiming 2 GB", pngHugeChunk},
-        {"jpeg claiming 16384 x 16384 over a few bytes", jpegClaim},
-        {"jpeg with arithmetic coding", jpegArith},
-        {"jpeg cut in half", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
-        {"jpeg with overwritten tables", jpegCorrupt},
-        {"bmp pixels cut short", Bytes(bmp24.begin(), bmp24.end() - 1)},
-        {"bmp 16385 high", BmpFile(1, 16385, 24, 0, {}, Bytes(16385 * 4))},
-        {"bmp zero wide", BmpFile(0, 1, 24, 0, {}, Bytes(4))},
-        {"bmp run-length", BmpFile(1, 1, 8, 1, Bytes(8), Bytes(4))},
-        {"bmp run-length claiming 16384 x 16384", rle8Claim},
-        {"bmp 4-bit run-length claiming 16384 x 16384", rle4Claim},
-        {"bmp 7 bits", BmpFile(1, 1, 7, 0, {}, Bytes(4))},
-        {"dds blocks cut short", Bytes(dxt1.begin(), dxt1.end() - 1)},
-        {"dds unknown code", Concat(DdsHeader(4, 4, 4, 0x30545844), Bytes(16))},
+        {"empty", {}, "damaged: the file is empty"},
+        {"unknown signature", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, "refused: not a PNG, JPEG, BMP or DDS picture"},
+        {"png signature only", Bytes(png.begin(), png.begin() + 8), "damaged: PNG: "},
+        {"png header crc", badCrc, "damaged: PNG: IHDR: CRC error"},
+        {"png cut inside the data", Bytes(png.begin(), png.end() - 20), "damaged: PNG: "},
+        {"png with too little image data", MakePng(shortData), "damaged: PNG: "},
+        {"png wider than 16384", MakePng(huge), "too large: PNG: "},
+        {"png claiming 16384 x 16384 over a few bytes", pngClaim,
+         "damaged: PNG: its header claims 16384 x 16384 pixels, more than its 82 bytes can hold"},
+        {"png with a chunk claiming 2 GB", pngHugeChunk, "damaged: PNG: "},
+        {"jpeg claiming 16384 x 16384 over a few bytes", jpegClaim,
+         "damaged: JPEG: its header claims 16384 x 16384 pixels, more than its "},
+        {"jpeg with arithmetic coding", jpegArith, "refused: JPEG: arithmetic coding is not read"},
+        {"jpeg cut in half", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "damaged: JPEG: "},
+        {"jpeg with overwritten tables", jpegCorrupt, "damaged: JPEG: "},
+        {"bmp pixels cut short", Bytes(bmp24.begin(), bmp24.end() - 1),
+         "damaged: BMP: its 2 x 2 pixels need 16 bytes at offset 54, and the file ends at 69"},
+        {"bmp 16385 high", BmpFile(1, 16385, 24, 0, {}, Bytes(16385 * 4)),
+         "too large: BMP: 1 x 16385 pixels, past 16384 on a side"},
+        {"bmp zero wide", BmpFile(0, 1, 24, 0, {}, Bytes(4)), "damaged: BMP: a size of 0 x 1 pixels"},
+        {"bmp run-length", BmpFile(1, 1, 8, 1, Bytes(8), Bytes(4)),
+         "refused: BMP: compression 1 with 8 bits per pixel is not read"},
+        {"bmp run-length claiming 16384 x 16384", rle8Claim, "refused: BMP: compression 1 "},
+        {"bmp 4-bit run-length claiming 16384 x 16384", rle4Claim,
+         "refused: BMP: compression 2 with 4 bits per pixel is not read"},
+        {"bmp 7 bits", BmpFile(1, 1, 7, 0, {}, Bytes(4)), "refused: BMP: 7 bits per pixel is not read"},
+        {"dds blocks cut short", Bytes(dxt1.begin(), dxt1.end() - 1),
+         "damaged: DDS: its 8 x 8 pixels need 32 bytes after the header, and it holds 31"},
+        {"dds unknown code", Concat(DdsHeader(4, 4, 4, 0x30545844), Bytes(16)),
+         "refused: DDS: the four-character code DXT0 is not read"},
         {"dds bad header size", [] {
              Bytes d = Concat(DdsHeader(4, 4, 4, kDxt1), Bytes(8));
              d[4] = 100;
              return d;
-         }()},
-        {"dds 16385 wide", Concat(DdsHeader(16385, 4, 4, kDxt1), Bytes(4097 * 8))},
+         }(), "damaged: DDS: a header of the wrong size"},
+        {"dds 16385 wide", Concat(DdsHeader(16385, 4, 4, kDxt1), Bytes(4097 * 8)),
+         "too large: DDS: 16385 x 4 pixels, past 16384 on a side"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::DecodedImage img;
         EXPECT_EQ(Decode(c.file, img), platform::kImageInvalidData);
         EXPECT_EQ(img.bgra, nullptr);
+        // Why, for the line that names the file: the start of the reason, as the library
+        // words it where the library found the fault.
+        EXPECT_EQ(std::string(platform::LastImageError()).substr(0, std::strlen(c.reason)), c.reason)
+            << platform::LastImageError();
         std::unique_ptr<platform::GpuTexture> tex;
         EXPECT_NE(platform::CreateTextureFromImageInMemory(c.file.data(),
                                                             static_cast<int>(c.file.size()),

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -144,6 +145,28 @@ TEST(ErrorLog, OneLineWithTheProgramsPrefix) {
                        platform::LogPath(dir.EnginePath() + "data.adf").c_str(), 4);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "tsuzuri: archives: " + dir.HostPath() + "data.adf does not open (code 4)\n");
+}
+
+TEST(ErrorLog, EachKeyIsToldOnceAndTheTellingStopsPastTheLimit) {
+    platform::SaidOnce said;
+    testing::internal::CaptureStderr();
+    platform::LogErrorOnce(&said, "a", "picture %s: not found", "a.png");
+    platform::LogErrorOnce(&said, "a", "picture %s: not found", "a.png");
+    platform::LogErrorOnce(nullptr, "a", "no set: %d", 1);
+    platform::LogErrorOnce(nullptr, "a", "no set: %d", 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tsuzuri: picture a.png: not found\ntsuzuri: no set: 1\ntsuzuri: no set: 2\n");
+
+    testing::internal::CaptureStderr();
+    for (size_t i = 1; i < platform::SaidOnce::kMaxKeys + 5; ++i)
+        platform::LogErrorOnce(&said, std::to_string(i), "word %zu", i);
+    platform::LogErrorOnce(&said, "a", "picture %s: not found", "a.png");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), static_cast<long>(platform::SaidOnce::kMaxKeys));
+    EXPECT_NE(err.find("tsuzuri: word 999\ntsuzuri: more than 1000 different load failures and unknown script "
+                       "words; no more are told in this run\n"),
+              std::string::npos);
+    EXPECT_EQ(err.find("word 1000\n"), std::string::npos);
 }
 
 // Every message that waits now.

@@ -425,4 +425,27 @@ TEST_F(ClickSceneTest, WaitForAClickGoesOnAtALeftClick) {
     EXPECT_EQ(Frames(3, 0), (std::vector<std::string>{"2: PlayBGM"}));
 }
 
+// A word that neither the machine nor the scene knows passes as one word, and stderr says
+// once per file and word which it was and where; a core opcode that declines (a stack short
+// of words) is no unknown word.
+TEST_F(SceneTest, AnUnknownWordIsToldOncePerFileAndWord) {
+    WriteWords("menu.bin", {126, 40, 1000, 126, 0, 126, 0});
+    WriteWords("title.bin", {1000, 0});
+    ScriptScene* menu = AddScene("menu.bin");
+    ScriptScene* title = AddScene("title.bin");
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame) {
+        menu->RunScript();
+        title->RunScript();
+    }
+    EXPECT_EQ(menu->Machine().Main().pc, 7u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tsuzuri: script menu.bin: word 126 (0x0000007e) at code offset 0 is no core or scene opcode; it "
+              "passes as one word\n"
+              "tsuzuri: script menu.bin: word 1000 (0x000003e8) at code offset 8 is no core or scene opcode; it "
+              "passes as one word\n"
+              "tsuzuri: script title.bin: word 1000 (0x000003e8) at code offset 0 is no core or scene opcode; it "
+              "passes as one word\n");
+}
+
 }  // namespace

@@ -67,25 +67,60 @@ TEST(ScriptMachineLoad, BadFilesFailAndLeaveTheMachineEmpty) {
     }
 }
 
-TEST(ScriptMachineLoad, AFileThatDoesNotLoadIsNamedOnStderr) {
+// A code file that does not load is told once on stderr: its name, where it was found and
+// why, in words that say what is wrong with the header.
+TEST(ScriptMachineLoad, AFileThatDoesNotLoadIsToldOnceWithItsSourceAndReason) {
     TempDir dir;
-    dir.Write("bad.bin", CodeFile(6, 0, 0, 8));
+    std::vector<uint8_t> wrongMagic = CodeFile(4, 0, 0, 4);
+    wrongMagic[3] = 'X';
+    dir.Write("magic.bin", wrongMagic);
+    dir.Write("tiny.bin", std::vector<uint8_t>(27, 0));
+    dir.Write("odd.bin", CodeFile(6, 0, 0, 8));
+    dir.Write("past.bin", CodeFile(4, 9, 0, 12));
+    dir.Write("data.bin", CodeFile(4, 0, kMaxScriptDataWords + 1, 4));
     ScopedProgramFolder folder(dir);
+    const std::string at = " (loose file " + dir.HostPath();
     struct Case {
         const char* file;
-        const char* line;
+        std::string line;
     };
     const Case cases[] = {
-        {"nowhere.bin", "tsuzuri: script nowhere.bin: cannot be read from the archives or the program folder\n"},
-        {"bad.bin", "tsuzuri: script bad.bin: not a valid code file, or no memory for it\n"},
+        {"nowhere.bin", "tsuzuri: script nowhere.bin: not found (in no archive and no loose file)\n"},
+        {"magic.bin", "tsuzuri: script magic.bin" + at +
+                          "magic.bin): damaged: not a code file (no QZ_ZEM_CODE_FILE at its start)\n"},
+        {"tiny.bin", "tsuzuri: script tiny.bin" + at +
+                         "tiny.bin): damaged: 27 bytes, shorter than the 28-byte code file header\n"},
+        {"odd.bin",
+         "tsuzuri: script odd.bin" + at + "odd.bin): damaged: a code size of 6 bytes, not a multiple of 4\n"},
+        {"past.bin", "tsuzuri: script past.bin" + at +
+                         "past.bin): damaged: 4 code bytes and 9 string bytes run past the end of its 40 bytes\n"},
+        {"data.bin", "tsuzuri: script data.bin" + at + "data.bin): too large: a data area of " +
+                         std::to_string(kMaxScriptDataWords + 1) + " words, past the limit of " +
+                         std::to_string(kMaxScriptDataWords) + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        ScriptMachine machine;
+        ScriptMachine machine, another;
         testing::internal::CaptureStderr();
         EXPECT_EQ(machine.Load(c.file), 0);
+        EXPECT_EQ(machine.Load(c.file), 0);
+        EXPECT_EQ(another.Load(c.file), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(machine.Name(), "");
     }
+
+    // A file over the data left to its machine (a story stack's share) says so.
+    dir.Write("big.bin", CodeFile(4, 0, 100, 4));
+    ScriptMachine machine;
+    machine.SetDataLimit(99);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(machine.Load("big.bin"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tsuzuri: script big.bin" + at +
+                  "big.bin): too large: a data area of 100 words, past the 99 left to it\n");
+    machine.SetDataLimit(100);
+    EXPECT_EQ(machine.Load("big.bin"), 1);
+    EXPECT_EQ(machine.Name(), "big.bin");
 }
 
 TEST(ScriptMachineLoad, LoadResetsTheMainContextAndZeroesTheData) {

@@ -304,3 +304,55 @@ TEST(SoundReader, NamesStayInsideTheProgramFolder) {
     EXPECT_TRUE(CreateStaticReader("bgm.wav", &t));
     SetProgramHostFolder(saved);
 }
+
+// A sound that does not load plays nothing, and stderr names it once with where it was
+// found and why, however often it is asked for (every voiced line, every replay).
+TEST(SoundReader, ASoundThatDoesNotLoadIsToldOnceWithItsSourceAndReason) {
+    TempDir dir;
+    ScopedProgramFolder folder(dir);
+    DeviceScope device;
+    dir.Write("nofmt.wav", Riff({Chunk("data", {1, 0, 2, 0})}));
+    dir.Write("text.ogg", "not a sound");
+    dir.Write("adpcm.wav", Riff({Chunk("fmt ", FmtBody(2, 1, 22050, 16)), Chunk("data", std::vector<uint8_t>(40))}));
+    dir.Write("empty.wav", "");
+    const std::string at = " (loose file " + dir.HostPath();
+    struct Case {
+        const char* name;
+        bool stream;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"gone.wav", false, "tsuzuri: sound gone.wav: not found (in no archive and no loose file)\n"},
+        {"voice.mp3", false,
+         "tsuzuri: sound voice.mp3: refused: no sound reader takes the extension \"mp3\" (wav, WAV, ogg or OGG)\n"},
+        {"nofmt.wav", false, "tsuzuri: sound nofmt.wav" + at + "nofmt.wav): damaged: no fmt chunk\n"},
+        {"empty.wav", false, "tsuzuri: sound empty.wav" + at + "empty.wav): damaged: the file is empty\n"},
+        {"text.ogg", false, "tsuzuri: sound text.ogg" + at + "text.ogg): damaged: not Ogg Vorbis data\n"},
+        {"adpcm.wav", false,
+         "tsuzuri: sound adpcm.wav" + at +
+             "adpcm.wav): refused: the sound device makes no buffer for it (40 bytes, format tag 2, 1 channel, "
+             "22050 Hz, 16 bits)\n"},
+        {"gone.ogg", true,
+         "tsuzuri: sound gone.ogg: not found (streamed music is always a loose file in the game folder)\n"},
+        {"text.ogg", true, ""},  // the same name as above: already told
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundBufferTarget t;
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i) {
+            // The music's name comes joined to the program folder.
+            EXPECT_FALSE(c.stream ? CreateStreamReader(ProgramFolder() + c.name, &t) : CreateStaticReader(c.name, &t));
+            EXPECT_FALSE(t);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    }
+    // A streamed WAV must be PCM.
+    dir.Write("music.wav", dir.Read("adpcm.wav"));
+    SoundBufferTarget t;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(CreateStreamReader("music.wav", &t));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tsuzuri: sound music.wav" + at +
+                  "music.wav): refused: streamed music must be PCM, and its format tag is 2\n");
+}

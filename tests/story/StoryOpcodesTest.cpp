@@ -441,4 +441,18 @@ TEST_F(StoryOpsTest, TheWindowDrawsItsLayersAndOverlaysEachFrame) {
     }
 }
 
+// A word that neither the machine, the file stack nor the window knows passes as one word,
+// and stderr says once per file and word which it was and where.
+TEST_F(StoryOpsTest, AnUnknownWordIsToldOncePerFileAndWord) {
+    testing::internal::CaptureStderr();
+    Run("op 40000\nop 40\nop 130\nop 40000\nend\nop 130\nend\n");
+    window->RunStoryOps();
+    window->RunStoryOps();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tsuzuri: script ops.bin: word 40000 (0x00009c40) at code offset 0 is no core or story opcode; it "
+              "passes as one word\n"
+              "tsuzuri: script ops.bin: word 130 (0x00000082) at code offset 8 is no core or story opcode; it "
+              "passes as one word\n");
+}
+
 }  // namespace
