@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Pictures.h"
 
@@ -37,6 +38,63 @@ void AddButton(Sheet& s, const std::string& label, int w, int h, int scale) {
     }
 }
 
+// Three cuts (normal, hover, selected) of one item of an option group.
+void AddOptionItem(Sheet& s, const std::string& label) {
+    static const char* const kOption[3] = {"normal", "hover", "selected"};
+    for (int state = 0; state < 3; ++state) {
+        CutRect r = s.Add(label + " " + kOption[state], 120, 32);
+        ButtonFace(s.Picture(), r, label, state == 2 ? 0 : state, 2);
+        if (state == 2) {
+            Border(s.Picture(), r, 8, 1.5f, 3.0f, Rgb(0x70C8FF));
+            s.Picture().FillEllipse(r.x + 10.0f, r.y + 16.0f, 4, 4, Rgb(0x70C8FF));
+        }
+    }
+}
+
+// The label of a row of the settings screen.
+void AddRowLabel(Sheet& s, const std::string& label) {
+    CutRect r = s.Add("label " + label, 160, 24);
+    s.Picture().Text(r.x + 5, r.y + 6, label, 2, Rgb(0x000000, 0.6f));
+    s.Picture().Text(r.x + 4, r.y + 5, label, 2, Rgb(0xE0E8FF));
+}
+
+// A shape drawn with a dark outline `outline` pixels wide under its fill.
+void Outlined(Canvas& c, const std::vector<float>& xy, const Color& fill, float outline = 1.4f) {
+    c.FillPolygon(xy, Rgb(0x101018), outline);
+    c.FillPolygon(xy, fill);
+}
+
+// The mouse pointer's three shapes, each with its hot spot as the cut's draw offset: an
+// arrow (its tip), a pointing hand over a place that can be clicked (the fingertip), and the
+// arrow with a question mark over a place that holds nothing.
+void AddPointers(Sheet& s) {
+    Canvas& c = s.Picture();
+    const auto arrow = [](float x, float y) {
+        return std::vector<float>{x + 1, y + 1,  x + 1,  y + 19, x + 5.5f, y + 15, x + 9, y + 23,
+                                  x + 12, y + 21.5f, x + 8.5f, y + 14, x + 14.5f, y + 14};
+    };
+    CutRect r = s.Add("pointer arrow", 18, 26, -2, -2);
+    Outlined(c, arrow(r.x + 1.0f, r.y + 1.0f), Rgb(0xFFFFFF));
+    r = s.Add("pointer hand", 22, 26, -7, -2);
+    // The index finger up, three curled fingers beside it, the thumb at the left: the
+    // outline first (each piece grown), then the fills.
+    struct Piece {
+        float x, y, w, h, radius;
+    };
+    const Piece hand[] = {{5, 1, 5, 15, 2.5f},   {9.5f, 8, 4, 8, 2},  {13, 9, 4, 8, 2},
+                          {16.5f, 10, 4, 8, 2}, {4, 12, 16.5f, 12, 4}, {1, 13, 6, 5, 2.5f}};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Piece& p : hand)
+            c.FillRoundRect(r.x + p.x, r.y + p.y, p.w, p.h, p.radius, pass ? Rgb(0xFFE8B0) : Rgb(0x101018),
+                            pass ? 0.0f : 1.2f);
+    for (float kx : {13.2f, 16.7f}) c.StrokeLine(r.x + kx, r.y + 10.5f, r.x + kx, r.y + 15, 0.8f, Rgb(0xB08850));
+    r = s.Add("pointer nothing", 28, 26, -2, -2);
+    Outlined(c, arrow(r.x + 1.0f, r.y + 1.0f), Rgb(0xC8CCD8));
+    c.FillEllipse(r.x + 21.0f, r.y + 9.0f, 6.5f, 6.5f, Rgb(0x101018));
+    c.FillEllipse(r.x + 21.0f, r.y + 9.0f, 5.5f, 5.5f, Rgb(0x5068B0));
+    c.Text(r.x + 19, r.y + 5, "?", 1, Rgb(0xFFFFFF));
+}
+
 void Digit(Canvas& c, const CutRect& r, char d) {
     c.Text(r.x + 1, r.y + 2, std::string(1, d), 3, Rgb(0x000000, 0.5f));
     c.Text(r.x, r.y + 1, std::string(1, d), 3, Rgb(0xF8F8FF));
@@ -63,7 +121,7 @@ void SaveRow(Canvas& c, const CutRect& r, bool used, bool hovered) {
 }
 
 void MakeSystemSheet(OutDir& out) {
-    Sheet s("sys", 1024, 704);
+    Sheet s("sys", 1024, 848);
     Canvas& c = s.Picture();
     for (const char* label : {"START", "LOAD", "SAVE", "CONFIG", "TITLE", "BACK", "QUIT"})
         AddButton(s, label, 200, 40, 3);
@@ -109,16 +167,7 @@ void MakeSystemSheet(OutDir& out) {
         c.FillRect(g.x + 3, g.y + 3, 194, 4, Rgb(0xFFFFFF, 0.35f));
     }
     s.NewRow();
-    for (const char* label : {"GOTHIC", "MINCHO"})
-        for (int state = 0; state < 3; ++state) {
-            static const char* const kOption[3] = {"normal", "hover", "selected"};
-            CutRect r = s.Add(std::string(label) + " " + kOption[state], 120, 32);
-            ButtonFace(c, r, label, state == 2 ? 0 : state, 2);
-            if (state == 2) {
-                Border(c, r, 8, 1.5f, 3.0f, Rgb(0x70C8FF));
-                c.FillEllipse(r.x + 10.0f, r.y + 16.0f, 4, 4, Rgb(0x70C8FF));
-            }
-        }
+    for (const char* label : {"GOTHIC", "MINCHO"}) AddOptionItem(s, label);
     for (int on = 0; on < 2; ++on) {
         CutRect r = s.Add(on ? "lamp on" : "lamp off", 24, 24);
         if (on) c.FillEllipse(r.x + 12.0f, r.y + 12.0f, 9, 9, Rgb(0xFFE070, 0.35f), 2);
@@ -131,11 +180,14 @@ void MakeSystemSheet(OutDir& out) {
         c.TextCentred(r.x, r.y, r.w, r.h, label, 5, Rgb(0xF8F4FF), Rgb(0x000000, 0.6f));
     }
     s.NewRow();
-    for (const char* label : {"BGM", "VOICE", "SE", "TEXT SPEED", "AUTO SPEED", "FONT"}) {
-        CutRect r = s.Add(std::string("label ") + label, 160, 24);
-        c.Text(r.x + 5, r.y + 6, label, 2, Rgb(0x000000, 0.6f));
-        c.Text(r.x + 4, r.y + 5, label, 2, Rgb(0xE0E8FF));
-    }
+    for (const char* label : {"BGM", "VOICE", "SE", "TEXT SPEED", "AUTO SPEED", "FONT"}) AddRowLabel(s, label);
+    // Added after the first set, so that the cuts above keep their numbers.
+    s.NewRow();
+    for (const char* label : {"Q.SAVE", "Q.LOAD"}) AddButton(s, label, 200, 40, 3);
+    s.NewRow();
+    for (const char* label : {"OFF", "ON", "WINDOW", "FULL"}) AddOptionItem(s, label);
+    for (const char* label : {"SKIP UNREAD", "SCREEN"}) AddRowLabel(s, label);
+    AddPointers(s);
     out.WriteSheet(s);
 }
 

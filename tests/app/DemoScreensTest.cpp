@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "DemoPlay.h"
+#include "core/AppServices.h"
 #include "platform/HostPath.h"
 #include "support/ArchiveFixture.h"
 #include "support/ScopedProgramFolder.h"
@@ -34,8 +36,10 @@ void CopyDemo(const TempDir& game) {
 // Places of the screens, in screen pixels: the buttons' middles and the settings' slider.
 constexpr int kButtonX = 320;
 constexpr int kTitleLoadY = 330, kTitleConfigY = 380, kTitleQuitY = 430;
-constexpr int kConfigBackY = 428, kSaveBackY = 438;
-constexpr int kBgmSliderY = 114;
+constexpr int kConfigBackY = 420, kSaveBackY = 438;
+constexpr int kBgmSliderY = 94;
+constexpr int kOptionLeftX = 220 + 60, kOptionRightX = 220 + 124 + 60;
+constexpr int kFontY = 270 + 16, kScreenModeY = 350 + 16;
 int SliderStepX(int step) { return 220 + 20 * step + 10; }
 
 TEST(DemoScreens, SettingsChangedOnTheSettingsScreenAreKeptInCfgCfg) {
@@ -47,10 +51,11 @@ TEST(DemoScreens, SettingsChangedOnTheSettingsScreenAreKeptInCfgCfg) {
     // The title is up by frame 70 (30 frames before the system script, then its fade);
     // each screen change takes a fade of 20 frames.
     host.input.steps = {
+        {80, 300, 230, false},
         {100, kButtonX, kTitleConfigY, true},  // CONFIG
         {170, SliderStepX(3), kBgmSliderY, true},  // BGM volume 3
         {190, SliderStepX(3), kBgmSliderY + 40, false},
-        {196, 220 + 124 + 60, 366, true},      // MINCHO
+        {196, kOptionRightX, kFontY, true},    // MINCHO
         {200, kButtonX, kConfigBackY, true},  // BACK
         {250, kButtonX, kTitleLoadY, true},   // LOAD
         {305, 604, 402, true},                // the next page
@@ -76,6 +81,8 @@ TEST(DemoScreens, SettingsChangedOnTheSettingsScreenAreKeptInCfgCfg) {
     const Shot& titleShot = host.shots["title"];
     const Shot& config = host.shots["config"];
     const Shot& config3 = host.shots["config_bgm3"];
+    // The pointer is an arrow of its own, drawn with its tip at the mouse.
+    EXPECT_GE(demo::CutShown(titleShot, demo::LoadSheet("sys"), 80, 300, 230), 0.9) << "not the arrow";
     // The title and the screen behind the settings differ where the title's logo stands,
     // and the title comes back the same after the settings.
     EXPECT_GT(Distance(MeanOf(titleShot, 100, 60, 440, 120), MeanOf(config, 100, 60, 440, 120)), 30);
@@ -93,6 +100,42 @@ TEST(DemoScreens, SettingsChangedOnTheSettingsScreenAreKeptInCfgCfg) {
     const Shot& page2 = host.shots["load_page2"];
     EXPECT_GT(Distance(MeanOf(load, 26 + 88, 100, 16, 24), MeanOf(page2, 26 + 88, 100, 16, 24)), 8);
     EXPECT_LT(Distance(MeanOf(load, 26 + 140, 100, 200, 24), MeanOf(page2, 26 + 140, 100, 200, 24)), 3);
+}
+
+// The screen mode from the settings screen: FULL switches to full screen, WINDOW back, and the
+// option shows the mode; the game runs on in both.
+TEST(DemoScreens, TheSettingsScreenSwitchesTheScreenMode) {
+    Engine engine;
+    TempDir game;
+    ScopedProgramFolder folder(game);
+    CopyDemo(game);
+    ScriptedHost host;
+    demo::Player p;
+    int windowedInFull = -1, windowedAfter = -1;
+    p.Click("CONFIG", kButtonX, kTitleConfigY, nullptr, 100)
+        .Click("FULL", kOptionRightX, kScreenModeY, nullptr, 50)
+        .Move("off the options", 600, 470, nullptr, 2)
+        .Shoot("full", nullptr, 20)
+        .Check("full screen", [&] { windowedInFull = IsWindowedFlag(); })
+        .Click("FULL again", kOptionRightX, kScreenModeY)
+        .Click("WINDOW", kOptionLeftX, kScreenModeY, nullptr, 20)
+        .Move("off the options again", 600, 470, nullptr, 2)
+        .Shoot("windowed", nullptr, 20)
+        .Check("windowed", [&] { windowedAfter = IsWindowedFlag(); })
+        .Click("BACK", kButtonX, kConfigBackY)
+        .Click("QUIT", kButtonX, kTitleQuitY, nullptr, 60);
+    p.Attach(host);
+    EXPECT_EQ(Play(engine, host), 0);
+    EXPECT_EQ(p.Stuck(), "") << p.Log();
+    EXPECT_TRUE(host.boxes.empty()) << host.boxes.front();
+    EXPECT_EQ(windowedInFull, 0);
+    EXPECT_EQ(windowedAfter, 1) << "FULL clicked again switched the mode back";
+    ASSERT_EQ(host.shots.size(), 2u);
+    // The option group shows the mode: FULL selected, then WINDOW.
+    const demo::SheetCuts sys = demo::LoadSheet("sys");
+    EXPECT_GE(demo::CutShown(host.shots["full"], sys, 77, 220 + 124, 350), 0.9);
+    EXPECT_GE(demo::CutShown(host.shots["windowed"], sys, 74, 220, 350), 0.9);
+    EXPECT_TRUE(HasLine(Dump(game, "cfg.cfg"), "setting FullScreen 0"));
 }
 
 // The save screen as the in-game menu opens it: a small system script of the test sets up

@@ -64,7 +64,7 @@ const char* const kSystemScript = R"(.host scene
         end
 sysvals:
         .word 10, 255, 255, 255, 220, 230, 255, 255, 220, 150, 255, 220, 150, 255, 255, 255
-        .word 0, 0, 512, 96, 0, 100, 200, 28, 0, 160, 256, 32, 24, 1, 20, 18, 20
+        .word 0, 0, 512, 96, 0, 100, 200, 28, 0, 160, 118, 22, 24, 2, 20, 18, 20
         .word 3, 25, 3, 26, 320, 160, 0, 48, 400, 36, 320, 320, 300, 80, 6
         .word 10, 10, 10, 60, ".ogg", 22
 )";
@@ -146,7 +146,8 @@ TEST_F(DemoStoryEndToEnd, TheClickedLinesAreMarkedReadAndTheRoomFadesIn) {
         for (int y : {5, 100, 200, 290}) EXPECT_LE(FromRoom(x, y), 6) << "room at " << x << ", " << y;
 }
 
-// The message window is a part of the HIDE button.
+// The message window is a part of the HIDE button; the name plate shows only for a line
+// with a speaker.
 TEST_F(DemoStoryEndToEnd, TheMessageWindowIsDrawnOverTheRoom) {
     ASSERT_NO_FATAL_FAILURE(Play());
     // The translucent frame at (10, 334)-(630, 474) changes the room everywhere on it, and
@@ -158,6 +159,9 @@ TEST_F(DemoStoryEndToEnd, TheMessageWindowIsDrawnOverTheRoom) {
     }
     EXPECT_LE(FromRoom(5, 400), 6);
     EXPECT_LE(FromRoom(635, 400), 6);
+    // The first line is narration: no name plate over the frame at (20, 300).
+    for (int x = 22; x < 200; x += 12)
+        for (int y : {301, 316, 331}) EXPECT_LE(FromRoom(x, y), 6) << "name plate at " << x << ", " << y;
 }
 
 // The demo's story source with `from` replaced by `to` (once), assembled as "story01.bin".

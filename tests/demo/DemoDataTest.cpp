@@ -97,7 +97,7 @@ const PictureCase kPictures[] = {
     {"sys_bg.png", 640, 480, Alpha::Opaque},    {"map.png", 640, 480, Alpha::Opaque},
     {"chara_a_1.png", 280, 440, Alpha::Cutout}, {"chara_a_2.png", 280, 440, Alpha::Cutout},
     {"chara_b_1.png", 280, 440, Alpha::Cutout}, {"chara_b_2.png", 280, 440, Alpha::Cutout},
-    {"sys.png", 1024, 704, Alpha::Cutout},      {"window.png", 1024, 576, Alpha::Cutout},
+    {"sys.png", 1024, 848, Alpha::Cutout},      {"window.png", 1024, 576, Alpha::Cutout},
     {"gchoice.png", 512, 576, Alpha::Cutout},
 };
 
@@ -150,7 +150,7 @@ struct CutCase {
 };
 
 const SheetCase kSheets[] = {
-    {"sys.png", "sys.cut", 60}, {"window.png", "window.cut", 37}, {"gchoice.png", "gchoice.cut", 9}};
+    {"sys.png", "sys.cut", 83}, {"window.png", "window.cut", 37}, {"gchoice.png", "gchoice.cut", 9}};
 const CutCase kCuts[] = {
     {0, 0, 200, 40, 0, 0},        // START normal
     {0, 20, 200, 40, 0, 0},       // QUIT pressed
@@ -160,6 +160,12 @@ const CutCase kCuts[] = {
     {0, 40, 14, 20, 3, 4},        // slider cell, inset into its step
     {0, 42, 200, 16, 0, 0},       // gauge full
     {0, 59, 160, 24, 0, 0},       // label FONT
+    {0, 60, 200, 40, 0, 0},       // Q.SAVE normal
+    {0, 77, 120, 32, 0, 0},       // option FULL selected
+    {0, 79, 160, 24, 0, 0},       // label SCREEN
+    {0, 80, 18, 26, -2, -2},      // pointer arrow: the tip at the mouse
+    {0, 81, 22, 26, -7, -2},      // pointer hand: the fingertip at the mouse
+    {0, 82, 28, 26, -2, -2},      // pointer with a question mark
     {1, 0, 620, 140, 0, 0},       // message window
     {1, 25, 400, 36, -200, -18},  // choice box hovered, centred on the choice
     {1, 26, 400, 36, -200, -18},  // choice box
