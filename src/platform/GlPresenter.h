@@ -25,8 +25,9 @@ public:
     // takes a new size of the window only at a swap (the copy present, which never swaps), a
     // window that changed size gets its buffer renewed here: swapped, so that the driver
     // takes the window's size again, and cleared. True when it was renewed: its picture is
-    // gone. `WindowMayHaveResized` makes the next call ask the window system.
+    // gone.
     bool TrackWindowSize();
+    // Makes the next TrackWindowSize ask the window system for the window's size.
     void WindowMayHaveResized() { sizeUnsure_ = true; }
     // The size of the window's buffer, which frames and presents keep within: the size the
     // driver last took where the present copies, else the window's drawable as SDL has it.
