@@ -19,6 +19,7 @@
 #include "platform/GpuTexture.h"
 #include "platform/Math.h"
 #include "platform/PresentFit.h"
+#include "platform/SdlInternal.h"
 #include "platform/VertexShaderTranslator.h"
 
 namespace platform {
@@ -328,11 +329,14 @@ public:
         auto* device = static_cast<GlDevice3D*>(self);
         if (event->type == SDL_WINDOWEVENT && event->window.windowID == device->windowId_) {
             switch (event->window.event) {
-                case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
+                    device->sizeMayHaveChanged_ = true;
+                    device->pictureLost_ = true;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
                     device->pictureLost_ = true;
                     break;
                 default:
@@ -370,10 +374,10 @@ public:
     }
 
     bool TakePictureLost() override {
-        int drawableW = 0, drawableH = 0;
-        SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
-        const bool resized = drawableW != presentedW_ || drawableH != presentedH_;
         const bool moved = ChooseTarget();
+        int drawableW = 0, drawableH = 0;
+        presenter_.GetBufferSize(drawableW, drawableH);
+        const bool resized = drawableW != presentedW_ || drawableH != presentedH_;
         return pictureLost_.exchange(false) || resized || moved;
     }
 
@@ -382,7 +386,7 @@ public:
     HRESULT PresentRegion(const int* ltrb) override {
         if (lostChecks_ > 0 || notReset_) return D3DERR_DEVICELOST;
         int drawableW = 0, drawableH = 0;
-        SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+        presenter_.GetBufferSize(drawableW, drawableH);
         presentedW_ = drawableW;
         presentedH_ = drawableH;
         lastPresentWasRegion_ = false;
@@ -390,7 +394,7 @@ public:
             // Drawn in the window's own buffer: nothing to copy but the present itself.
             int rect[4] = {};
             const bool region = ltrb && ToGlRect(ltrb, rect);
-            lastPresentWasRegion_ = presenter_.Present(region ? rect : nullptr, drawableW, drawableH) && region;
+            lastPresentWasRegion_ = presenter_.Present(region ? rect : nullptr) && region;
             return D3D_OK;
         }
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -412,7 +416,7 @@ public:
             glBlitFramebuffer(0, 0, width_, height_, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
                               (w == width_ && h == height_) ? GL_NEAREST : GL_LINEAR);
         }
-        presenter_.Present(nullptr, drawableW, drawableH);
+        presenter_.Present(nullptr);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         return D3D_OK;
     }
@@ -740,8 +744,11 @@ private:
     // depth buffer asked for; otherwise into our own buffer, which the present scales into
     // the window. True when the target changed: its picture must then be drawn whole.
     bool ChooseTarget() {
+        // A window of another size first gets a buffer of its size, which holds no picture.
+        if (sizeMayHaveChanged_.exchange(false)) presenter_.WindowMayHaveResized();
+        if (presenter_.TrackWindowSize()) pictureLost_ = true;
         int drawableW = 0, drawableH = 0;
-        SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+        presenter_.GetBufferSize(drawableW, drawableH);
         int depthWanted = 0;
         if (depthFormat_ != D3DFMT_UNKNOWN)
             depthWanted = depthFormat_ == D3DFMT_D16 || depthFormat_ == D3DFMT_D15S1 ? 16 : 24;
@@ -824,8 +831,7 @@ private:
         width_ = w;
         height_ = h;
         depthFormat_ = depth;
-        if (SDL_SetWindowFullscreen(window_, params.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-            std::fprintf(stderr, "GL device: full-screen switch: %s\n", SDL_GetError());
+        if (SetWindowFullScreen(window_, !params.Windowed) == 1) sizeMayHaveChanged_ = true;
         int interval = 1;
         if (params.Windowed || params.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE) interval = 0;
         SDL_GL_SetSwapInterval(interval);  // a driver without the choice keeps its own
@@ -1023,6 +1029,8 @@ private:
     // Set when the window shows again, is exposed or changes size: its picture must be
     // presented again. Written from SDL's event watch.
     std::atomic<bool> pictureLost_{true};
+    // Set when the window may have changed size: the presenter asks the window system again.
+    std::atomic<bool> sizeMayHaveChanged_{true};
     int presentedW_ = -1, presentedH_ = -1;  // the drawable at the last present
     bool scissorOn_ = false;
     int scissor_[4] = {};  // x, y from the bottom, width, height

@@ -1,7 +1,9 @@
 #include "platform/GlPresenter.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/LoadedSymbol.h"
@@ -40,6 +42,8 @@ using GlxGetProcAddressFn = void* (*)(const unsigned char*);
 using GlxCopySubBufferFn = void (*)(void*, unsigned long, int, int, int, int);
 using XDefaultScreenFn = int (*)(void*);
 using XFlushFn = int (*)(void*);
+using XGetGeometryFn = int (*)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*,
+                               unsigned*);
 
 bool HasExtension(const char* list, const char* name) {
     if (!list) return false;
@@ -57,7 +61,10 @@ bool HasExtension(const char* list, const char* name) {
 void GlPresenter::Detect(SDL_Window* window) {
     window_ = window;
     kind_ = Kind::kSwap;
-    display_ = currentDrawable_ = copySubBuffer_ = swapWithDamage_ = flush_ = nullptr;
+    display_ = currentDrawable_ = copySubBuffer_ = swapWithDamage_ = flush_ = getGeometry_ = nullptr;
+    bufferWidth_ = bufferHeight_ = -1;
+    sizeUnsure_ = true;
+    renewAgain_ = false;
 
     auto eglContext = reinterpret_cast<EglGetCurrentContextFn>(LoadedSymbol(kEglLibraries, "eglGetCurrentContext"));
     if (eglContext && eglContext()) {
@@ -123,11 +130,83 @@ void GlPresenter::Detect(SDL_Window* window) {
         if (!HasExtension(extensions, "GLX_MESA_copy_sub_buffer")) return;
         copySubBuffer_ = procAddress(reinterpret_cast<const unsigned char*>("glXCopySubBufferMESA"));
         flush_ = LoadedSymbol(kX11Libraries, "XFlush");
-        if (!copySubBuffer_ || !flush_) return;
+        // Copying needs the size of the buffer it copies from: a region past it is an X
+        // protocol error, which ends the program.
+        getGeometry_ = LoadedSymbol(kX11Libraries, "XGetGeometry");
+        if (!copySubBuffer_ || !flush_ || !getGeometry_) return;
         display_ = display;
         currentDrawable_ = reinterpret_cast<void*>(getDrawable);
         kind_ = Kind::kCopySubBuffer;
     }
+}
+
+void GlPresenter::SetVsync(bool on) {
+    if (on == vsync_) return;
+    vsync_ = on;
+    // Swaps let the driver follow the window on its own; copies start again from a renewal.
+    bufferWidth_ = bufferHeight_ = -1;
+    sizeUnsure_ = true;
+    renewAgain_ = false;
+}
+
+bool GlPresenter::WindowSizeOnServer(int& width, int& height) const {
+    auto drawable = reinterpret_cast<GlxGetCurrentDrawableFn>(currentDrawable_)();
+    unsigned long root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (!drawable || !reinterpret_cast<XGetGeometryFn>(getGeometry_)(display_, drawable, &root, &x, &y, &w, &h,
+                                                                      &border, &depth))
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+bool GlPresenter::TrackWindowSize() {
+    if (!Copies()) return false;
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+    if (!sizeUnsure_ && !renewAgain_ && width == bufferWidth_ && height == bufferHeight_) return false;
+    // SDL's size only says when to look: without a window manager, or before its configure
+    // has arrived, SDL may name a size the window does not have. The server's is the truth.
+    sizeUnsure_ = false;
+    int before[2] = {width, height};
+    WindowSizeOnServer(before[0], before[1]);
+    if (!renewAgain_ && before[0] == bufferWidth_ && before[1] == bufferHeight_) return false;
+    // The driver takes the window's size when it next uses a buffer that a swap has let go;
+    // the clear is that use, and leaves the new buffer black rather than undefined.
+    auto clear = [] {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClearDepth(1.0);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    };
+    clear();  // what the swap shows for a moment is black, not the last picture cut off
+    SDL_GL_SwapWindow(window_);
+    clear();
+    int after[2] = {before[0], before[1]};
+    WindowSizeOnServer(after[0], after[1]);
+    // The driver asked the server between the two questions. A size that changed meanwhile
+    // leaves only the smaller of the two safe to copy, and the buffer is renewed again at
+    // the next frame.
+    bufferWidth_ = std::min(before[0], after[0]);
+    bufferHeight_ = std::min(before[1], after[1]);
+    renewAgain_ = before[0] != after[0] || before[1] != after[1];
+    return true;
+}
+
+void GlPresenter::GetBufferSize(int& width, int& height) const {
+    if (Copies()) {
+        width = std::max(bufferWidth_, 0);
+        height = std::max(bufferHeight_, 0);
+        return;
+    }
+    SDL_GL_GetDrawableSize(window_, &width, &height);
 }
 
 bool GlPresenter::KeepsBackBuffer() const {
@@ -149,20 +228,25 @@ bool GlPresenter::CanPresentRegion() const {
     return false;
 }
 
-bool GlPresenter::Present(const int* rect, int drawableWidth, int drawableHeight) {
+bool GlPresenter::Present(const int* rect) {
     const bool region = rect && CanPresentRegion();
-    if (kind_ == Kind::kCopySubBuffer && !vsync_) {
+    if (Copies()) {
         // Copied, not swapped: the back buffer keeps the picture. Copying implies a GL
         // flush; the copy's requests are then sent to the X server at once rather than at
         // the next read of events (which may be frames away: the host reads only when the
-        // connection has something).
-        auto drawable = reinterpret_cast<GlxGetCurrentDrawableFn>(currentDrawable_)();
-        auto copy = reinterpret_cast<GlxCopySubBufferFn>(copySubBuffer_);
-        if (region)
-            copy(display_, drawable, rect[0], rect[1], rect[2], rect[3]);
-        else
-            copy(display_, drawable, 0, 0, drawableWidth, drawableHeight);
-        reinterpret_cast<XFlushFn>(flush_)(display_);
+        // connection has something). Nothing is copied from outside the buffer.
+        int x = 0, y = 0, width = std::max(bufferWidth_, 0), height = std::max(bufferHeight_, 0);
+        if (region) {
+            x = std::clamp(rect[0], 0, width);
+            y = std::clamp(rect[1], 0, height);
+            width = std::clamp(rect[0] + rect[2], 0, width) - x;
+            height = std::clamp(rect[1] + rect[3], 0, height) - y;
+        }
+        if (width > 0 && height > 0) {
+            auto drawable = reinterpret_cast<GlxGetCurrentDrawableFn>(currentDrawable_)();
+            reinterpret_cast<GlxCopySubBufferFn>(copySubBuffer_)(display_, drawable, x, y, width, height);
+            reinterpret_cast<XFlushFn>(flush_)(display_);
+        }
         return region || !rect;
     }
     if (region && kind_ == Kind::kPreserved) {

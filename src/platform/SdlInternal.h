@@ -17,6 +17,11 @@ int InitSdlVideo();
 bool IsHeadlessVideoDriver(const char* name);
 // The SDL window behind a platform window.
 SDL_Window* SdlWindowOf(const Window& window);
+// Puts the window in full screen over its display, or back into the place it had as a
+// window. Where no window manager carries the request out (an X server without one), the
+// window is placed by hand. 1 when the mode changed, 0 when it already was so, -1 with the
+// reason on stderr.
+int SetWindowFullScreen(SDL_Window* window, bool on);
 // The input devices over the window whose SDL id `windowId` holds (0 while there is none);
 // the id is read at every call, so a destroyed window simply reads as none.
 std::unique_ptr<InputDriver> CreateSdlInputDriver(const uint32_t& windowId);

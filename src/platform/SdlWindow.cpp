@@ -6,8 +6,12 @@
 #include <string>
 
 #include "platform/ErrorLog.h"
+#include "platform/LoadedSymbol.h"
 #include "platform/SdlInternal.h"
 #include "platform/Window.h"
+
+// Last: Xlib's macros (None, Bool, ...) would break the headers above.
+#include <SDL_syswm.h>
 
 namespace platform {
 namespace {
@@ -15,9 +19,12 @@ namespace {
 // Rasterizer threads of Mesa's llvmpipe unless LP_NUM_THREADS is set (docs/performance.md).
 constexpr const char* kSoftwareRasterizerThreads = "2";
 
+// The name under which an SDL window keeps its SdlWindow.
+constexpr const char* kOwnerKey = "tsuzuri.window";
+
 class SdlWindow final : public Window {
 public:
-    explicit SdlWindow(SDL_Window* window) : window_(window) {}
+    explicit SdlWindow(SDL_Window* window) : window_(window) { SDL_SetWindowData(window_, kOwnerKey, this); }
     ~SdlWindow() override { SDL_DestroyWindow(window_); }
     void GetDrawableSize(int& width, int& height) const override {
         SDL_GL_GetDrawableSize(window_, &width, &height);
@@ -26,9 +33,43 @@ public:
     void Hide() override { SDL_HideWindow(window_); }
     SDL_Window* Handle() const { return window_; }
 
+    // Where the window stood before it went full screen, in screen coordinates.
+    SDL_Rect windowed{0, 0, 0, 0};
+
 private:
     SDL_Window* window_;
 };
+
+// Places the window over `rect` itself when the X server has no window manager: the
+// request for full screen is a message to a window manager, so without one the window
+// would keep its place while SDL reports the display's size.
+void PlaceWithoutWindowManager(SDL_Window* window, const SDL_Rect& rect) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (rect.w <= 0 || rect.h <= 0 || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    auto defaultRoot = reinterpret_cast<decltype(&XDefaultRootWindow)>(LoadedSymbol(kX11Libraries, "XDefaultRootWindow"));
+    auto attributes =
+        reinterpret_cast<decltype(&XGetWindowAttributes)>(LoadedSymbol(kX11Libraries, "XGetWindowAttributes"));
+    auto moveResize = reinterpret_cast<decltype(&XMoveResizeWindow)>(LoadedSymbol(kX11Libraries, "XMoveResizeWindow"));
+    auto raise = reinterpret_cast<decltype(&XRaiseWindow)>(LoadedSymbol(kX11Libraries, "XRaiseWindow"));
+    auto sync = reinterpret_cast<decltype(&XSync)>(LoadedSymbol(kX11Libraries, "XSync"));
+    if (!defaultRoot || !attributes || !moveResize || !raise || !sync) return;
+    Display* display = info.info.x11.display;
+    // A window manager is the one client that redirects the root window's children.
+    XWindowAttributes root{};
+    if (!attributes(display, defaultRoot(display), &root) || (root.all_event_masks & SubstructureRedirectMask)) return;
+    moveResize(display, info.info.x11.window, rect.x, rect.y, static_cast<unsigned>(rect.w),
+               static_cast<unsigned>(rect.h));
+    raise(display, info.info.x11.window);
+    // Done on the server before the GL driver next asks it for the window's size.
+    sync(display, False);
+#else
+    (void)window;
+    (void)rect;
+#endif
+}
 
 }  // namespace
 
@@ -89,5 +130,26 @@ std::unique_ptr<Window> CreateAppWindow(const WindowDesc& desc) {
 }
 
 SDL_Window* SdlWindowOf(const Window& window) { return static_cast<const SdlWindow&>(window).Handle(); }
+
+int SetWindowFullScreen(SDL_Window* window, bool on) {
+    const bool isOn = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (on == isOn) return 0;
+    auto* owner = static_cast<SdlWindow*>(SDL_GetWindowData(window, kOwnerKey));
+    if (owner && on) {
+        SDL_GetWindowPosition(window, &owner->windowed.x, &owner->windowed.y);
+        SDL_GetWindowSize(window, &owner->windowed.w, &owner->windowed.h);
+    }
+    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        LogError("video: the switch to %s fails: %s", on ? "full screen" : "a window", SDL_GetError());
+        return -1;
+    }
+    SDL_Rect place{0, 0, 0, 0};
+    if (on)
+        SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &place);
+    else if (owner)
+        place = owner->windowed;
+    PlaceWithoutWindowManager(window, place);
+    return 1;
+}
 
 }  // namespace platform

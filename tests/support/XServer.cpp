@@ -10,8 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
-XServer::XServer() {
+XServer::XServer(const std::string& screen) {
     std::string xvfb;
     for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
         if (std::filesystem::exists(std::string(dir) + "Xvfb")) xvfb = std::string(dir) + "Xvfb";
@@ -21,9 +22,16 @@ XServer::XServer() {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {xvfb.data(), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
-                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
-    if (posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    std::string screenArg = screen;
+    std::vector<char*> argv = {xvfb.data(), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
+                               const_cast<char*>("-nolisten"), const_cast<char*>("tcp")};
+    if (!screenArg.empty()) {
+        argv.push_back(const_cast<char*>("-screen"));
+        argv.push_back(const_cast<char*>("0"));
+        argv.push_back(screenArg.data());
+    }
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     // Xvfb writes its display number and then a newline, in two writes, once it accepts

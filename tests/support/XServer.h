@@ -9,7 +9,8 @@
 
 class XServer {
 public:
-    XServer();
+    // `screen` is the size of its screen as Xvfb takes it ("1024x768x24"); empty, Xvfb's own.
+    explicit XServer(const std::string& screen = "");
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
