@@ -59,7 +59,7 @@ public:
     // An empty `videoDriver` leaves SDL_VIDEODRIVER unset; the program sees a display only
     // when `display` names one.
     pid_t Start(const std::string& stderrName, const std::string& videoDriver = "offscreen",
-                const std::string& display = "") {
+                const std::string& display = "", const std::string& audioDriver = "dummy") {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
@@ -72,7 +72,7 @@ public:
         env.push_back("XDG_RUNTIME_DIR=" + runtime.HostPath() + "run/");
         if (!videoDriver.empty()) env.push_back("SDL_VIDEODRIVER=" + videoDriver);
         if (!display.empty()) env.push_back("DISPLAY=" + display);
-        env.push_back("SDL_AUDIODRIVER=dummy");
+        env.push_back("SDL_AUDIODRIVER=" + audioDriver);
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -245,6 +245,38 @@ TEST_F(ProgramTest, SecondInstanceEndsAtOnceAndTerminationClosesTheFirst) {
     EXPECT_EQ(program.Stderr("first.txt").find("Error Code"), std::string::npos) << program.Stderr("first.txt");
     // Closed the way the game's own quit closes it: the settings were written.
     EXPECT_TRUE(fs::exists(program.game.HostPath() + "cfg.cfg"));
+}
+
+// Without an audio device the game runs on and says so in one line. A driver name that
+// does not exist is never a device; ALSA is none on a machine without a sound card (and
+// there its library's own lines stay off stderr), while with a card it plays and says nothing.
+TEST_F(ProgramTest, WithoutAnAudioDeviceTheGameRunsAndSaysSoOnce) {
+    const std::string prefix = "tsuzuri: sound: no audio output device (";
+    const std::string suffix = "); the game plays on without sound\n";
+    for (const char* driver : {"no-such-driver", "alsa"}) {
+        SCOPED_TRACE(driver);
+        Program program;
+        WriteArchive(program.game, "data.adf", {TextMember("a.txt", "a"), IdleSystemScript()});
+        pid_t pid = program.Start("err.txt", "offscreen", "", driver);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(LockTaken(pid, 30000)) << WaitFor(pid, 0) << program.Stderr("err.txt");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(WaitFor(pid, 0), -1) << "it runs frames: " << program.Stderr("err.txt");
+        kill(pid, SIGTERM);
+        int code = WaitFor(pid, 30000);
+        Stop(pid);
+        EXPECT_EQ(code, 0);
+        const std::string err = program.Stderr("err.txt");
+        if (std::string(driver) == "no-such-driver") {
+            EXPECT_EQ(err, prefix + "SDL_AUDIODRIVER=no-such-driver: Audio target 'no-such-driver' not available" +
+                               suffix);
+        } else if (!err.empty()) {
+            EXPECT_EQ(err.rfind(prefix, 0), 0u) << err;
+            EXPECT_TRUE(err.size() > suffix.size() && err.compare(err.size() - suffix.size(), suffix.size(), suffix) == 0)
+                << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
+    }
 }
 
 // The system script computes two values, picks them for the save list, saves the game
