@@ -48,12 +48,14 @@ std::map<pid_t, int>& EndedPrograms() {
 }
 
 // One run of the program: its own copy in a game folder, its own runtime folder (so runs
-// in parallel do not share the single-instance lock) and its stderr in a file.
+// in parallel do not share the single-instance locks, unless `lockFolder` is pointed at
+// another program's) and its stderr in a file.
 class Program {
 public:
     Program() {
         fs::copy_file(BuiltProgram(), game.HostPath() + "tsuzuri");
         fs::create_directory(runtime.HostPath() + "run");
+        lockFolder = runtime.HostPath() + "run/";
     }
 
     // An empty `videoDriver` leaves SDL_VIDEODRIVER unset; the program sees a display only
@@ -69,7 +71,7 @@ public:
                 ours = ours || entry.rfind(name, 0) == 0;
             if (!ours) env.push_back(entry);
         }
-        env.push_back("XDG_RUNTIME_DIR=" + runtime.HostPath() + "run/");
+        env.push_back("XDG_RUNTIME_DIR=" + lockFolder);
         if (!videoDriver.empty()) env.push_back("SDL_VIDEODRIVER=" + videoDriver);
         if (!display.empty()) env.push_back("DISPLAY=" + display);
         env.push_back("SDL_AUDIODRIVER=" + audioDriver);
@@ -96,6 +98,7 @@ public:
 
     TempDir game;
     TempDir runtime;
+    std::string lockFolder;  // XDG_RUNTIME_DIR
 };
 
 // The exit code once the process ends within `ms`; -1 while it still runs, -2 when it
@@ -233,7 +236,8 @@ TEST_F(ProgramTest, SecondInstanceEndsAtOnceAndTerminationClosesTheFirst) {
     int secondCode = WaitFor(second, 30000);
     Stop(second);
     EXPECT_EQ(secondCode, 0);
-    EXPECT_EQ(program.Stderr("second.txt"), "");
+    EXPECT_EQ(program.Stderr("second.txt"),
+              "tsuzuri: ラヌクモ体験版 Ver.C is already running from " + program.game.HostPath() + "; this copy ends\n");
 
     // The first runs frames until it is told to stop.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -245,6 +249,30 @@ TEST_F(ProgramTest, SecondInstanceEndsAtOnceAndTerminationClosesTheFirst) {
     EXPECT_EQ(program.Stderr("first.txt").find("Error Code"), std::string::npos) << program.Stderr("first.txt");
     // Closed the way the game's own quit closes it: the settings were written.
     EXPECT_TRUE(fs::exists(program.game.HostPath() + "cfg.cfg"));
+}
+
+// Every game of this engine has the same title: two games in two folders are two games.
+TEST_F(ProgramTest, TwoGamesInTwoFoldersRunSideBySide) {
+    Program one, two;
+    two.lockFolder = one.lockFolder;
+    for (Program* p : {&one, &two})
+        WriteArchive(p->game, "data.adf", {TextMember("a.txt", "a"), IdleSystemScript()});
+    pid_t first = one.Start("err.txt");
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(LockTaken(first, 30000)) << WaitFor(first, 0) << one.Stderr("err.txt");
+    pid_t second = two.Start("err.txt");
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(LockTaken(second, 30000)) << WaitFor(second, 0) << two.Stderr("err.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(WaitFor(first, 0), -1) << one.Stderr("err.txt");
+    EXPECT_EQ(WaitFor(second, 0), -1) << two.Stderr("err.txt");
+    for (pid_t pid : {first, second}) {
+        kill(pid, SIGTERM);
+        EXPECT_EQ(WaitFor(pid, 30000), 0);
+        Stop(pid);
+    }
+    EXPECT_EQ(one.Stderr("err.txt"), "");
+    EXPECT_EQ(two.Stderr("err.txt"), "");
 }
 
 // Without an audio device the game runs on and says so in one line. A driver name that
