@@ -26,6 +26,9 @@
 #include "support/TempDir.h"
 #include "support/XServer.h"
 
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace {
@@ -362,6 +365,22 @@ TEST_F(ProgramTest, AMissingSystemScriptShowsItsErrorAndExits) {
         << program.Stderr("err.txt");
 }
 
+// What keeps SDL's X11 message box from showing on `display`, as advice; "" when nothing
+// known is missing.
+std::string WhyNoBox(const std::string& display) {
+    // The box draws its text with a core font of the X server, from this pattern.
+    const char* pattern = "-*-*-medium-r-normal--*-120-*-*-*-*-*-*";
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return "the display " + display + " does not open";
+    int count = 0;
+    char** names = XListFonts(d, pattern, 1, &count);
+    if (names) XFreeFontNames(names);
+    XCloseDisplay(d);
+    if (count > 0) return "";
+    return std::string("the X server has no core font matching ") + pattern +
+           ", which SDL's X11 message box draws with: install xfonts-base (deps/debian-packages.txt)";
+}
+
 TEST_F(ProgramTest, TerminationSignalEndsTheErrorBox) {
     XServer x;
     if (!x.Running()) GTEST_SKIP() << "needs Xvfb for a display to show the box on";
@@ -376,7 +395,9 @@ TEST_F(ProgramTest, TerminationSignalEndsTheErrorBox) {
             if (program.Stderr("err.txt").find("Error Code [-1]") != std::string::npos) box = ChildrenOf(pid);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ASSERT_FALSE(box.empty()) << WaitFor(pid, 0) << program.Stderr("err.txt");
+        ASSERT_FALSE(box.empty()) << "no error box appeared; " << WhyNoBox(x.Display()) << "\nexit "
+                                  << WaitFor(pid, 0) << ", stderr:\n"
+                                  << program.Stderr("err.txt");
         // Still up a while later: only the signal ends it.
         ASSERT_EQ(WaitFor(pid, 300), -1) << program.Stderr("err.txt");
         kill(pid, sig);
