@@ -2,8 +2,9 @@
 # Sets up, builds and runs Tsuzuri.
 #   ./build.sh test [--sanitize]   build everything and run every test headless
 #   ./build.sh test --tsan         the threaded tests (sound and platform) under ThreadSanitizer
-#   ./build.sh run                 build the program and start it in build/demo/
-#   ./build.sh build               only build
+#   ./build.sh run                 build the program, the tool and the demo (nothing else) and
+#                                  start the program in build/demo/
+#   ./build.sh build               only build (everything)
 #   ./build.sh fuzz [TARGET] [SECONDS]
 #                                  build the fuzz targets in build-fuzz/ and run TARGET (default:
 #                                  every target in turn) for SECONDS each (default 60); fails on
@@ -12,8 +13,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
 
+# Installs what the lists name: deps/debian-packages.txt (building and running), and with
+# "test" also deps/debian-packages-test.txt (the tests, the benchmarks and the fuzzing).
 install_packages() {
-    local missing=() pkg status
+    local lists=("$top/deps/debian-packages.txt") missing=() pkg status
+    [ "${1:-}" = test ] && lists+=("$top/deps/debian-packages-test.txt")
     while read -r pkg; do
         pkg=${pkg%%#*}
         pkg=$(echo "$pkg" | tr -d '[:space:]')
@@ -21,7 +25,7 @@ install_packages() {
         # A removed package can leave its configuration behind, and dpkg -s still knows it.
         status=$(dpkg -s "$pkg" 2>/dev/null || true)
         [[ $status == *"Status: install ok installed"* ]] || missing+=("$pkg")
-    done < "$top/deps/debian-packages.txt"
+    done < <(cat "${lists[@]}")
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "installing: ${missing[*]}"
     local sudo=()
@@ -34,21 +38,21 @@ install_packages() {
 configure_and_build() {
     local dir=$1; shift
     cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+    cmake --build "$dir" --parallel "$(nproc)" ${targets:+--target $targets}
 }
 
 cmd=${1:-build}
 shift || true
 case "$cmd" in
     test)
-        install_packages
+        install_packages test
         dir=build
-        args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+        args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTSUZURI_TESTS=ON)
         export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
         if [ "${1:-}" = "--tsan" ]; then
             # Only the programs whose tests run threads: the stream worker and the mixer.
             dir=build-tsan
-            cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTSUZURI_TSAN=ON >/dev/null
+            cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTSUZURI_TSAN=ON -DTSUZURI_TESTS=ON >/dev/null
             cmake --build "$dir" --parallel "$(nproc)" --target tests_sound tests_platform
             export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/deps/tsan.supp}
             # The software GL driver draws on the calling thread: its own threads are not
@@ -60,7 +64,7 @@ case "$cmd" in
         fi
         if [ "${1:-}" = "--sanitize" ]; then
             dir=build-sanitize
-            args=(-DCMAKE_BUILD_TYPE=Debug -DTSUZURI_SANITIZE=ON)
+            args=(-DCMAKE_BUILD_TYPE=Debug -DTSUZURI_SANITIZE=ON -DTSUZURI_TESTS=ON)
         fi
         configure_and_build "$dir" "${args[@]}"
         export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
@@ -69,17 +73,20 @@ case "$cmd" in
         ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 300
         ;;
     run)
+        # A player needs the program, the tool and the demo's data; the tests stay unbuilt
+        # (a later "test" in the same folder turns them on again).
         install_packages
-        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        targets="tsuzuri tsuzuri-tool demo_data" configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DTSUZURI_TESTS=OFF
         cd build/demo
         exec ./tsuzuri "$@"
         ;;
     build)
-        install_packages
-        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        install_packages test
+        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTSUZURI_TESTS=ON
         ;;
     fuzz)
-        install_packages
+        install_packages test
         dir=build-fuzz
         CC=clang CXX=clang++ cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DTSUZURI_FUZZ=ON >/dev/null

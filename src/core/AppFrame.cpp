@@ -7,8 +7,11 @@
 #include "core/Helpers.h"
 #include "core/InputDevices.h"
 #include "core/LogFile.h"
+#include "core/Paths.h"
+#include "platform/ErrorLog.h"
 #include "platform/Host.h"
 #include "platform/HostPath.h"
+#include "platform/SingleInstance.h"
 #include "platform/SystemCalls.h"
 
 
@@ -42,7 +45,7 @@ void ReleaseCom() {
 }  // namespace
 
 int InitFrameGlobals(const std::string& windowNameCp932, const std::string&) {
-    // The single-instance lock takes its name from the window name; the two are one text.
+    // The single-instance lock takes its name from the window name (and the game's folder).
     SetWindowName(windowNameCp932);
     if (LogFile* log = GetLogFile()) log->DeleteFile();
     return 1;
@@ -201,9 +204,18 @@ void AppFrame::RemoveActivateCallback(ActivateFn fn) {
 
 int AppFrame::CheckSingleInstance() {
     if (!host_) return 0;
-    std::string name;
-    if (!platform::Cp932ToUtf8(GetWindowName(), name)) name = GetWindowName();
-    if (host_->AcquireInstanceLock(name) != 1) return 0;
+    std::string title;
+    if (!platform::Cp932ToUtf8(GetWindowName(), title)) title = GetWindowName();
+    // Every game this engine runs has the same title, so the game's folder is part of the
+    // name: two games, or two copies in two folders, share no file and run side by side.
+    std::string folder = ProgramHostFolder();
+    if (folder.empty()) folder = ".";
+    std::string resolved;
+    const std::string name = platform::InstanceLock::GameName(title, folder, &resolved);
+    if (host_->AcquireInstanceLock(name) != 1) {
+        platform::LogError("%s is already running from %s; this copy ends", title.c_str(), resolved.c_str());
+        return 0;
+    }
     instanceHeld_ = true;
     return 1;
 }

@@ -53,7 +53,7 @@ public:
     // The 1 ms timer, the application as the window's first listener, running = 1.
     virtual void Init();
     // Single instance, Init, then the message loop until the quit message. Returns at
-    // once, with exit code 0, when another instance runs.
+    // once, with exit code 0, when another copy of this game runs.
     virtual void Run();
     // The timer resolution given back and the single-instance lock released.
     virtual void Term();
@@ -75,7 +75,8 @@ public:
     void ShowCursor(int show);
     void AddActivateCallback(ActivateFn fn);
     void RemoveActivateCallback(ActivateFn fn);
-    // 1 when this is the first instance (the lock is now held).
+    // 1 when this is the first copy of this game (title and program folder) and its lock
+    // is now held; 0 otherwise, said on stderr when another copy holds it.
     int CheckSingleInstance();
     void ReleaseSingleInstance();
 

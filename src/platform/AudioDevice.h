@@ -94,8 +94,8 @@ public:
     virtual AudioResult CreateSoundBuffer(const BufferDesc& desc, std::unique_ptr<AudioBuffer>& out) = 0;
 };
 
-// The default output device: our mixer on the host's audio output. DSERR_NODRIVER when
-// the host has no audio output.
+// The default output device: our mixer on the host's audio output, or on one that discards
+// what it mixes when the host has no audio device. DSERR_NODRIVER when neither opens.
 AudioResult CreateDefaultAudioDevice(std::unique_ptr<AudioDevice>& out);
 
 }  // namespace platform

@@ -20,6 +20,9 @@ public:
     virtual void Close() = 0;
 };
 
+// The output SDL_AUDIODRIVER names (else SDL's first that starts). When no output device
+// opens, it says so once on stderr and plays into SDL's dummy output instead, which pulls
+// at the real rate and discards what it gets; Open fails only when not even that opens.
 std::unique_ptr<AudioOut> CreateSdlAudioOut();
 
 }  // namespace platform

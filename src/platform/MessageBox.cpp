@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/ErrorLog.h"
 #include "platform/HostPath.h"
 #include "platform/SdlInternal.h"
 #include "platform/Signals.h"
@@ -36,7 +37,10 @@ void ShowErrorBox(const std::string& textCp932, const std::string& captionCp932)
     // SDL shows the box from a child process and waits for it; waiting on a thread of our
     // own keeps a termination signal able to end the box, and with it the program.
     WaitUnlessCloseSignal([text, caption] {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
+        // The text is on stderr already; this says why no box showed it (on X11, most often
+        // a server without the core fonts the box draws with).
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0)
+            LogError("error box: cannot be shown: %s", SDL_GetError());
     });
 }
 

@@ -27,6 +27,21 @@ std::string InstanceLock::PathFor(const std::string& nameUtf8) {
     return folder + file;
 }
 
+std::string InstanceLock::GameName(const std::string& titleUtf8, const std::string& folderHost,
+                                   std::string* resolvedFolder) {
+    std::string folder = folderHost;
+    if (!folder.empty()) {
+        if (char* real = ::realpath(folder.c_str(), nullptr)) {
+            folder = real;
+            std::free(real);
+        }
+        if (folder.back() != '/') folder += '/';
+    }
+    if (resolvedFolder) *resolvedFolder = folder;
+    // A title holds no line break, so the two parts cannot run into each other.
+    return titleUtf8 + '\n' + folder;
+}
+
 int InstanceLock::Acquire(const std::string& nameUtf8) {
     if (held_) return 1;
     std::string path = PathFor(nameUtf8);

@@ -5,7 +5,7 @@
 namespace platform {
 
 // The program's single-instance lock: an advisory lock on a file in $XDG_RUNTIME_DIR
-// (else /tmp) named from a hash of the program's name.
+// (else /tmp) named from a hash of the lock's name (GameName: one lock per game).
 class InstanceLock {
 public:
     InstanceLock() = default;
@@ -21,6 +21,12 @@ public:
 
     // The lock file's path for a name.
     static std::string PathFor(const std::string& nameUtf8);
+    // The lock name of one game: its title and its folder, resolved through links, "." and
+    // ".." so that every path to one folder names the same game. `resolvedFolder`, when
+    // given, receives that folder with a trailing '/' (the folder as given when it does not
+    // resolve).
+    static std::string GameName(const std::string& titleUtf8, const std::string& folderHost,
+                                std::string* resolvedFolder = nullptr);
 
 private:
     int fd_ = -1;

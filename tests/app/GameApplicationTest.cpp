@@ -13,6 +13,8 @@
 #include "core/Helpers.h"
 #include "core/InputDevices.h"
 #include "platform/HostPath.h"
+#include "support/ScopedProgramFolder.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -168,7 +170,6 @@ TEST_F(GameApplicationTest, StartUpRunsEveryStepInOrderAndFramesInOrder) {
     std::vector<std::string> head(host.log.begin(), host.log.begin() + startUp.size());
     EXPECT_EQ(head, startUp);
     EXPECT_EQ(Utf8(SjisText("ラヌクモ体験版 Ver.C")), host.title);
-    EXPECT_EQ(host.lockName, host.title);
     EXPECT_TRUE(systems.createdOnWindow);
     EXPECT_EQ(systems.createArgs, (std::vector<int>{3, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16}));
 
@@ -330,12 +331,34 @@ TEST_F(GameApplicationTest, FailedDisplayModeStopsOnlyOnA24BitDesktop) {
     }
 }
 
-TEST_F(GameApplicationTest, SecondInstanceEndsAtOnceWithExitCodeZero) {
+TEST_F(GameApplicationTest, SecondInstanceEndsAtOnceWithExitCodeZeroAndSaysWhy) {
+    TempDir game;
+    ScopedProgramFolder folder(game);
     host.lockResult = 0;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RunApp(1), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tsuzuri: ラヌクモ体験版 Ver.C is already running from " + game.HostPath() + "; this copy ends\n");
     EXPECT_EQ(host.windowsMade, 0);
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_EQ(systems.frames, 0);
+}
+
+TEST_F(GameApplicationTest, TheLockIsNamedByTheTitleAndTheGamesFolder) {
+    TempDir a, b;
+    // Refused, so that each run ends as soon as it has asked for the lock.
+    host.lockResult = 0;
+    auto lockNameIn = [this](const TempDir& dir) {
+        ScopedProgramFolder folder(dir);
+        testing::internal::CaptureStderr();
+        RunApp(1);
+        testing::internal::GetCapturedStderr();
+        return host.lockName;
+    };
+    const std::string inA = lockNameIn(a);
+    EXPECT_NE(inA.find(Utf8(SjisText("ラヌクモ体験版 Ver.C"))), std::string::npos) << inA;
+    EXPECT_NE(lockNameIn(b), inA);
+    EXPECT_EQ(lockNameIn(a), inA);
 }
 
 TEST_F(GameApplicationTest, CloseButtonClosesLikeTheQuitRequest) {

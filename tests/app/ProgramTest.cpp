@@ -26,6 +26,9 @@
 #include "support/TempDir.h"
 #include "support/XServer.h"
 
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace {
@@ -48,7 +51,8 @@ std::map<pid_t, int>& EndedPrograms() {
 }
 
 // One run of the program: its own copy in a game folder, its own runtime folder (so runs
-// in parallel do not share the single-instance lock) and its stderr in a file.
+// in parallel do not share the single-instance locks, unless `lockFolder` is pointed at
+// another program's) and its stderr in a file.
 class Program {
 public:
     Program() : Program("/tmp") {}
@@ -56,12 +60,13 @@ public:
     explicit Program(const std::string& parent) : game(parent) {
         fs::copy_file(BuiltProgram(), game.HostPath() + "tsuzuri");
         fs::create_directory(runtime.HostPath() + "run");
+        lockFolder = runtime.HostPath() + "run/";
     }
 
     // An empty `videoDriver` leaves SDL_VIDEODRIVER unset; the program sees a display only
     // when `display` names one.
     pid_t Start(const std::string& stderrName, const std::string& videoDriver = "offscreen",
-                const std::string& display = "") {
+                const std::string& display = "", const std::string& audioDriver = "dummy") {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
@@ -71,10 +76,10 @@ public:
                 ours = ours || entry.rfind(name, 0) == 0;
             if (!ours) env.push_back(entry);
         }
-        env.push_back("XDG_RUNTIME_DIR=" + runtime.HostPath() + "run/");
+        env.push_back("XDG_RUNTIME_DIR=" + lockFolder);
         if (!videoDriver.empty()) env.push_back("SDL_VIDEODRIVER=" + videoDriver);
         if (!display.empty()) env.push_back("DISPLAY=" + display);
-        env.push_back("SDL_AUDIODRIVER=dummy");
+        env.push_back("SDL_AUDIODRIVER=" + audioDriver);
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -98,6 +103,7 @@ public:
 
     TempDir game;
     TempDir runtime;
+    std::string lockFolder;  // XDG_RUNTIME_DIR
 };
 
 // The exit code once the process ends within `ms`; -1 while it still runs, -2 when it
@@ -235,7 +241,8 @@ TEST_F(ProgramTest, SecondInstanceEndsAtOnceAndTerminationClosesTheFirst) {
     int secondCode = WaitFor(second, 30000);
     Stop(second);
     EXPECT_EQ(secondCode, 0);
-    EXPECT_EQ(program.Stderr("second.txt"), "");
+    EXPECT_EQ(program.Stderr("second.txt"),
+              "tsuzuri: ラヌクモ体験版 Ver.C is already running from " + program.game.HostPath() + "; this copy ends\n");
 
     // The first runs frames until it is told to stop.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -247,6 +254,62 @@ TEST_F(ProgramTest, SecondInstanceEndsAtOnceAndTerminationClosesTheFirst) {
     EXPECT_EQ(program.Stderr("first.txt").find("Error Code"), std::string::npos) << program.Stderr("first.txt");
     // Closed the way the game's own quit closes it: the settings were written.
     EXPECT_TRUE(fs::exists(program.game.HostPath() + "cfg.cfg"));
+}
+
+// Every game of this engine has the same title: two games in two folders are two games.
+TEST_F(ProgramTest, TwoGamesInTwoFoldersRunSideBySide) {
+    Program one, two;
+    two.lockFolder = one.lockFolder;
+    for (Program* p : {&one, &two})
+        WriteArchive(p->game, "data.adf", {TextMember("a.txt", "a"), IdleSystemScript()});
+    pid_t first = one.Start("err.txt");
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(LockTaken(first, 30000)) << WaitFor(first, 0) << one.Stderr("err.txt");
+    pid_t second = two.Start("err.txt");
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(LockTaken(second, 30000)) << WaitFor(second, 0) << two.Stderr("err.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(WaitFor(first, 0), -1) << one.Stderr("err.txt");
+    EXPECT_EQ(WaitFor(second, 0), -1) << two.Stderr("err.txt");
+    for (pid_t pid : {first, second}) {
+        kill(pid, SIGTERM);
+        EXPECT_EQ(WaitFor(pid, 30000), 0);
+        Stop(pid);
+    }
+    EXPECT_EQ(one.Stderr("err.txt"), "");
+    EXPECT_EQ(two.Stderr("err.txt"), "");
+}
+
+// Without an audio device the game runs on and says so in one line. A driver name that
+// does not exist is never a device; ALSA is none on a machine without a sound card (and
+// there its library's own lines stay off stderr), while with a card it plays and says nothing.
+TEST_F(ProgramTest, WithoutAnAudioDeviceTheGameRunsAndSaysSoOnce) {
+    const std::string prefix = "tsuzuri: sound: no audio output device (";
+    const std::string suffix = "); the game plays on without sound\n";
+    for (const char* driver : {"no-such-driver", "alsa"}) {
+        SCOPED_TRACE(driver);
+        Program program;
+        WriteArchive(program.game, "data.adf", {TextMember("a.txt", "a"), IdleSystemScript()});
+        pid_t pid = program.Start("err.txt", "offscreen", "", driver);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(LockTaken(pid, 30000)) << WaitFor(pid, 0) << program.Stderr("err.txt");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(WaitFor(pid, 0), -1) << "it runs frames: " << program.Stderr("err.txt");
+        kill(pid, SIGTERM);
+        int code = WaitFor(pid, 30000);
+        Stop(pid);
+        EXPECT_EQ(code, 0);
+        const std::string err = program.Stderr("err.txt");
+        if (std::string(driver) == "no-such-driver") {
+            EXPECT_EQ(err, prefix + "SDL_AUDIODRIVER=no-such-driver: Audio target 'no-such-driver' not available" +
+                               suffix);
+        } else if (!err.empty()) {
+            EXPECT_EQ(err.rfind(prefix, 0), 0u) << err;
+            EXPECT_TRUE(err.size() > suffix.size() && err.compare(err.size() - suffix.size(), suffix.size(), suffix) == 0)
+                << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
+    }
 }
 
 // The system script computes two values, picks them for the save list, saves the game
@@ -372,6 +435,22 @@ TEST_F(ProgramTest, AMissingPictureIsNamedOnceOnStderrAndTheGameRunsOn) {
     EXPECT_EQ(err.find("Error Code"), std::string::npos) << err;
 }
 
+// What keeps SDL's X11 message box from showing on `display`, as advice; "" when nothing
+// known is missing.
+std::string WhyNoBox(const std::string& display) {
+    // The box draws its text with a core font of the X server, from this pattern.
+    const char* pattern = "-*-*-medium-r-normal--*-120-*-*-*-*-*-*";
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return "the display " + display + " does not open";
+    int count = 0;
+    char** names = XListFonts(d, pattern, 1, &count);
+    if (names) XFreeFontNames(names);
+    XCloseDisplay(d);
+    if (count > 0) return "";
+    return std::string("the X server has no core font matching ") + pattern +
+           ", which SDL's X11 message box draws with: install xfonts-base (deps/debian-packages.txt)";
+}
+
 TEST_F(ProgramTest, TerminationSignalEndsTheErrorBox) {
     XServer x;
     if (!x.Running()) GTEST_SKIP() << "needs Xvfb for a display to show the box on";
@@ -386,7 +465,9 @@ TEST_F(ProgramTest, TerminationSignalEndsTheErrorBox) {
             if (program.Stderr("err.txt").find("Error Code [-1]") != std::string::npos) box = ChildrenOf(pid);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ASSERT_FALSE(box.empty()) << WaitFor(pid, 0) << program.Stderr("err.txt");
+        ASSERT_FALSE(box.empty()) << "no error box appeared; " << WhyNoBox(x.Display()) << "\nexit "
+                                  << WaitFor(pid, 0) << ", stderr:\n"
+                                  << program.Stderr("err.txt");
         // Still up a while later: only the signal ends it.
         ASSERT_EQ(WaitFor(pid, 300), -1) << program.Stderr("err.txt");
         kill(pid, sig);

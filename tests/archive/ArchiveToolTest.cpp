@@ -1,11 +1,18 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "archive/ArchiveMgr.h"
 #include "core/Paths.h"
+#include "platform/HostPath.h"
 #include "support/ArchiveFixture.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/ArchiveCommands.h"
@@ -67,6 +74,72 @@ ToolRun Lzss(const std::vector<std::string>& args, const std::string& input) {
     return {code, out.Text(), err.Text()};
 }
 
+// The built tool run as its own process with `args`: its exit status and both streams.
+ToolRun RunBuiltTool(const std::vector<std::string>& args) {
+    TempDir dir;
+    const std::string tool = platform::ExecutableFolder() + "../tools/tsuzuri-tool";
+    const std::string out = dir.HostPath() + "out", err = dir.HostPath() + "err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> words = {tool};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ToolRun run = {-1, "", ""};
+    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.code = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    run.out = read(out);
+    run.err = read(err);
+    return run;
+}
+
+TEST(ArchiveTool, HelpAndUnknownCommandsOnTheCommandLine) {
+    for (const char* help : {"--help", "-h"}) {
+        SCOPED_TRACE(help);
+        ToolRun run = RunBuiltTool({help});
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("usage: tsuzuri-tool COMMAND ...\n", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("\n  tsuzuri-tool save-dump FILE"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+        ToolRun one = RunBuiltTool({"list", help});
+        EXPECT_EQ(one.code, 0) << one.err;
+        EXPECT_EQ(one.out, "usage: tsuzuri-tool list PATH (an .adf file or a folder)\n");
+    }
+    struct Case {
+        const char* command;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"List", "tsuzuri-tool: unknown command 'List' (command names are matched exactly, case included: did you "
+                 "mean 'list'?)\n"},
+        {"lsit", "tsuzuri-tool: unknown command 'lsit' (command names are matched exactly, case included)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ToolRun run = RunBuiltTool({c.command, "x"});
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("usage: tsuzuri-tool COMMAND"), std::string::npos) << run.err;
+    }
+    ToolRun bare = RunBuiltTool({});
+    EXPECT_EQ(bare.code, 2);
+    EXPECT_EQ(bare.err.rfind("usage: tsuzuri-tool COMMAND ...\n", 0), 0u) << bare.err;
+}
+
 TEST(ArchiveTool, PackThenListAndCat) {
     TempDir src, game;
     const std::string story(300, 's');
@@ -93,11 +166,13 @@ TEST(ArchiveTool, PackThenListAndCat) {
 
     ToolRun file = List(game.HostPath() + "more.adf");
     EXPECT_EQ(file.code, 0);
-    EXPECT_EQ(file.out, "plain.txt\t0\t5\t0\nstory.txt\t0\t300\t0\n");
+    EXPECT_EQ(file.out, "name\tarchive\tstored\tunpacked\nplain.txt\t0\t5\t0\nstory.txt\t0\t300\t0\n");
 
     ToolRun folder = List(game.HostPath());
     EXPECT_EQ(folder.code, 0) << folder.err;
-    const std::string lines = folder.out;
+    const std::string heading = "name\tarchive\tstored\tunpacked\n";
+    ASSERT_EQ(folder.out.rfind(heading, 0), 0u) << folder.out;
+    const std::string lines = folder.out.substr(heading.size());
     // data.adf opens first; its members keep the order of the command line.
     const std::string first = lines.substr(0, lines.find('\n') + 1);
     EXPECT_EQ(first.rfind("story.txt\t0\t", 0), 0u) << lines;
@@ -113,9 +188,25 @@ TEST(ArchiveTool, PackThenListAndCat) {
     EXPECT_EQ(Cat(game.HostPath(), "\xE7\x94\xBB\xE5\x83\x8F.png").out, "tiny");
     game.Write("loose.txt", "loose");
     EXPECT_EQ(Cat(game.HostPath(), "loose.txt").out, "loose");
-    ToolRun missing = Cat(game.HostPath(), "nothing.txt");
-    EXPECT_EQ(missing.code, 1);
-    EXPECT_FALSE(missing.err.empty());
+    // Members are found by their exact name only; a name that differs in case alone is named.
+    struct Missing {
+        const char* name;
+        std::string hint;
+    };
+    const Missing missing[] = {
+        {"nothing.txt", ""},
+        {"Story.txt", ": did you mean 'story.txt'?"},
+        {"chapter-one/SCENE-02.TXT", ": did you mean 'chapter-one/scene-02.txt'?"},
+    };
+    for (const Missing& m : missing) {
+        SCOPED_TRACE(m.name);
+        ToolRun run = Cat(game.HostPath(), m.name);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "cat: '" + std::string(m.name) + "' is in no archive and no loose file of '" +
+                               game.HostPath() + "' (or does not read); archive members are matched by their " +
+                               "exact name, case included" + m.hint + "\n");
+    }
 }
 
 TEST(ArchiveTool, FailedOpensExitWithTwo) {
@@ -124,17 +215,32 @@ TEST(ArchiveTool, FailedOpensExitWithTwo) {
     bad[0] = 'q';
     broken.Write("bad.adf", bad);
 
-    ToolRun none = List(empty.HostPath());
-    EXPECT_EQ(none.code, 2);
-    EXPECT_EQ(none.err, "open failed: -1\n");
-    EXPECT_EQ(none.out, "");
-    ToolRun magic = List(broken.HostPath() + "bad.adf");
-    EXPECT_EQ(magic.code, 2);
-    EXPECT_EQ(magic.err, "open failed: 4\n");
-    EXPECT_EQ(List(broken.HostPath() + "absent.adf").err, "open failed: 1\n");
-
-    EXPECT_EQ(Cat(empty.HostPath(), "a").code, 2);
-    EXPECT_EQ(Cat(broken.HostPath(), "a").code, 2);
+    // Each code comes with its meaning.
+    struct Case {
+        const char* name;
+        ToolRun run;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"list of an empty folder", List(empty.HostPath()),
+         "list: the archives of " + empty.HostPath() + " do not open: no *.adf archive in the folder (code -1)\n"},
+        {"list of a folder with a bad archive", List(broken.HostPath()),
+         "list: the archives of " + broken.HostPath() + " do not open: not an archive (wrong magic) (code 4)\n"},
+        {"list of a bad archive", List(broken.HostPath() + "bad.adf"),
+         "list: " + broken.HostPath() + "bad.adf does not open: not an archive (wrong magic) (code 4)\n"},
+        {"list of a missing archive", List(broken.HostPath() + "absent.adf"),
+         "list: " + broken.HostPath() + "absent.adf does not open: the file does not exist (code 1)\n"},
+        {"cat in an empty folder", Cat(empty.HostPath(), "a"),
+         "cat: the archives of '" + empty.HostPath() + "' do not open: no *.adf archive in the folder (code -1)\n"},
+        {"cat in a folder with a bad archive", Cat(broken.HostPath(), "a"),
+         "cat: the archives of '" + broken.HostPath() + "' do not open: not an archive (wrong magic) (code 4)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.run.code, 2);
+        EXPECT_EQ(c.run.out, "");
+        EXPECT_EQ(c.run.err, c.err);
+    }
 
     Capture err;
     EXPECT_NE(PackCommand({empty.HostPath() + "x.adf", "-C", empty.HostPath(), "missing.txt"}, err.get()), 0);
@@ -153,8 +259,12 @@ TEST(ArchiveTool, LzssEncodesAndDecodes) {
 
     EXPECT_EQ(Lzss({"encode"}, std::string(16, 'a')).code, 1);   // too short
     EXPECT_EQ(Lzss({"encode"}, "0123456789abcdefghij").code, 1);  // no gain
-    EXPECT_EQ(Lzss({"decode", "41"}, enc.out).code, 1);            // input runs out
-    EXPECT_EQ(Lzss({"decode", "0"}, enc.out).code, 1);
+    ToolRun runsOut = Lzss({"decode", "41"}, enc.out);
+    EXPECT_EQ(runsOut.code, 1);
+    EXPECT_EQ(runsOut.err, "lzss: decode failed: the input ends before that many bytes come out (code 2)\n");
+    ToolRun empty = Lzss({"decode", "0"}, enc.out);
+    EXPECT_EQ(empty.code, 1);
+    EXPECT_EQ(empty.err, "lzss: decode failed: the length is 0 (code 1)\n");
     EXPECT_NE(Lzss({"decode", "-3"}, enc.out).code, 0);
     EXPECT_NE(Lzss({"decode"}, enc.out).code, 0);
 }

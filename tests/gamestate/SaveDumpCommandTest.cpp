@@ -83,16 +83,23 @@ TEST_F(SaveDumpTest, RefusedImagesExitWithTheirCode) {
     foreign.SetKey(kKeyRecord2, sizeof(kKeyRecord2));
     ASSERT_EQ(foreign.SaveToFile(dir.EnginePath() + "foreign.sav"), 0);
     dir.Write("short.sav", std::string("KORVA"));
+    // The code comes with its meaning.
     struct Case {
         const char* file;
-        const char* code;
+        std::string said;
     };
-    for (const Case& c : {Case{"foreign.sav", "code 6"}, Case{"short.sav", "code 4"}, Case{"none.sav", "code 2"}}) {
+    const Case cases[] = {
+        {"foreign.sav", "foreign.sav refused: saved with another key (another game's save) (code 6)"},
+        {"short.sav",
+         "short.sav refused: not a save image (wrong magic, or a header that does not fit the file) (code 4)"},
+        {"none.sav", "cannot read " + dir.HostPath() + "none.sav: the file cannot be opened or read (code 2)"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         Output o = Dump(dir.HostPath() + c.file);
         EXPECT_EQ(o.code, 1);
         EXPECT_EQ(o.out, "");
-        EXPECT_NE(o.err.find(c.code), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.said), std::string::npos) << o.err;
     }
 }
 

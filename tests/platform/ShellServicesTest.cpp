@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,40 @@ TEST(InstanceLock, OnlyOneHolderPerName) {
     EXPECT_EQ(other.Acquire("another game"), 1);
     first.Release();
     EXPECT_EQ(second.Acquire("game"), 1);
+}
+
+TEST(InstanceLock, AGameIsNamedByItsTitleAndItsResolvedFolder) {
+    TempDir dir;
+    RuntimeFolder runtime(dir.HostPath());
+    std::filesystem::create_directory(dir.HostPath() + "a");
+    std::filesystem::create_directory(dir.HostPath() + "b");
+    ASSERT_EQ(symlink((dir.HostPath() + "a").c_str(), (dir.HostPath() + "link").c_str()), 0);
+    const std::string a = dir.HostPath() + "a/";
+    std::string resolved;
+    const std::string gameA = platform::InstanceLock::GameName("Game", a, &resolved);
+    EXPECT_EQ(resolved, a);
+    struct Case {
+        const char* name;
+        std::string title, folder;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the folder without its slash", "Game", dir.HostPath() + "a", true},
+        {"through a link", "Game", dir.HostPath() + "link/", true},
+        {"through ..", "Game", dir.HostPath() + "b/../a/", true},
+        {"another folder", "Game", dir.HostPath() + "b/", false},
+        {"another title", "Other", a, false},
+        {"a folder that is not there", "Game", dir.HostPath() + "missing/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::InstanceLock::GameName(c.title, c.folder) == gameA, c.same);
+    }
+    // Two games hold their locks side by side; a second copy of one does not get it.
+    platform::InstanceLock first, other, second;
+    EXPECT_EQ(first.Acquire(gameA), 1);
+    EXPECT_EQ(other.Acquire(platform::InstanceLock::GameName("Game", dir.HostPath() + "b/")), 1);
+    EXPECT_EQ(second.Acquire(platform::InstanceLock::GameName("Game", dir.HostPath() + "link")), 0);
 }
 
 TEST(InstanceLock, UnusableRuntimeFolderDoesNotStopTheProgram) {

@@ -40,9 +40,13 @@ TEST(SceneTool, OperandsAreCheckedAndListingsAssembleBack) {
     EXPECT_NE(listing.find("    save 10, 0"), std::string::npos) << listing;
     EXPECT_NE(listing.find("cut off by the end of the code"), std::string::npos) << listing;
 
-    const ToolOutput unknown = RunTool(DisasmCommand, {dir.HostPath() + "s.bin", "--host", "nobody"});
-    EXPECT_EQ(unknown.code, 2);
-    EXPECT_EQ(unknown.err, "disasm: no opcode table for host 'nobody'\n");
+    for (const char* host : {"nobody", "Scene"}) {
+        SCOPED_TRACE(host);
+        const ToolOutput unknown = RunTool(DisasmCommand, {dir.HostPath() + "s.bin", "--host", host});
+        EXPECT_EQ(unknown.code, 2);
+        EXPECT_EQ(unknown.err, "disasm: no opcode table for host '" + std::string(host) +
+                                   "' (host names are matched exactly, case included)\n");
+    }
 }
 
 }  // namespace

@@ -89,10 +89,37 @@ TEST(SoundDiskDevice, EffectAtHalfVolumeReachesTheOutputAtHalfLevel) {
     EXPECT_GT(loud, 1000u);  // the tone, not a click
 }
 
-TEST(SoundDiskDevice, NoAudioOutputFailsTheFirstStep) {
+// Without an audio device (here a driver that does not exist) the device still comes up,
+// on an output that discards what it mixes at the real rate: the one stderr line says so,
+// and a sound still plays for its length and then ends.
+TEST(SoundDiskDevice, NoAudioDevicePlaysOnWithoutSound) {
+    TempDir dir;
+    ScopedProgramFolder folder(dir);
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    dir.Write("tone.wav", Wav16(1, 22050, std::vector<int16_t>(22050 / 4, 1000)));  // 250 ms
     SoundDevice::SetDeviceFactory(nullptr);
-    EXPECT_EQ(SoundDevice::Init(nullptr), 0);
-    EXPECT_EQ(SoundDevice::ErrorText(), SjisText("DirectSoundオブジェクトの生成に失敗しました"));
-    EXPECT_EQ(SoundDevice::SoundReady(), 0);
+    SoundDevice::SetSleep(&NoSleep);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(SoundDevice::Init(nullptr), 1) << SoundDevice::ErrorText();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tsuzuri: sound: no audio output device (SDL_AUDIODRIVER=no-such-driver: Audio target "
+              "'no-such-driver' not available); the game plays on without sound\n");
+    EXPECT_EQ(SoundDevice::SoundReady(), 1);
+    {
+        SoundId id = GetSoundTable().CreateStatic();
+        SoundObject* sound = GetSoundTable().Get(id);
+        ASSERT_EQ(sound->Load("tone.wav", 1), 0);
+        EXPECT_EQ(sound->LengthMs(), 250);
+        const auto start = std::chrono::steady_clock::now();
+        sound->Play();
+        EXPECT_EQ(sound->IsPlaying(), 1);
+        while (sound->IsPlaying() == 1 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(sound->IsPlaying(), 0) << "the output stopped pulling";
+        // The output takes chunks of about 43 ms, the first at once, so the end shows early.
+        EXPECT_GE(took, std::chrono::milliseconds(150)) << "the sound ended before its time";
+    }
+    SoundDevice::Shutdown();
+    SoundDevice::SetSleep(nullptr);
 }

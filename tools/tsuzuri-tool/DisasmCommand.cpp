@@ -13,7 +13,8 @@ int DisasmCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
         return 2;
     }
     if (!host.empty() && !HasHostOpcodes(host)) {
-        std::fprintf(err, "disasm: no opcode table for host '%s'\n", host.c_str());
+        std::fprintf(err, "disasm: no opcode table for host '%s' (host names are matched exactly, case included)\n",
+                     host.c_str());
         return 2;
     }
     std::vector<uint8_t> bytes;

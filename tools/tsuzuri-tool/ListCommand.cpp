@@ -11,8 +11,9 @@ int ListCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
         return 2;
     }
     std::error_code ec;
+    const bool folder = std::filesystem::is_directory(args[0], ec);
     int result;
-    if (std::filesystem::is_directory(args[0], ec)) {
+    if (folder) {
         SetProgramHostFolder(args[0]);
         result = OpenArchives();
     } else {
@@ -28,9 +29,17 @@ int ListCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
         result = OpenArchive(JoinPath(ProgramFolder(), leaf), ArchiveIdentityText());
     }
     if (result != 0) {
-        std::fprintf(err, "open failed: %d\n", result);
+        // From a folder, the reader names the archive that failed on the line before.
+        if (folder) {
+            std::fprintf(err, "list: the archives of %s do not open: %s (code %d)\n", args[0].c_str(),
+                         toolio::ScanResultText(result), result);
+        } else {
+            std::fprintf(err, "list: %s does not open: %s (code %d)\n", args[0].c_str(), ArchiveResultText(result),
+                         result);
+        }
         return 2;
     }
+    std::fprintf(out, "name\tarchive\tstored\tunpacked\n");
     for (const ArchiveEntry& e : GetArchiveMgr().Entries()) {
         std::string name;
         if (!platform::Cp932ToUtf8(e.name, name)) name = e.name;

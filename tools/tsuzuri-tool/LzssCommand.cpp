@@ -8,7 +8,15 @@ namespace {
 
 constexpr const char* kLzssUsage = "lzss encode < IN > OUT | lzss decode LENGTH < IN > OUT";
 
-
+// What a failed LzssCodec::Decode result means.
+const char* DecodeResultText(int code) {
+    switch (code) {
+        case 1: return "the length is 0";
+        case 2: return "the input ends before that many bytes come out";
+        case 3: return "no memory for the output";
+        default: return "unknown result";
+    }
+}
 
 // A decimal unsigned 32-bit length; false for anything else.
 bool ParseLength(const std::string& text, uint32_t& length) {
@@ -55,7 +63,7 @@ int LzssCommand(const std::vector<std::string>& args, FILE* in, FILE* out, FILE*
     } else {
         code = codec.Decode(input.data(), static_cast<uint32_t>(input.size()), &result, length, 1);
         if (code != 0) {
-            std::fprintf(err, "lzss: decode failed (%d)\n", code);
+            std::fprintf(err, "lzss: decode failed: %s (code %d)\n", DecodeResultText(code), code);
             return 1;
         }
         size = length;

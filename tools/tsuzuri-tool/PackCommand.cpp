@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "archive/ArchiveMgr.h"
 #include "platform/HostPath.h"
 #include "tsuzuri-tool/ArchiveCommands.h"
 #include "tsuzuri-tool/ArchiveWriter.h"
@@ -20,6 +21,10 @@ bool ReadAll(FILE* in, std::vector<uint8_t>& bytes) {
 bool WriteAll(FILE* out, const uint8_t* bytes, size_t size) {
     if (size != 0 && std::fwrite(bytes, 1, size, out) != size) return false;
     return std::fflush(out) == 0;
+}
+
+const char* ScanResultText(int result) {
+    return result == -1 ? "no *.adf archive in the folder" : ArchiveResultText(result);
 }
 
 }  // namespace toolio

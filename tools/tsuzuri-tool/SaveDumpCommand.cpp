@@ -15,6 +15,19 @@ std::string Printable(const std::string& sjis) {
     return platform::Cp932ToUtf8(sjis, utf8) ? utf8 : sjis;
 }
 
+// What a save image's read result means, for a file this tool reads.
+const char* SaveResultText(int code) {
+    switch (code) {
+        case SAVE_NO_KEY: return "no key to read it with";
+        case SAVE_NO_FILE: return "the file cannot be opened or read";
+        case SAVE_NO_MEMORY: return "no memory for the save body";
+        case SAVE_BAD_FORMAT: return "not a save image (wrong magic, or a header that does not fit the file)";
+        case SAVE_KEY_MISMATCH: return "saved with another key (another game's save)";
+        case SAVE_BAD_BODY: return "damaged (the body does not unpack, or its items do not add up)";
+        default: return "unknown result";
+    }
+}
+
 }  // namespace
 
 int SaveDumpCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
@@ -25,7 +38,8 @@ int SaveDumpCommand(const std::vector<std::string>& args, FILE* out, FILE* err) 
     const std::string& path = args[0];
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(err, "save-dump: cannot read %s: code %d\n", path.c_str(), int(SAVE_NO_FILE));
+        std::fprintf(err, "save-dump: cannot read %s: %s (code %d)\n", path.c_str(), SaveResultText(SAVE_NO_FILE),
+                     int(SAVE_NO_FILE));
         return 1;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -34,7 +48,7 @@ int SaveDumpCommand(const std::vector<std::string>& args, FILE* out, FILE* err) 
     store.SetKey(kKeyRecord1, sizeof(kKeyRecord1));
     int code = store.RestoreImage(bytes.data(), bytes.size());
     if (code != SAVE_OK) {
-        std::fprintf(err, "save-dump: %s refused: code %d\n", path.c_str(), code);
+        std::fprintf(err, "save-dump: %s refused: %s (code %d)\n", path.c_str(), SaveResultText(code), code);
         return 1;
     }
 

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,9 +39,21 @@ const ToolCommand kCommands[] = {
      [](const Args& a) { return SaveDumpCommand(a, stdout, stderr); }},
 };
 
-void PrintUsage() {
-    std::fprintf(stderr, "usage: tsuzuri-tool COMMAND ...\n");
-    for (const ToolCommand& c : kCommands) std::fprintf(stderr, "  tsuzuri-tool %s\n", c.usage);
+// Every command's usage line.
+void PrintUsage(FILE* to) {
+    std::fprintf(to, "usage: tsuzuri-tool COMMAND ...\n");
+    for (const ToolCommand& c : kCommands) std::fprintf(to, "  tsuzuri-tool %s\n", c.usage);
+    std::fprintf(to, "  tsuzuri-tool COMMAND --help    the usage of one command\n");
+}
+
+// True for -h and --help.
+bool IsHelp(const char* arg) { return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0; }
+
+// True when the two names differ in letter case only.
+bool SameIgnoringCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
 }
 
 }  // namespace
@@ -50,13 +63,26 @@ int main(int argc, char** argv) {
     // The scene and story states register their hosts' opcodes.
     EngineStates<CoreState, ArchiveState, ScriptState, SaveDataState, SceneState, StoryState> states;
     if (argc < 2) {
-        PrintUsage();
+        PrintUsage(stderr);
         return 2;
     }
-    for (const ToolCommand& c : kCommands) {
-        if (std::strcmp(c.name, argv[1]) == 0) return c.run(Args(argv + 2, argv + argc));
+    if (argc == 2 && IsHelp(argv[1])) {
+        PrintUsage(stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    std::fprintf(stderr, "tsuzuri-tool: unknown command '%s'\n", argv[1]);
-    PrintUsage();
+    for (const ToolCommand& c : kCommands) {
+        if (std::strcmp(c.name, argv[1]) != 0) continue;
+        if (argc == 3 && IsHelp(argv[2])) {
+            std::fprintf(stdout, "usage: tsuzuri-tool %s\n", c.usage);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        return c.run(Args(argv + 2, argv + argc));
+    }
+    std::string near;
+    for (const ToolCommand& c : kCommands)
+        if (SameIgnoringCase(c.name, argv[1])) near = std::string(": did you mean '") + c.name + "'?";
+    std::fprintf(stderr, "tsuzuri-tool: unknown command '%s' (command names are matched exactly, case included%s)\n",
+                 argv[1], near.c_str());
+    PrintUsage(stderr);
     return 2;
 }
