@@ -1,9 +1,31 @@
+# The fence between the libraries, as the build keeps it:
+#  - Includes. Each library sees its own headers and those of the libraries it names in DEPS
+#    (and theirs), nothing else: its include folder holds one link, NAME -> src/NAME, so an
+#    include of a library above it does not compile. The system libraries platform wraps
+#    (SDL, epoxy, FreeType, fontconfig, libpng, libjpeg, zlib) are its PRIVATE_DEPS, so their
+#    include folders reach no other library and <SDL.h> or <ft2build.h> does not compile
+#    there. What sits in /usr/include itself (<SDL2/SDL.h>, <epoxy/gl.h>, <iconv.h>) and a
+#    "../lib/Foo.h" that climbs past the include folders, the compiler cannot refuse;
+#    tools/check-fence does, from CI and as the test fence.sources.
+#  - Links. A static library hands its private link dependencies on to every program that
+#    links it, so the program would link a call to SDL_GetTicks() or glGetError() written
+#    in graphics. So each library's archive, as soon as it is made, is read by
+#    tools/check-fence --symbols: any undefined SDL, GL, FreeType, fontconfig, iconv, libpng,
+#    libjpeg, zlib (or, outside sound, Vorbis) function fails the build. Reading the archive
+#    with nm costs milliseconds and leaves platform the plain static library it is; a shared
+#    platform with hidden symbols would do the same at the price of a different program.
+
+# tsuzuri_fence_symbols(TARGET LIB): fails the build of TARGET, a static library of src/LIB,
+# if its objects call a system library that LIB may not use.
+function(tsuzuri_fence_symbols target lib)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E env NM=${CMAKE_NM}
+                ${PROJECT_SOURCE_DIR}/tools/check-fence --symbols ${lib} $<TARGET_FILE:${target}>
+        VERBATIM)
+endfunction()
+
 # tsuzuri_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...])
 # Builds src/NAME/*.cpp into tsuzuri_NAME. Headers are included as "NAME/Foo.h".
-#
-# Each library sees its own headers and those of the libraries it names in DEPS (and
-# theirs), nothing else: its include folder holds one link, NAME -> src/NAME, so an include
-# of a library above it does not compile.
 function(tsuzuri_library name)
     cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
@@ -17,6 +39,7 @@ function(tsuzuri_library name)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC ${include_root})
         target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+        tsuzuri_fence_symbols(${target} ${name})
     else()
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE ${include_root})
