@@ -192,7 +192,8 @@ TEST_P(DemoFullScreen, TheSettingsScreenSwitchesToFullScreenAndBackWithTheMouse)
     // picture in it and the lit pixels around that picture.
     const ScreenRect whole{0, 0, screen.Width(), screen.Height()};
     const ScreenRect letterbox = Letterbox(screen.Width(), screen.Height());
-    ScreenRect windowed;  // the window's place, once seen
+    ScreenRect windowed;  // the window's place once the settings screen is up
+    ScreenRect seen;      // the window's place at the last look
     std::vector<uint32_t> pixels;
     Shot picture;
     long lit = 0;
@@ -201,11 +202,11 @@ TEST_P(DemoFullScreen, TheSettingsScreenSwitchesToFullScreenAndBackWithTheMouse)
         if ((screen.FullScreenAsked(window) == 1) != full) return false;
         if (full ? !(place == whole) : place.width != kWidth || place.height != kHeight) return false;
         if (!full && windowed.width && !(place == windowed)) return false;
+        seen = place;
         pixels = screen.Capture();
         if (pixels.size() != static_cast<size_t>(whole.width) * whole.height) return false;
         picture = GamePicture(pixels, whole.width, full ? letterbox : place);
         lit = full ? LitOutside(pixels, whole.width, whole.height, letterbox) : 0;
-        if (!full) windowed = place;
         return true;
     };
     auto keep = [&](const std::string& name) { KeepShot(c.name + ("_" + name), pixels, whole.width, whole.height); };
@@ -243,6 +244,7 @@ TEST_P(DemoFullScreen, TheSettingsScreenSwitchesToFullScreenAndBackWithTheMouse)
         settings = picture;
         return same;
     })) << "no settings screen on WINDOW; " << failure();
+    windowed = seen;
     keep("config");
     int step = 0;
 
