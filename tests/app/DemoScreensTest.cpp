@@ -138,6 +138,45 @@ TEST(DemoScreens, TheSettingsScreenSwitchesTheScreenMode) {
     EXPECT_TRUE(HasLine(Dump(game, "cfg.cfg"), "setting FullScreen 0"));
 }
 
+// The game always starts in a window: after a game that quit in full screen, the next one
+// opens in a window and its SCREEN option shows WINDOW, not the FULL that cfg.cfg keeps.
+TEST(DemoScreens, AfterQuittingInFullScreenTheNextGameStartsInAWindowAndTheOptionSaysSo) {
+    TempDir game;
+    CopyDemo(game);
+    {
+        Engine engine;
+        ScopedProgramFolder folder(game);
+        ScriptedHost host;
+        demo::Player p;
+        p.Click("CONFIG", kButtonX, kTitleConfigY, nullptr, 100)
+            .Click("FULL", kOptionRightX, kScreenModeY, nullptr, 50)
+            .Click("BACK", kButtonX, kConfigBackY, nullptr, 20)
+            .Click("QUIT", kButtonX, kTitleQuitY, nullptr, 60);
+        p.Attach(host);
+        EXPECT_EQ(Play(engine, host), 0);
+        EXPECT_EQ(p.Stuck(), "") << p.Log();
+        ASSERT_TRUE(HasLine(Dump(game, "cfg.cfg"), "setting FullScreen 1"));
+    }
+    Engine engine;
+    ScopedProgramFolder folder(game);
+    ScriptedHost host;
+    demo::Player p;
+    int windowed = -1;
+    p.Click("CONFIG", kButtonX, kTitleConfigY, nullptr, 100)
+        .Move("off the options", 600, 470, nullptr, 50)
+        .Shoot("config", nullptr, 2)
+        .Check("the mode", [&] { windowed = IsWindowedFlag(); })
+        .Click("BACK", kButtonX, kConfigBackY)
+        .Click("QUIT", kButtonX, kTitleQuitY, nullptr, 60);
+    p.Attach(host);
+    EXPECT_EQ(Play(engine, host), 0);
+    EXPECT_EQ(p.Stuck(), "") << p.Log();
+    EXPECT_EQ(windowed, 1);
+    const demo::SheetCuts sys = demo::LoadSheet("sys");
+    EXPECT_GE(demo::CutShown(host.shots["config"], sys, 74, 220, 350), 0.9) << "WINDOW is not selected";
+    EXPECT_LT(demo::CutShown(host.shots["config"], sys, 77, 220 + 124, 350), 0.5) << "FULL is selected";
+}
+
 // The save screen as the in-game menu opens it: a small system script of the test sets up
 // what the demo's does for that screen, sets the chapter, starts Save.bin and quits when it
 // ends. The demo itself then loads the save.
