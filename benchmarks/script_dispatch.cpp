@@ -16,6 +16,7 @@
 #include "script/Opcodes.h"
 #include "script/ScriptMachine.h"
 #include "script/ScriptState.h"
+#include "writers/CodeFileWriter.h"
 
 namespace {
 
@@ -26,14 +27,7 @@ constexpr uint32_t Op(ScriptOpcode op) { return static_cast<uint32_t>(op); }
 
 // Loads code words through the machine's normal file path.
 bool LoadProgram(ScriptMachine& machine, const std::vector<uint32_t>& code) {
-    std::vector<uint8_t> bytes(kCodeFileMagic, kCodeFileMagic + sizeof kCodeFileMagic);
-    auto put = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    put(static_cast<uint32_t>(code.size() * 4));
-    put(0);
-    put(0);
-    for (uint32_t w : code) put(w);
+    const std::vector<uint8_t> bytes = writers::CodeFile(code, {}, 0);
     // One folder per process, so that two runs never remove each other's file.
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("tsuzuri-bench-script-" + std::to_string(getpid()));

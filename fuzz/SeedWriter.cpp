@@ -1,7 +1,7 @@
 // fuzz_seeds OUTDIR: writes the starting corpus of every fuzz target into OUTDIR/<target>/,
 // made by the engine's and the data tool's own writers (archives, code files, saves,
-// "cfg.cfg", the LZSS codec, Ogg encoding), the shared picture writers and small writers
-// here for the other formats the project only reads.
+// "cfg.cfg", the LZSS codec, Ogg encoding), the shared writers of the picture, map, cut
+// and bone animation files, and small writers here for the other formats.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -20,13 +20,15 @@
 #include "gamestate/Settings.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptStringTable.h"
-#include "support/BoneFileWriter.h"
 #include "support/OggFixture.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/VertexShaderReference.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/ArchiveWriter.h"
 #include "tsuzuri-tool/Assembler.h"
+#include "writers/BoneFileWriter.h"
+#include "writers/CutFileWriter.h"
+#include "writers/MapFileWriter.h"
 #include "writers/PictureWriter.h"
 
 namespace {
@@ -50,15 +52,9 @@ void Put(const std::string& target, const std::string& name, const Bytes& bytes)
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-void Le16(Bytes& b, uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void Le32(Bytes& b, uint32_t v) {
-    Le16(b, v & 0xFFFF);
-    Le16(b, v >> 16);
-}
-void Tag(Bytes& b, const char* t) { b.insert(b.end(), t, t + 4); }
+using writers::PutLe16;
+using writers::PutLe32;
+using writers::PutText;
 
 // --- code files ---
 
@@ -153,7 +149,7 @@ void WriteSaves(const TempDir& dir) {
     // The body of such an image, as the keyed form of the target takes it: count, flag, body.
     {
         Bytes body;
-        Le32(body, 2);
+        PutLe32(body, 2);
         body.push_back(1);
         for (const NamedSavable* c : {static_cast<const NamedSavable*>(&files), static_cast<const NamedSavable*>(&presentation)}) {
             Bytes item(c->GetTotalSize());
@@ -228,23 +224,23 @@ void WritePictures() {
 Bytes Wav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, size_t frames) {
     Bytes fmt;
     const uint16_t block = uint16_t(channels * bits / 8);
-    Le16(fmt, tag);
-    Le16(fmt, channels);
-    Le32(fmt, rate);
-    Le32(fmt, rate * block);
-    Le16(fmt, block);
-    Le16(fmt, bits);
+    PutLe16(fmt, tag);
+    PutLe16(fmt, channels);
+    PutLe32(fmt, rate);
+    PutLe32(fmt, rate * block);
+    PutLe16(fmt, block);
+    PutLe16(fmt, bits);
     Bytes data;
     for (size_t i = 0; i < frames * block; ++i) data.push_back(uint8_t(i * 7));
     Bytes w;
-    Tag(w, "RIFF");
-    Le32(w, uint32_t(4 + 8 + fmt.size() + 8 + data.size()));
-    Tag(w, "WAVE");
-    Tag(w, "fmt ");
-    Le32(w, uint32_t(fmt.size()));
+    PutText(w, "RIFF");
+    PutLe32(w, uint32_t(4 + 8 + fmt.size() + 8 + data.size()));
+    PutText(w, "WAVE");
+    PutText(w, "fmt ");
+    PutLe32(w, uint32_t(fmt.size()));
     w.insert(w.end(), fmt.begin(), fmt.end());
-    Tag(w, "data");
-    Le32(w, uint32_t(data.size()));
+    PutText(w, "data");
+    PutLe32(w, uint32_t(data.size()));
     w.insert(w.end(), data.begin(), data.end());
     return w;
 }
@@ -274,7 +270,7 @@ void WriteOthers(const std::vector<Script>& scripts) {
         uint8_t* packed = nullptr;
         uint32_t packedSize = 0;
         Bytes seed;
-        Le32(seed, uint32_t(plain.size()));
+        PutLe32(seed, uint32_t(plain.size()));
         if (codec->Encode(plain.data(), uint32_t(plain.size()), &packed, &packedSize, 1) == 0) {
             seed.insert(seed.end(), packed, packed + packedSize);
             delete[] packed;
@@ -295,15 +291,8 @@ void WriteOthers(const std::vector<Script>& scripts) {
     packed.packNames = packed.packMembers = true;
     Put("archive", "packed.adf", BuildArchive(members, packed));
 
-    auto cut = [](int32_t count, std::initializer_list<std::vector<int>> records) {
-        Bytes b = Text("QUORVEL_TEX_CUT_");
-        Le32(b, uint32_t(count));
-        for (const auto& r : records)
-            for (int v : r) Le16(b, uint32_t(v) & 0xFFFF);
-        return b;
-    };
-    Put("cut_file", "three", cut(3, {{0, 0, 16, 16, 0, 0}, {16, 0, 8, 8, -4, -4}, {0, 16, 64, 16, 2, 3}}));
-    Put("cut_file", "none", cut(0, {}));
+    Put("cut_file", "three", writers::CutFile({{0, 0, 16, 16, 0, 0}, {16, 0, 8, 8, -4, -4}, {0, 16, 64, 16, 2, 3}}));
+    Put("cut_file", "none", writers::CutFile({}));
 
     const uint32_t shader[] = {0xFFFE0101, 0x00000001, 0x0000FFFF};
     Put("vertex_shader", "vs11", Bytes(reinterpret_cast<const uint8_t*>(shader),
@@ -319,12 +308,9 @@ void WriteOthers(const std::vector<Script>& scripts) {
 // script hosts ---
 
 Bytes MapFile(int32_t w, int32_t h, int32_t layers) {
-    Bytes b = Text("QUORVEL_MAP_ATB_");
-    Le32(b, uint32_t(w));
-    Le32(b, uint32_t(h));
-    Le32(b, uint32_t(layers));
-    for (int32_t i = 0; i < w * h * layers; ++i) b.push_back(uint8_t(i * 7));
-    return b;
+    Bytes cells;
+    for (int32_t i = 0; i < w * h * layers; ++i) cells.push_back(uint8_t(i * 7));
+    return writers::MapFile(w, h, layers, cells);
 }
 
 Bytes Assembled(const std::string& source) {
@@ -343,19 +329,19 @@ void WriteLaterParsers() {
     Put("map_attr", "no_layers", MapFile(5, 5, 0));
 
     {
-        BoneFile f;
+        writers::BoneFile f;
         f.frames = 2, f.bones = 3, f.matrices = 2;
-        f.bind = {platform::MatrixIdentity(), platform::MatrixIdentity()};
+        f.bind = {writers::kBoneFileIdentity, writers::kBoneFileIdentity};
         f.nodes.resize(3);
         f.nodes[0] = {0, 0, 2, "root"};
         f.nodes[1] = {1, 1, 0, "arm"};
         f.nodes[2] = {2, -1, 0, "tip"};
-        for (uint32_t i = 0; i < f.frames * f.bones; ++i) f.keys.push_back(MakeBoneKey(float(i), 1, 2));
+        for (uint32_t i = 0; i < f.frames * f.bones; ++i) f.keys.push_back(writers::KeyAt(float(i), 1, 2));
         Put("bone_animation", "three_bones", f.Bytes());
-        BoneFile one;
+        writers::BoneFile one;
         one.frames = 1, one.bones = 1;
-        one.nodes = {BoneFileNode{0, -1, 0, "only"}};
-        one.keys = {MakeBoneKey(0, 0, 0)};
+        one.nodes = {writers::BoneFileNode{0, -1, 0, "only"}};
+        one.keys = {writers::KeyAt(0, 0, 0)};
         Put("bone_animation", "one_bone", one.Bytes());
     }
 
@@ -374,7 +360,7 @@ void WriteLaterParsers() {
         auto translatorInput = [&](const std::vector<DWORD>& program) {
             Bytes b = {uint8_t(declaration.size())};
             for (const std::vector<DWORD>* list : {&declaration, &program})
-                for (DWORD t : *list) Le32(b, t);
+                for (DWORD t : *list) PutLe32(b, t);
             return b;
         };
         Put("vertex_shader_translator", "transform", translatorInput(Program(body)));

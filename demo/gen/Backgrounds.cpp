@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "Pictures.h"
+#include "writers/MapFileWriter.h"
 
 namespace demogen {
 namespace {
@@ -205,7 +206,7 @@ void MakeMap(OutDir& out) {
                 layer[static_cast<size_t>(r) * kMapCols + col] = static_cast<uint8_t>(a.code);
     }
     out.Png("map.png", c);
-    out.Bytes("map.atb", MapAttrBytes(kMapCols, kMapRows, {layer}));
+    out.Bytes("map.atb", writers::MapFile(kMapCols, kMapRows, {layer}));
 }
 
 }  // namespace

@@ -5,24 +5,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "writers/CutFileWriter.h"
 #include "writers/OggWriter.h"
+
+using writers::PutLe16;
+using writers::PutLe32;
+using writers::PutText;
 
 namespace demogen {
 namespace {
 
 constexpr int kPad = 2;
-
-void PutU16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
-
-void PutText(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
 
 }  // namespace
 
@@ -45,47 +38,30 @@ void Sheet::NewRow() {
 }
 
 std::vector<uint8_t> CutFileBytes(const std::vector<CutRect>& cuts) {
-    std::vector<uint8_t> out;
-    PutText(out, "QUORVEL_TEX_CUT_");
-    PutU32(out, static_cast<uint32_t>(cuts.size()));
-    for (const CutRect& c : cuts) {
-        PutU16(out, static_cast<uint32_t>(c.x));
-        PutU16(out, static_cast<uint32_t>(c.y));
-        PutU16(out, static_cast<uint32_t>(c.w));
-        PutU16(out, static_cast<uint32_t>(c.h));
-        PutU16(out, static_cast<uint16_t>(static_cast<int16_t>(c.ox)));
-        PutU16(out, static_cast<uint16_t>(static_cast<int16_t>(c.oy)));
-    }
-    return out;
-}
-
-std::vector<uint8_t> MapAttrBytes(int width, int height, const std::vector<std::vector<uint8_t>>& layers) {
-    std::vector<uint8_t> out;
-    PutText(out, "QUORVEL_MAP_ATB_");
-    PutU32(out, static_cast<uint32_t>(width));
-    PutU32(out, static_cast<uint32_t>(height));
-    PutU32(out, static_cast<uint32_t>(layers.size()));
-    for (const auto& layer : layers) out.insert(out.end(), layer.begin(), layer.end());
-    return out;
+    std::vector<writers::CutRecord> records;
+    for (const CutRect& c : cuts)
+        records.push_back({static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y), static_cast<uint16_t>(c.w),
+                           static_cast<uint16_t>(c.h), static_cast<int16_t>(c.ox), static_cast<int16_t>(c.oy)});
+    return writers::CutFile(records);
 }
 
 std::vector<uint8_t> WavBytes(const std::vector<int16_t>& pcm, int channels, int rate) {
     std::vector<uint8_t> out;
     uint32_t dataBytes = static_cast<uint32_t>(pcm.size() * 2);
     PutText(out, "RIFF");
-    PutU32(out, 36 + dataBytes);
+    PutLe32(out, 36 + dataBytes);
     PutText(out, "WAVE");
     PutText(out, "fmt ");
-    PutU32(out, 16);
-    PutU16(out, 1);  // PCM
-    PutU16(out, static_cast<uint32_t>(channels));
-    PutU32(out, static_cast<uint32_t>(rate));
-    PutU32(out, static_cast<uint32_t>(rate * channels * 2));
-    PutU16(out, static_cast<uint32_t>(channels * 2));
-    PutU16(out, 16);
+    PutLe32(out, 16);
+    PutLe16(out, 1);  // PCM
+    PutLe16(out, static_cast<uint32_t>(channels));
+    PutLe32(out, static_cast<uint32_t>(rate));
+    PutLe32(out, static_cast<uint32_t>(rate * channels * 2));
+    PutLe16(out, static_cast<uint32_t>(channels * 2));
+    PutLe16(out, 16);
     PutText(out, "data");
-    PutU32(out, dataBytes);
-    for (int16_t s : pcm) PutU16(out, static_cast<uint16_t>(s));
+    PutLe32(out, dataBytes);
+    for (int16_t s : pcm) PutLe16(out, static_cast<uint16_t>(s));
     return out;
 }
 

@@ -39,8 +39,6 @@ private:
 
 // The bytes of a cut file holding the cuts in index order.
 std::vector<uint8_t> CutFileBytes(const std::vector<CutRect>& cuts);
-// The bytes of a map attribute file of one or more layers of width x height cells.
-std::vector<uint8_t> MapAttrBytes(int width, int height, const std::vector<std::vector<uint8_t>>& layers);
 // The bytes of a RIFF WAVE file of 16-bit PCM.
 std::vector<uint8_t> WavBytes(const std::vector<int16_t>& pcm, int channels, int rate);
 // Interleaved 16-bit PCM as an Ogg Vorbis file, serial number fixed so the output repeats.

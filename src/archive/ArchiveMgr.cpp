@@ -11,19 +11,17 @@
 #include "archive/LzssCodec.h"
 #include "core/EngineConstants.h"
 #include "core/Paths.h"
+#include "platform/ByteReader.h"
 #include "platform/ErrorLog.h"
 #include "platform/HostFolder.h"
 #include "platform/HostPath.h"
+
+using platform::ReadLe32;
 
 namespace {
 
 constexpr uint32_t kHeaderSize = 32;
 constexpr uint32_t kRecordSize = 16;
-
-uint32_t ReadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -82,7 +80,7 @@ ArchiveMgr& GetArchiveMgr() { return Archives().directory; }
 
 std::string ArchiveIdentityText() {
     const uint8_t* record = kArchiveIdentityRecord;
-    size_t length = record[0] | record[1] << 8;
+    size_t length = platform::ReadLe16(record);
     if (length > sizeof kArchiveIdentityRecord - 2) length = sizeof kArchiveIdentityRecord - 2;
     std::string text;
     for (size_t i = 0; i < length; ++i)
@@ -147,9 +145,9 @@ int OpenArchive(const std::string& path, const std::string& identity) {
     uint8_t header[kHeaderSize];
     if (!ReadExact(file.get(), header, sizeof header)) return 3;
     if (std::memcmp(header, kArchiveMagic, kArchiveMagicSize) != 0) return 4;
-    const uint32_t storedSize = ReadU32(header + 16);
-    const uint32_t unpackedSize = ReadU32(header + 20);
-    const uint32_t count = ReadU32(header + 24);
+    const uint32_t storedSize = ReadLe32(header + 16);
+    const uint32_t unpackedSize = ReadLe32(header + 20);
+    const uint32_t count = ReadLe32(header + 24);
 
     if (kHeaderSize + static_cast<uint64_t>(storedSize) > static_cast<uint64_t>(fileSize))
         return 6;
@@ -205,8 +203,8 @@ int OpenArchive(const std::string& path, const std::string& identity) {
         if (recordsStart + (k + 1ull) * kRecordSize > static_cast<uint64_t>(fileSize)) return 11;
         uint8_t record[kRecordSize];
         if (!ReadExact(file.get(), record, sizeof record)) return 11;
-        mgr.AddEntry({std::move(names[k]), archiveIndex, ReadU32(record), ReadU32(record + 4),
-                      ReadU32(record + 8), ReadU32(record + 12)});
+        mgr.AddEntry({std::move(names[k]), archiveIndex, ReadLe32(record), ReadLe32(record + 4),
+                      ReadLe32(record + 8), ReadLe32(record + 12)});
     }
     file.reset();
     mgr.AddPath(path);

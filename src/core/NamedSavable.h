@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/ByteReader.h"
+
 class NamedBlob;
 
 // Item header inside a save body: u32 name length, u32 payload size, then the name bytes.
@@ -96,13 +98,6 @@ private:
     std::unique_ptr<uint8_t[]> data_;
 };
 
-// Little-endian 32-bit words in byte buffers.
-inline uint32_t ReadLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void WriteLe32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
+// The save formats' little-endian words, for the components that write and read them.
+using platform::ReadLe32;
+using platform::WriteLe32;

@@ -8,6 +8,7 @@
 #include "core/Paths.h"
 #include "gamestate/SaveSet.h"
 #include "graphics/SpriteDrawer.h"
+#include "platform/ByteReader.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptTables.h"
 
@@ -42,39 +43,6 @@ uint8_t* PutWord(uint8_t* out, int32_t v) {
     WriteLe32(out, static_cast<uint32_t>(v));
     return out + 4;
 }
-
-// Reads words from a payload, failing once it would pass the end.
-class Reader {
-public:
-    Reader(const uint8_t* p, const uint8_t* end) : p_(p), end_(end) {}
-    bool Word(uint32_t& v) {
-        if (end_ - p_ < 4) return false;
-        v = ReadLe32(p_);
-        p_ += 4;
-        return true;
-    }
-    bool Int(int32_t& v) {
-        uint32_t u;
-        if (!Word(u)) return false;
-        v = static_cast<int32_t>(u);
-        return true;
-    }
-    bool Bytes(void* dst, uint64_t n) {
-        if (static_cast<uint64_t>(end_ - p_) < n) return false;
-        if (n) std::memcpy(dst, p_, n);
-        p_ += n;
-        return true;
-    }
-    // True when at least n bytes remain.
-    bool Has(uint64_t n) const { return static_cast<uint64_t>(end_ - p_) >= n; }
-    bool AtEnd() const { return p_ == end_; }
-    const uint8_t* Pos() const { return p_; }
-    void Skip(uint64_t n) { p_ += n; }
-
-private:
-    const uint8_t* p_;
-    const uint8_t* end_;
-};
 
 }  // namespace
 
@@ -204,23 +172,23 @@ int AVGZEMManager::PrepareRestore(const NamedBlob& blob) {
     DiscardRestore();
     const uint8_t* data = blob.GetData();
     if (!data || blob.DataSize() == 0) return 0;
-    Reader in(data, data + blob.DataSize());
+    platform::ByteReader in(data, blob.DataSize());
     uint32_t groups, logCount, choiceCount;
-    if (!in.Word(groups) || !in.Word(logCount) || !in.Word(choiceCount)) return 4;
+    if (!in.ReadU32(groups) || !in.ReadU32(logCount) || !in.ReadU32(choiceCount)) return 4;
 
     Pending p;
     for (uint32_t g = 0; g < groups; ++g) {
         AVGLoadGroup group;
         uint32_t entries;
-        if (!in.Int(group.kind) || !in.Word(entries)) return 4;
+        if (!in.ReadI32(group.kind) || !in.ReadU32(entries)) return 4;
         // Each entry takes 8 bytes at least: a count past the rest cannot add up.
         if (!in.Has(uint64_t(entries) * 8)) return 4;
         group.entries.reserve(entries);
         for (uint32_t e = 0; e < entries; ++e) {
             AVGLoadEntry entry;
             uint32_t length;
-            if (!in.Int(entry.id) || !in.Word(length) || !in.Has(length)) return 4;
-            entry.name.assign(reinterpret_cast<const char*>(in.Pos()), length);
+            if (!in.ReadI32(entry.id) || !in.ReadU32(length) || !in.Has(length)) return 4;
+            entry.name.assign(reinterpret_cast<const char*>(in.Here()), length);
             in.Skip(length);
             group.entries.push_back(std::move(entry));
         }
@@ -229,20 +197,20 @@ int AVGZEMManager::PrepareRestore(const NamedBlob& blob) {
     if (!in.Has(uint64_t(logCount) * kLogBytes)) return 4;
     p.log.resize(logCount);
     for (AVGLogEntry& e : p.log) {
-        in.Int(e.text);
-        in.Int(e.voice);
-        in.Int(e.name);
+        in.ReadI32(e.text);
+        in.ReadI32(e.voice);
+        in.ReadI32(e.name);
     }
     for (AVGSpriteSlot& s : p.sprites) {
-        if (!in.Int(s.shown) || !in.Int(s.x) || !in.Int(s.y) || !in.Int(s.reserved) ||
-            !in.Int(s.alpha) || !in.Int(s.alphaStep) || !in.Int(s.priority))
+        if (!in.ReadI32(s.shown) || !in.ReadI32(s.x) || !in.ReadI32(s.y) || !in.ReadI32(s.reserved) ||
+            !in.ReadI32(s.alpha) || !in.ReadI32(s.alphaStep) || !in.ReadI32(s.priority))
             return 4;
     }
-    if (!in.Bytes(&p.state, sizeof(p.state))) return 4;
+    if (!in.ReadBytes(&p.state, sizeof(p.state))) return 4;
     if (!in.Has(uint64_t(choiceCount) * kChoiceBytes)) return 4;
     p.choices.resize(choiceCount);
     for (AVGChoiceEntry& c : p.choices)
-        for (int32_t& w : c.words) in.Int(w);
+        for (int32_t& w : c.words) in.ReadI32(w);
     if (!in.AtEnd()) return 4;
 
     p.active = true;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "archive/ArchiveFile.h"
-#include "core/NamedSavable.h"
+#include "platform/ByteReader.h"
 
 namespace {
 
@@ -40,9 +40,9 @@ int MapAttr::Load(const std::string& name) {
         return fail("damaged: not a map file (no QUORVEL_MAP_ATB_ at its start)");
     if (size < kHeaderSize)
         return fail("damaged: " + std::to_string(size) + " bytes, shorter than its 28-byte header");
-    const int32_t width = static_cast<int32_t>(ReadLe32(data + 16));
-    const int32_t height = static_cast<int32_t>(ReadLe32(data + 20));
-    const int32_t count = static_cast<int32_t>(ReadLe32(data + 24));
+    const int32_t width = static_cast<int32_t>(platform::ReadLe32(data + 16));
+    const int32_t height = static_cast<int32_t>(platform::ReadLe32(data + 20));
+    const int32_t count = static_cast<int32_t>(platform::ReadLe32(data + 24));
     if (width < 0 || height < 0)
         return fail("damaged: a grid of " + std::to_string(width) + " x " + std::to_string(height) + " cells");
     // The header's sizes come from the file: every layer must lie inside it. Layers without

@@ -84,7 +84,7 @@ void SaveStore::ActivateAll() {
 void SaveStore::SetKey(const uint8_t* record, size_t recordSize) {
     key_.clear();
     if (!record || recordSize < 2) return;
-    size_t n = size_t(record[0]) | (size_t(record[1]) << 8);
+    size_t n = platform::ReadLe16(record);
     if (n > recordSize - 2) return;
     for (size_t i = 0; i < n; ++i) key_.push_back(char(record[2 + i] ^ kKeyRecordXor));
 }

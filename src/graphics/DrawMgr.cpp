@@ -12,16 +12,18 @@
 #include "graphics/RenderStates.h"
 #include "graphics/Texture.h"
 #include "graphics/GraphicsState.h"
+#include "platform/ByteReader.h"
 
 const int kDrawPoolSizes[kDrawItemKindCount] = {512, 256, 512, 256, 256, 512};
+
+using platform::ReadLe16;
+using platform::ReadLe32;
 
 namespace {
 
 constexpr char kCutMagic[16] = {'Q', 'U', 'O', 'R', 'V', 'E', 'L', '_', 'T', 'E', 'X', '_', 'C', 'U', 'T', '_'};
 constexpr size_t kCutHeaderSize = 20;
 constexpr size_t kCutRecordSize = 12;
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // (edge + 0.5) / size in double precision; 0 for a sheet without a texture size.
 float TexelEdge(long long edge, int32_t size) {
@@ -314,7 +316,7 @@ int DrawMgr::LoadCutFile(int sheet, const char* name) {
     if (size < kCutHeaderSize)
         return fail("damaged: " + std::to_string(size) + " bytes, shorter than its 20-byte header");
     ClearCuts(sheet);
-    const int32_t count = static_cast<int32_t>(Le16(data + 16) | (static_cast<uint32_t>(Le16(data + 18)) << 16));
+    const int32_t count = static_cast<int32_t>(ReadLe32(data + 16));
     if (count <= 0) return 1;
     const size_t present = (size - kCutHeaderSize) / kCutRecordSize;
     for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
@@ -322,11 +324,11 @@ int DrawMgr::LoadCutFile(int sheet, const char* name) {
         if (i >= present)
             return fail("damaged: it counts " + std::to_string(count) + " cuts and holds " + std::to_string(present));
         const uint8_t* r = data + kCutHeaderSize + i * kCutRecordSize;
-        if (!SetCut(sheet, static_cast<uint32_t>(i), Le16(r), Le16(r + 2), Le16(r + 4), Le16(r + 6),
-                    static_cast<int16_t>(Le16(r + 8)), static_cast<int16_t>(Le16(r + 10)))) {
+        if (!SetCut(sheet, static_cast<uint32_t>(i), ReadLe16(r), ReadLe16(r + 2), ReadLe16(r + 4), ReadLe16(r + 6),
+                    static_cast<int16_t>(ReadLe16(r + 8)), static_cast<int16_t>(ReadLe16(r + 10)))) {
             const Sheet& s = *SheetAt(sheet);
-            return fail("refused: cut " + std::to_string(i) + " starts at (" + std::to_string(Le16(r)) + ", " +
-                        std::to_string(Le16(r + 2)) + "), outside the " + std::to_string(s.width) + " x " +
+            return fail("refused: cut " + std::to_string(i) + " starts at (" + std::to_string(ReadLe16(r)) + ", " +
+                        std::to_string(ReadLe16(r + 2)) + "), outside the " + std::to_string(s.width) + " x " +
                         std::to_string(s.height) + " picture of sheet " + std::to_string(sheet));
         }
     }

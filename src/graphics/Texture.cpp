@@ -7,7 +7,12 @@
 #include "archive/ArchiveFile.h"
 #include "graphics/Device.h"
 #include "graphics/GraphicsState.h"
+#include "platform/ByteReader.h"
 #include "platform/ImageLoader.h"
+
+using platform::ReadLe16;
+using platform::ReadLe32;
+using platform::WriteLe16;
 
 HandleTable<Texture>& TextureTable() { return Graphics().textures.table; }
 
@@ -25,18 +30,6 @@ uint16_t Pack555(int r, int g, int b) {
 
 uint16_t Pack565(int r, int g, int b) {
     return static_cast<uint16_t>((r & 0xF8) * 256 + (g & 0xFC) * 8 + (b & 0xFF) / 8);
-}
-
-void Store16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // The device's largest texture side, 0 when it sets no limit (or there is no device).
@@ -322,8 +315,8 @@ int TextureA8R8G8B8::LoadAlphaFile(const char* name) {
     if (!data) return 0;
     const uint64_t size = file.GetSize();
     if (size < kAlphaHeader || std::memcmp(data, kAlphaMagic, sizeof kAlphaMagic) != 0) return 0;
-    const uint32_t fileW = Le32(data + 16);
-    const uint32_t fileH = Le32(data + 20);
+    const uint32_t fileW = ReadLe32(data + 16);
+    const uint32_t fileH = ReadLe32(data + 20);
     // In 64 bits: a width x height that wraps in 32 bits must not pass as a small file.
     if (kAlphaHeader + static_cast<uint64_t>(fileW) * fileH > size) return 0;
     const uint32_t w = std::min(fileW, static_cast<uint32_t>(WritableWidth()));
@@ -344,14 +337,14 @@ int TextureA8R8G8B8::LoadAlphaFile(const char* name) {
 
 void TextureX1R5G5B5::FillRect16(int x, int y, int w, int h, uint16_t value) {
     uint8_t bytes[2];
-    Store16(bytes, value);
+    WriteLe16(bytes, value);
     FillArea(x, y, w, h, bytes);
 }
 
 void TextureX1R5G5B5::SetPixel(int x, int y, int r, int g, int b, int, uint8_t* bits, int pitch) {
     uint8_t* p = WritablePixel(x, y, bits, pitch);
     if (!p) return;
-    Store16(p, Pack555(r, g, b));
+    WriteLe16(p, Pack555(r, g, b));
 }
 
 void TextureX1R5G5B5::Clear() { ClearArea(); }
@@ -363,7 +356,7 @@ void TextureX1R5G5B5::FillRect(int x, int y, int w, int h, int r, int g, int b, 
 void TextureR5G6B5::SetPixel(int x, int y, int r, int g, int b, int, uint8_t* bits, int pitch) {
     uint8_t* p = WritablePixel(x, y, bits, pitch);
     if (!p) return;
-    Store16(p, Pack565(r, g, b));
+    WriteLe16(p, Pack565(r, g, b));
 }
 
 void TextureR5G6B5::FillRect(int x, int y, int w, int h, int r, int g, int b, int) {
@@ -380,7 +373,7 @@ void TextureA1R5G5B5::SetPixel(int x, int y, int r, int g, int b, int a, uint8_t
         value = static_cast<uint16_t>(
             0x8000 + Pack555(((r & 0xFF) * a) / 256, ((g & 0xFF) * a) / 256, ((b & 0xFF) * a) / 256));
     }
-    Store16(p, value);
+    WriteLe16(p, value);
 }
 
 void TextureA1R5G5B5::FillRect(int x, int y, int w, int h, int r, int g, int b, int a) {
@@ -395,8 +388,8 @@ void TextureA1R5G5B5::SetColorKey(int r, int g, int b) {
     for (int y = 0; y < WritableHeight(); ++y) {
         uint8_t* p = bits + static_cast<ptrdiff_t>(y) * pitch;
         for (int x = 0; x < WritableWidth(); ++x, p += 2) {
-            const uint16_t v = Load16(p);
-            Store16(p, (v & 0x7FFF) == key ? static_cast<uint16_t>(v & 0x7FFF)
+            const uint16_t v = ReadLe16(p);
+            WriteLe16(p, (v & 0x7FFF) == key ? static_cast<uint16_t>(v & 0x7FFF)
                                            : static_cast<uint16_t>(v | 0x8000));
         }
     }

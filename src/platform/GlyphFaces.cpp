@@ -16,6 +16,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/ByteReader.h"
 #include "platform/HostPath.h"
 
 namespace platform {
@@ -108,8 +109,7 @@ public:
             inLeft != 0 || sizeof out - outLeft != 4) {
             return 0;
         }
-        return static_cast<uint32_t>(out[0]) | (static_cast<uint32_t>(out[1]) << 8) |
-               (static_cast<uint32_t>(out[2]) << 16) | (static_cast<uint32_t>(out[3]) << 24);
+        return ReadLe32(out);
     }
 
 private:

@@ -27,8 +27,8 @@ struct BmpLayout {
 
 bool ReadLayout(const uint8_t* d, size_t size, BmpLayout& l) {
     if (size < kFileHeader + 12) return Damaged("BMP", "%zu bytes, shorter than its headers", size);
-    const uint32_t offBits = Le32(d + 10);
-    const uint32_t infoSize = Le32(d + 14);
+    const uint32_t offBits = ReadLe32(d + 10);
+    const uint32_t infoSize = ReadLe32(d + 14);
     if (infoSize < 12 || infoSize > size - kFileHeader)
         return Damaged("BMP", "an info header of %u bytes", infoSize);
     const uint8_t* h = d + kFileHeader;
@@ -37,17 +37,17 @@ bool ReadLayout(const uint8_t* d, size_t size, BmpLayout& l) {
     uint32_t compression = kRgb;
     uint32_t colorsUsed = 0;
     if (infoSize == 12) {
-        width = Le16(h + 4);
-        height = static_cast<int16_t>(Le16(h + 6));
-        l.bits = Le16(h + 10);
+        width = ReadLe16(h + 4);
+        height = static_cast<int16_t>(ReadLe16(h + 6));
+        l.bits = ReadLe16(h + 10);
         l.paletteStep = 3;
     } else {
         if (infoSize < 40) return Damaged("BMP", "an info header of %u bytes", infoSize);
-        width = static_cast<int32_t>(Le32(h + 4));
-        height = static_cast<int32_t>(Le32(h + 8));
-        l.bits = Le16(h + 14);
-        compression = Le32(h + 16);
-        colorsUsed = Le32(h + 32);
+        width = static_cast<int32_t>(ReadLe32(h + 4));
+        height = static_cast<int32_t>(ReadLe32(h + 8));
+        l.bits = ReadLe16(h + 14);
+        compression = ReadLe32(h + 16);
+        colorsUsed = ReadLe32(h + 32);
     }
     l.topDown = height < 0;
     if (height < 0) height = -height;
@@ -85,7 +85,7 @@ bool ReadLayout(const uint8_t* d, size_t size, BmpLayout& l) {
             // The masks follow a 40-byte header; longer headers hold them inside.
             const size_t at = kFileHeader + 40;
             if (at + 4 * count > size) return Damaged("BMP", "its colour masks lie past its end");
-            for (int i = 0; i < count; ++i) l.masks[i] = Le32(d + at + 4 * i);
+            for (int i = 0; i < count; ++i) l.masks[i] = ReadLe32(d + at + 4 * i);
             if (infoSize == 40) tableEnd += 4 * count;
             if (!l.masks[0] && !l.masks[1] && !l.masks[2]) return Damaged("BMP", "no colour masks");
         } else {
@@ -155,7 +155,7 @@ int BmpDecode(const uint8_t* data, size_t size, DecodedImage& out) {
                 dst[3] = 0xFF;
                 break;
             default: {
-                const uint32_t v = l.bits == 16 ? Le16(src + x * 2) : Le32(src + x * 4);
+                const uint32_t v = l.bits == 16 ? ReadLe16(src + x * 2) : ReadLe32(src + x * 4);
                 MaskedToBgra(v, l.masks, dst);
                 break;
             }

@@ -31,17 +31,17 @@ struct DdsLayout {
 
 bool ReadLayout(const uint8_t* d, size_t size, DdsLayout& l) {
     if (size < kHeaderEnd) return Damaged("DDS", "%zu bytes, shorter than its 128-byte header", size);
-    if (Le32(d + 4) != 124 || Le32(d + 76) != 32) return Damaged("DDS", "a header of the wrong size");
-    const uint32_t height = Le32(d + 12);
-    const uint32_t width = Le32(d + 16);
+    if (ReadLe32(d + 4) != 124 || ReadLe32(d + 76) != 32) return Damaged("DDS", "a header of the wrong size");
+    const uint32_t height = ReadLe32(d + 12);
+    const uint32_t width = ReadLe32(d + 16);
     if (!CheckSize("DDS", width, height)) return false;
-    if (Le32(d + 112) & (kCaps2CubeMap | kCaps2Volume)) return Refused("DDS", "a cube map or volume");
+    if (ReadLe32(d + 112) & (kCaps2CubeMap | kCaps2Volume)) return Refused("DDS", "a cube map or volume");
     l.width = static_cast<int>(width);
     l.height = static_cast<int>(height);
-    const uint32_t pfFlags = Le32(d + 80);
+    const uint32_t pfFlags = ReadLe32(d + 80);
     size_t need = 0;
     if (pfFlags & kPfFourCc) {
-        const uint32_t cc = Le32(d + 84);
+        const uint32_t cc = ReadLe32(d + 84);
         size_t blockBytes = 16;
         if (cc == FourCc('D', 'X', 'T', '1')) {
             l.kind = Kind::kDxt1;
@@ -55,14 +55,14 @@ bool ReadLayout(const uint8_t* d, size_t size, DdsLayout& l) {
         }
         need = static_cast<size_t>((width + 3) / 4) * ((height + 3) / 4) * blockBytes;
     } else if (pfFlags & (kPfRgb | kPfLuminance)) {
-        const uint32_t bits = Le32(d + 88);
+        const uint32_t bits = ReadLe32(d + 88);
         if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
             return Refused("DDS", "%u bits per pixel", bits);
         l.bytes = static_cast<int>(bits / 8);
-        l.masks[0] = Le32(d + 92);
-        l.masks[1] = Le32(d + 96);
-        l.masks[2] = Le32(d + 100);
-        l.masks[3] = (pfFlags & kPfAlpha) ? Le32(d + 104) : 0;
+        l.masks[0] = ReadLe32(d + 92);
+        l.masks[1] = ReadLe32(d + 96);
+        l.masks[2] = ReadLe32(d + 100);
+        l.masks[3] = (pfFlags & kPfAlpha) ? ReadLe32(d + 104) : 0;
         if (!l.masks[0] && !l.masks[1] && !l.masks[2]) return Damaged("DDS", "no colour masks");
         if (pfFlags & kPfLuminance) l.masks[1] = l.masks[2] = l.masks[0];
         need = static_cast<size_t>(width) * height * l.bytes;
@@ -89,8 +89,8 @@ void Expand565(uint16_t c, uint8_t* bgr) {
 // Decodes the colour half of a block into 16 BGRA texels; `dxt1` allows DXT1's
 // three-colour mode with transparent black.
 void DecodeColorBlock(const uint8_t* block, bool dxt1, uint8_t out[16][4]) {
-    const uint16_t c0 = Le16(block);
-    const uint16_t c1 = Le16(block + 2);
+    const uint16_t c0 = ReadLe16(block);
+    const uint16_t c1 = ReadLe16(block + 2);
     uint8_t palette[4][4];
     Expand565(c0, palette[0]);
     Expand565(c1, palette[1]);
@@ -106,7 +106,7 @@ void DecodeColorBlock(const uint8_t* block, bool dxt1, uint8_t out[16][4]) {
     }
     palette[2][3] = 0xFF;
     palette[3][3] = (!dxt1 || c0 > c1) ? 0xFF : 0;
-    const uint32_t indices = Le32(block + 4);
+    const uint32_t indices = ReadLe32(block + 4);
     for (int i = 0; i < 16; ++i) std::memcpy(out[i], palette[(indices >> (2 * i)) & 3], 4);
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/ByteReader.h"
 #include "platform/ImageLoader.h"
 
 // The decoders behind the image loader; used by the platform's own files only.
@@ -53,11 +54,5 @@ int ImageFailure(int code, const char* format, ...) __attribute__((format(printf
 // read"). Both return false.
 bool Damaged(const char* what, const char* format, ...) __attribute__((format(printf, 2, 3)));
 bool Refused(const char* what, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 }  // namespace platform::image

@@ -16,17 +16,9 @@ constexpr png_byte kIgnoredChunks[] =
 constexpr int kIgnoredChunkCount = 17;
 static_assert(sizeof kIgnoredChunks == 5 * kIgnoredChunkCount);
 
-struct MemReader {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-};
-
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
-    auto* r = static_cast<MemReader*>(png_get_io_ptr(png));
-    if (length > r->size - r->pos) png_error(png, "picture ends early");
-    std::memcpy(out, r->data + r->pos, length);
-    r->pos += length;
+    auto* r = static_cast<ByteReader*>(png_get_io_ptr(png));
+    if (!r->ReadBytes(out, length)) png_error(png, "picture ends early");
 }
 
 // The warning that came before an error, if it explains it: libpng refuses a picture past
@@ -50,10 +42,10 @@ void OnWarning(png_structp, png_const_charp message) {
 struct PngReader {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    MemReader mem;
+    ByteReader mem{nullptr, 0};
     ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
     bool Open(const uint8_t* data, size_t size) {
-        mem = {data, size, 0};
+        mem = ByteReader(data, size);
         g_limitWarning[0] = '\0';
         png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
         if (!png) return false;

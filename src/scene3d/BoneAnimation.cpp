@@ -6,10 +6,12 @@
 #include "archive/ArchiveFile.h"
 #include "graphics/Device.h"
 #include "graphics/VertexShader.h"
+#include "platform/ByteReader.h"
 #include "scene3d/Scene3D.h"
 #include "scene3d/Scene3DState.h"
 
 using platform::MatrixMultiply;
+using platform::ReadLe32;
 
 namespace {
 
@@ -29,30 +31,12 @@ float (&GetSkinConstant0())[4] { return Scene3D().skinConstant0; }
 
 }  // namespace
 
-// Bounds-checked reads from the file, with the counts that node indexes must fall within.
+// The file's bytes from the bone tree on, with the counts that node indexes must fall within.
 class BoneReader {
 public:
-    BoneReader(const uint8_t* data, size_t size, size_t pos, int bones, int matrices)
-        : data_(data), size_(size), pos_(pos), bones_(bones), matrices_(matrices) {}
-
-    bool Bytes(void* out, size_t n) {
-        if (n > size_ - pos_) return false;
-        std::memcpy(out, data_ + pos_, n);
-        pos_ += n;
-        return true;
-    }
-    bool Int(int32_t& out) { return Bytes(&out, 4); }
-    size_t Pos() const { return pos_; }
-    size_t Left() const { return size_ - pos_; }
-    int Bones() const { return bones_; }
-    int Matrices() const { return matrices_; }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_;
-    int bones_;
-    int matrices_;
+    platform::ByteReader bytes;
+    int bones;
+    int matrices;
 };
 
 void BoneNode::ReleaseChildren() {
@@ -82,17 +66,18 @@ bool BoneNode::Load(BoneReader& reader, int& counter, int depth) {
     childCount_ = 0;
     if (depth > kMaxDepth || counter <= 0) return false;  // deeper than the cap, or one node too many
     depth_ = depth;
+    platform::ByteReader& in = reader.bytes;
     int32_t key = 0, matrix = 0, children = 0, nameLength = 0;
-    if (!reader.Int(key) || !reader.Int(matrix) || !reader.Int(children) || !reader.Int(nameLength)) return false;
-    if (key < 0 || key >= reader.Bones()) return false;
-    if (matrix < -1 || matrix >= reader.Matrices()) return false;
+    if (!in.ReadI32(key) || !in.ReadI32(matrix) || !in.ReadI32(children) || !in.ReadI32(nameLength)) return false;
+    if (key < 0 || key >= reader.bones) return false;
+    if (matrix < -1 || matrix >= reader.matrices) return false;
     if (nameLength < 0 || nameLength > kMaxNameLength) return false;
     char name[kMaxNameLength] = {};
-    if (!reader.Bytes(name, static_cast<size_t>(nameLength))) return false;
+    if (!in.ReadBytes(name, static_cast<size_t>(nameLength))) return false;
     name_.assign(name, strnlen(name, static_cast<size_t>(nameLength)));
     keyIndex_ = key;
     matrixIndex_ = matrix;
-    if (matrix == -1 && !reader.Bytes(&fixedMatrix_, kMatrixSize)) return false;
+    if (matrix == -1 && !in.ReadBytes(&fixedMatrix_, kMatrixSize)) return false;
     --counter;
     if (children <= 0) return true;
     // Every child is one more node of the B: more children than nodes left cannot load.
@@ -139,10 +124,8 @@ int BoneAnimation::LoadFromFile(const char* fileName) {
     const size_t size = file.GetSize();
     if (size < sizeof kMagic || std::memcmp(data, kMagic, sizeof kMagic) != 0) return 0;
     Clear();
-    uint32_t header[4] = {};
     if (size < kHeaderSize) return 0;
-    std::memcpy(header, data + 16, sizeof header);
-    const uint64_t frames = header[0], bones = header[1], matrices = header[2];
+    const uint64_t frames = ReadLe32(data + 16), bones = ReadLe32(data + 20), matrices = ReadLe32(data + 24);
     // Every count must fit the file before anything is made: each bone is a node of at least
     // 16 bytes, and the keys follow the tree.
     if (bones == 0 || bones > size / kNodeHeaderSize || matrices > kMaxSkinMatrices) return 0;
@@ -150,7 +133,7 @@ int BoneAnimation::LoadFromFile(const char* fileName) {
     const uint64_t needed = kHeaderSize + kMatrixSize * matrices + kNodeHeaderSize * bones + kKeySize * frames * bones;
     if (needed > size) return 0;
 
-    reserved_ = header[3];
+    reserved_ = ReadLe32(data + 28);
     keys_.resize(static_cast<size_t>(frames * bones));
     current_.resize(static_cast<size_t>(bones));
     local_.resize(static_cast<size_t>(bones), platform::MatrixIdentity());
@@ -158,15 +141,15 @@ int BoneAnimation::LoadFromFile(const char* fileName) {
     skin_.resize(static_cast<size_t>(matrices), platform::MatrixIdentity());
     if (matrices) std::memcpy(bind_.data(), data + kHeaderSize, static_cast<size_t>(kMatrixSize * matrices));
 
-    BoneReader reader(data, size, static_cast<size_t>(kHeaderSize + kMatrixSize * matrices), static_cast<int>(bones),
-                      static_cast<int>(matrices));
+    const size_t treeStart = static_cast<size_t>(kHeaderSize + kMatrixSize * matrices);
+    BoneReader reader{platform::ByteReader(data + treeStart, size - treeStart), static_cast<int>(bones),
+                      static_cast<int>(matrices)};
     int counter = static_cast<int>(bones);
     const size_t keyBytes = static_cast<size_t>(kKeySize * frames * bones);
-    if (!root_.Load(reader, counter, 0) || counter != 0 || reader.Left() < keyBytes) {
+    if (!root_.Load(reader, counter, 0) || counter != 0 || !reader.bytes.ReadBytes(keys_.data(), keyBytes)) {
         Clear();
         return 0;
     }
-    if (keyBytes) std::memcpy(keys_.data(), data + reader.Pos(), keyBytes);
     frameCount_ = static_cast<int>(frames);
     boneCount_ = static_cast<int>(bones);
     matrixCount_ = static_cast<int>(matrices);

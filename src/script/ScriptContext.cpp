@@ -1,18 +1,16 @@
 #include "script/ScriptContext.h"
 
+#include "platform/ByteReader.h"
+
 namespace {
 
 void Put(uint8_t*& p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
+    platform::WriteLe32(p, v);
     p += 4;
 }
 
 uint32_t Get(const uint8_t*& p) {
-    uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                 static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    uint32_t v = platform::ReadLe32(p);
     p += 4;
     return v;
 }

@@ -6,17 +6,14 @@
 
 #include "archive/ArchiveFile.h"
 #include "core/CoreState.h"
+#include "platform/ByteReader.h"
 #include "platform/ErrorLog.h"
 #include "script/Opcodes.h"
 #include "script/ScriptState.h"
 
+using platform::ReadLe32;
+
 namespace {
-
-
-uint32_t ReadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 // The expression stack's count, never past the stack's depth (a host may have set it).
 inline uint32_t ExprCount(const ScriptContext& ctx) {

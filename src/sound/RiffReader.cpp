@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+#include "platform/ByteReader.h"
 
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-}  // namespace
+using platform::ReadLe32;
 
 RiffReader::RiffReader(const uint8_t* data, uint32_t size) : data_(data), size_(data ? size : 0) {}
 
@@ -40,8 +35,8 @@ bool RiffReader::FindChunk(uint32_t id, uint64_t end, RiffChunk& out, bool wantF
     while (at + 8 <= end) {
         uint8_t header[12];
         if (ReadAt(at, header, 8) != 8) return false;
-        uint32_t chunkId = Le32(header);
-        uint32_t chunkSize = Le32(header + 4);
+        uint32_t chunkId = ReadLe32(header);
+        uint32_t chunkSize = ReadLe32(header + 4);
         uint64_t dataStart = at + 8;
         uint64_t dataEnd = dataStart + chunkSize;
         if (chunkId == id) {
@@ -51,7 +46,7 @@ bool RiffReader::FindChunk(uint32_t id, uint64_t end, RiffChunk& out, bool wantF
             uint64_t present = std::min<uint64_t>(dataEnd, end);
             if (wantForm) {
                 if (present < dataStart + 4 || ReadAt(dataStart, header + 8, 4) != 4) return false;
-                found.formType = Le32(header + 8);
+                found.formType = ReadLe32(header + 8);
                 if (found.formType == formType) {
                     found.dataOffset = static_cast<uint32_t>(dataStart + 4);
                     found.available = static_cast<uint32_t>(present - dataStart - 4);

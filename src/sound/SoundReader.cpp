@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/Paths.h"
+#include "platform/ByteReader.h"
 #include "sound/RiffReader.h"
 #include "sound/SoundDevice.h"
 
@@ -44,15 +45,13 @@ int32_t MulDiv(int64_t a, int64_t b, int64_t c) {
 void ParseFormat(const uint8_t* bytes, uint32_t count, WaveFormat& f) {
     uint8_t raw[18] = {};
     std::memcpy(raw, bytes, std::min<uint32_t>(count, 18));
-    auto le16 = [&](int at) { return static_cast<uint16_t>(raw[at] | (raw[at + 1] << 8)); };
-    auto le32 = [&](int at) { return static_cast<uint32_t>(le16(at)) | (static_cast<uint32_t>(le16(at + 2)) << 16); };
-    f.formatTag = le16(0);
-    f.channels = le16(2);
-    f.samplesPerSec = le32(4);
-    f.avgBytesPerSec = le32(8);
-    f.blockAlign = le16(12);
-    f.bitsPerSample = le16(14);
-    f.cbSize = le16(16);
+    f.formatTag = ReadLe16(raw);
+    f.channels = ReadLe16(raw + 2);
+    f.samplesPerSec = ReadLe32(raw + 4);
+    f.avgBytesPerSec = ReadLe32(raw + 8);
+    f.blockAlign = ReadLe16(raw + 12);
+    f.bitsPerSample = ReadLe16(raw + 14);
+    f.cbSize = ReadLe16(raw + 16);
 }
 
 // Reads the "fmt " chunk at the reader's position into `f`.

@@ -18,6 +18,7 @@
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/Assembler.h"
+#include "writers/MapFileWriter.h"
 #include "SaveTestUtil.h"
 
 namespace {
@@ -245,21 +246,6 @@ TEST(AVGZEMManager, LookupsOutsideTheLists) {
 
 using Load = RecordingPresentationSinks::Load;
 
-void PutI32(Bytes& b, int32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-}
-
-// A map attribute file of one layer.
-Bytes MapFile(int32_t width, int32_t height, const Bytes& cells) {
-    const std::string magic = "QUORVEL_MAP_ATB_";
-    Bytes b(magic.begin(), magic.end());
-    PutI32(b, width);
-    PutI32(b, height);
-    PutI32(b, 1);
-    b.insert(b.end(), cells.begin(), cells.end());
-    return b;
-}
-
 // A story file with these strings on top of the current context's file stack while it lives.
 class ScopedStoryFile {
 public:
@@ -292,7 +278,7 @@ protected:
 };
 
 TEST_F(AVGZEMManagerLoads, LoadByKindTargetsAndRefusals) {
-    dir.Write("map.atb", MapFile(1, 1, {7}));
+    dir.Write("map.atb", writers::MapFile(1, 1, {{7}}));
     const std::string folderPath = ProgramFolder();
     ASSERT_FALSE(folderPath.empty());
     sinks.failing.insert("broken.png");
@@ -378,7 +364,7 @@ TEST_F(AVGZEMManagerLoads, LoadResourceWithoutAStoryFile) {
 }
 
 TEST_F(AVGZEMManagerLoads, ReplayInRecordedOrderWithTheBackgroundByIdLast) {
-    dir.Write("map.atb", MapFile(2, 2, {1, 2, 3, 4}));
+    dir.Write("map.atb", writers::MapFile(2, 2, {{1, 2, 3, 4}}));
     BgPictureTable::Register(7, "bg07.png");
     ASSERT_EQ(m.LoadBackground(7), 1);
     m.RecordLoad(1, 2, "c2.png");
@@ -407,8 +393,8 @@ TEST_F(AVGZEMManagerLoads, ReplayInRecordedOrderWithTheBackgroundByIdLast) {
 }
 
 TEST_F(AVGZEMManagerLoads, RestoreLoadsNothingAndKeepsTheGrid) {
-    dir.Write("old.atb", MapFile(1, 1, {5}));
-    dir.Write("new.atb", MapFile(1, 1, {6}));
+    dir.Write("old.atb", writers::MapFile(1, 1, {{5}}));
+    dir.Write("new.atb", writers::MapFile(1, 1, {{6}}));
     AVGZEMManager saved;
     saved.RecordLoad(1, 0, "c.png");
     saved.RecordLoad(4, 0, "new.atb");
@@ -595,7 +581,7 @@ TEST_F(AVGZEMManagerLoads, IndexBounds) {
 
 TEST_F(AVGZEMManagerLoads, MapAttrCellsTruncateTowardZero) {
     // 2 x 2 cells: (0, 0) = 1, (1, 0) = 2, (0, 1) = 3, (1, 1) = 4.
-    dir.Write("map.atb", MapFile(2, 2, {1, 2, 3, 4}));
+    dir.Write("map.atb", writers::MapFile(2, 2, {{1, 2, 3, 4}}));
     ASSERT_EQ(m.LoadByKind(4, 0, "map.atb"), 1);
     struct Case {
         int32_t x, y, want;

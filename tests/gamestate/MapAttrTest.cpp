@@ -9,25 +9,13 @@
 #include "support/ArchiveFixture.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
+#include "writers/MapFileWriter.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void PutI32(Bytes& b, int32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-}
-
-// A map attribute file: magic, width, height, count, then the cell bytes as given.
-Bytes MapFile(int32_t width, int32_t height, int32_t count, const Bytes& cells,
-              const std::string& magic = "QUORVEL_MAP_ATB_") {
-    Bytes b(magic.begin(), magic.end());
-    PutI32(b, width);
-    PutI32(b, height);
-    PutI32(b, count);
-    b.insert(b.end(), cells.begin(), cells.end());
-    return b;
-}
+using writers::MapFile;
 
 // Cells numbered from `first` up.
 Bytes Cells(size_t n, uint8_t first) {
@@ -41,6 +29,11 @@ Bytes Cut(Bytes b, size_t n) {
     return b;
 }
 
+Bytes WithByte(Bytes b, size_t at, uint8_t value) {
+    b[at] = value;
+    return b;
+}
+
 class MapAttrTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -49,10 +42,7 @@ protected:
 
 TEST_F(MapAttrTest, ReadsLayersRowByRow) {
     // 3 x 2 cells, two layers: layer 0 holds 1..6, layer 1 holds 201..206.
-    Bytes cells = Cells(6, 1);
-    Bytes second = Cells(6, 201);
-    cells.insert(cells.end(), second.begin(), second.end());
-    dir.Write("m.atb", MapFile(3, 2, 2, cells));
+    dir.Write("m.atb", MapFile(3, 2, {Cells(6, 1), Cells(6, 201)}));
     MapAttr map;
     ASSERT_EQ(map.Load("m.atb"), 1);
     EXPECT_EQ(map.LayerCount(), 2);
@@ -94,7 +84,7 @@ TEST_F(MapAttrTest, RefusedFilesAndTheGridTheyLeave) {
     const Case cases[] = {
         {"count 0", MapFile(5, 7, 0, {}), 1, 5, 7, 0, nullptr},
         {"count -3", MapFile(5, 7, -3, {}), 1, 5, 7, 0, nullptr},
-        {"bad magic", MapFile(5, 7, 1, Cells(35, 0), "QUORVEL_MAP_ATBX"), 0, 2, 2, 0,
+        {"bad magic", WithByte(MapFile(5, 7, 1, Cells(35, 0)), 15, 'X'), 0, 2, 2, 0,
          "damaged: not a map file (no QUORVEL_MAP_ATB_ at its start)"},
         {"missing file", {}, 0, 2, 2, 1, nullptr},
         {"header cut short", Cut(MapFile(5, 7, 1, {}), 24), 0, 2, 2, 0,

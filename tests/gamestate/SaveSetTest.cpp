@@ -15,6 +15,7 @@
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/Assembler.h"
+#include "writers/MapFileWriter.h"
 #include "SaveTestUtil.h"
 
 namespace {
@@ -224,16 +225,6 @@ TEST_F(SaveSetTest, Slots) {
     EXPECT_EQ(Var(1, 1), 30);
 }
 
-// A map attribute file of one 1 x 1 layer.
-Bytes OneCellMap(uint8_t value) {
-    const std::string magic = "QUORVEL_MAP_ATB_";
-    Bytes b(magic.begin(), magic.end());
-    for (uint32_t v : {1u, 1u, 1u})
-        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-    b.push_back(value);
-    return b;
-}
-
 struct ScopedBgTable {
     ~ScopedBgTable() { BgPictureTable::Clear(); }
 };
@@ -244,8 +235,8 @@ TEST_F(SaveSetTest, SwapReplaysTheSavedPresentationOnly) {
     RecordingPresentationSinks draw0, draw1;
     ScopedPresentationSinks use0(*GetAVGZEMManager(0), draw0);
     ScopedPresentationSinks use1(*GetAVGZEMManager(1), draw1);
-    dir.Write("saved.atb", OneCellMap(5));
-    dir.Write("stale.atb", OneCellMap(9));
+    dir.Write("saved.atb", writers::MapFile(1, 1, {{5}}));
+    dir.Write("stale.atb", writers::MapFile(1, 1, {{9}}));
     BgPictureTable::Register(2, "bg02.png");
     BgPictureTable::Register(4, "bg04.png");
 

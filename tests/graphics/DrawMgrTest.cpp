@@ -16,34 +16,14 @@
 #include "support/RecordingDevice.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
+#include "writers/CutFileWriter.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Rec {
-    uint16_t x, y, w, h;
-    int16_t ox, oy;
-};
-
-void Put16(Bytes& b, uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-Bytes CutFile(int32_t count, const std::vector<Rec>& records, const char* magic = "QUORVEL_TEX_CUT_") {
-    Bytes b(magic, magic + 16);
-    for (int s = 0; s < 32; s += 8) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(count) >> s));
-    for (const Rec& r : records) {
-        Put16(b, r.x);
-        Put16(b, r.y);
-        Put16(b, r.w);
-        Put16(b, r.h);
-        Put16(b, static_cast<uint16_t>(r.ox));
-        Put16(b, static_cast<uint16_t>(r.oy));
-    }
-    return b;
-}
+using writers::CutFile;
+using writers::CutRecord;
 
 // A manager of its own on a recording device; sheet 2 gets a 64 x 32 text texture so that
 // its cuts have a size to be checked against.
@@ -226,7 +206,7 @@ TEST_F(DrawMgrTest, MissingCutLeavesTheOutputsAsTheyWere) {
 TEST_F(DrawMgrTest, CutFileLoading) {
     TempDir dir;
     ScopedProgramFolder folder(dir);
-    const std::vector<Rec> three = {{1, 2, 3, 4, -5, 6}, {10, 20, 30, 31, 0, -1}, {64, 32, 0, 0, 32767, -32768}};
+    const std::vector<CutRecord> three = {{1, 2, 3, 4, -5, 6}, {10, 20, 30, 31, 0, -1}, {64, 32, 0, 0, 32767, -32768}};
     Bytes shortFile = CutFile(1, {});
     shortFile.resize(19);
     struct Case {
@@ -239,7 +219,12 @@ TEST_F(DrawMgrTest, CutFileLoading) {
     const Case cases[] = {
         {"three records", CutFile(3, three), 1, 3, nullptr},
         {"no file", {}, 0, -1, nullptr},
-        {"bad magic", CutFile(3, three, "QUORVEL_TEX_CUTX"), 0, -1,
+        {"bad magic", [&] {
+             Bytes b = CutFile(3, three);
+             b[15] = 'X';
+             return b;
+         }(),
+         0, -1,
          "damaged: not a cut file (no QUORVEL_TEX_CUT_ at its start)"},
         {"under 20 bytes", shortFile, 0, -1, "damaged: 19 bytes, shorter than its 20-byte header"},
         {"count 0", CutFile(0, three), 1, 0, nullptr},

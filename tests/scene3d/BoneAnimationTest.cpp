@@ -7,23 +7,28 @@
 
 #include "platform/Math.h"
 #include "scene3d/BoneAnimation.h"
-#include "support/BoneFileWriter.h"
+#include "support/BoneFileMatrix.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using platform::MatrixMultiply;
+using writers::BoneFile;
+using writers::BoneFileKey;
+using writers::BoneFileNode;
+using writers::KeyAt;
 
 void ExpectMatrixNear(const D3DMATRIX& a, const D3DMATRIX& b) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_NEAR(a.m[r][c], b.m[r][c], 1e-4f) << "row " << r << " col " << c;
 }
 
-D3DMATRIX LocalOf(const BoneKey& k) {
-    return MatrixMultiply(MatrixMultiply(platform::MatrixScaling(k.scale.x, k.scale.y, k.scale.z),
-                                         platform::MatrixRotationQuaternion(k.rotation)),
-                          platform::MatrixTranslation(k.translation.x, k.translation.y, k.translation.z));
+D3DMATRIX LocalOf(const BoneFileKey& k) {
+    const platform::Quaternion rotation = {k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]};
+    return MatrixMultiply(MatrixMultiply(platform::MatrixScaling(k.scale[0], k.scale[1], k.scale[2]),
+                                         platform::MatrixRotationQuaternion(rotation)),
+                          platform::MatrixTranslation(k.translation[0], k.translation[1], k.translation[2]));
 }
 
 // root (key 0, matrix 0) -> arm (key 1, fixed matrix) -> hand (key 2, matrix 1); two frames.
@@ -33,14 +38,14 @@ BoneFile ThreeNodeSkin() {
     f.bones = 3;
     f.matrices = 2;
     f.reserved = 77;
-    f.bind = {platform::MatrixTranslation(1, 2, 3), platform::MatrixScaling(2, 1, 1)};
+    f.bind = {FileMatrix(platform::MatrixTranslation(1, 2, 3)), FileMatrix(platform::MatrixScaling(2, 1, 1))};
     BoneFileNode root{0, 0, 1, "root"};
     BoneFileNode arm{1, -1, 1, "arm"};
-    arm.fixedMatrix = platform::MatrixTranslation(9, 9, 9);
+    arm.fixedMatrix = FileMatrix(platform::MatrixTranslation(9, 9, 9));
     BoneFileNode hand{2, 1, 0, "hand"};
     f.nodes = {root, arm, hand};
     for (int frame = 0; frame < 2; ++frame)
-        for (int bone = 0; bone < 3; ++bone) f.keys.push_back(MakeBoneKey(frame * 10.0f + bone, bone * 1.0f, 0));
+        for (int bone = 0; bone < 3; ++bone) f.keys.push_back(KeyAt(frame * 10.0f + bone, bone * 1.0f, 0));
     f.keys[4].rotation = {0, 0, std::sin(0.25f), std::cos(0.25f)};  // frame 1, the arm turns
     f.keys[5].scale = {3, 3, 3};
     return f;
@@ -106,12 +111,40 @@ TEST_F(BoneAnimationTest, ThreeNodeSkinPosesThroughTheTree) {
     anim_.BuildLocalMatrices();
     const D3DMATRIX wv = MatrixMultiply(world, view);
     const D3DMATRIX lRoot = LocalOf(f.keys[3]), lArm = LocalOf(f.keys[4]), lHand = LocalOf(f.keys[5]);
-    ExpectMatrixNear(anim_.SkinMatrices()[0], MatrixMultiply(MatrixMultiply(f.bind[0], lRoot), wv));
+    const D3DMATRIX bind0 = EngineMatrix(f.bind[0]), bind1 = EngineMatrix(f.bind[1]);
+    ExpectMatrixNear(anim_.SkinMatrices()[0], MatrixMultiply(MatrixMultiply(bind0, lRoot), wv));
     ExpectMatrixNear(anim_.SkinMatrices()[1],
-                     MatrixMultiply(MatrixMultiply(MatrixMultiply(MatrixMultiply(f.bind[1], lHand), lArm), lRoot), wv));
+                     MatrixMultiply(MatrixMultiply(MatrixMultiply(MatrixMultiply(bind1, lHand), lArm), lRoot), wv));
     // A frame past the end keeps the pose.
     anim_.SetFrame(2);
     EXPECT_FLOAT_EQ(anim_.CurrentKeys()[0].translation.x, 10.0f);
+}
+
+// The file writer and the loader agree on every float: the bind matrices and each key of
+// each frame come back exactly as written.
+TEST_F(BoneAnimationTest, WrittenMatricesAndKeysLoadBackExactly) {
+    const BoneFile f = ThreeNodeSkin();
+    ASSERT_EQ(Load(f.Bytes()), 1);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const D3DMATRIX want = EngineMatrix(f.bind[static_cast<size_t>(i)]);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(anim_.BindMatrices()[i].m[r][c], want.m[r][c]);
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+        anim_.SetFrame(frame);
+        for (int bone = 0; bone < 3; ++bone) {
+            SCOPED_TRACE(std::to_string(frame) + "/" + std::to_string(bone));
+            const BoneKey& k = anim_.CurrentKeys()[bone];
+            const BoneFileKey& want = f.keys[static_cast<size_t>(frame * 3 + bone)];
+            EXPECT_EQ(std::vector<float>({k.rotation.x, k.rotation.y, k.rotation.z, k.rotation.w}),
+                      std::vector<float>(want.rotation.begin(), want.rotation.end()));
+            EXPECT_EQ(std::vector<float>({k.scale.x, k.scale.y, k.scale.z}),
+                      std::vector<float>(want.scale.begin(), want.scale.end()));
+            EXPECT_EQ(std::vector<float>({k.translation.x, k.translation.y, k.translation.z}),
+                      std::vector<float>(want.translation.begin(), want.translation.end()));
+        }
+    }
 }
 
 TEST_F(BoneAnimationTest, BlendHalfWaySlerpsTheRotationAndAveragesTheRest) {
@@ -119,9 +152,9 @@ TEST_F(BoneAnimationTest, BlendHalfWaySlerpsTheRotationAndAveragesTheRest) {
     f.frames = 2;
     f.bones = 1;
     f.matrices = 1;
-    f.bind = {platform::MatrixIdentity()};
+    f.bind = {writers::kBoneFileIdentity};
     f.nodes = {BoneFileNode{0, 0, 0, "only"}};
-    f.keys = {MakeBoneKey(0, 0, 0), MakeBoneKey(4, 8, -2)};
+    f.keys = {KeyAt(0, 0, 0), KeyAt(4, 8, -2)};
     f.keys[1].rotation = {0, 0, std::sin(0.7853982f), std::cos(0.7853982f)};  // 90 degrees about z
     f.keys[1].scale = {3, 1, 5};
     ASSERT_EQ(Load(f.Bytes()), 1);
@@ -184,7 +217,7 @@ TEST_F(BoneAnimationTest, BadFilesGiveZeroAndAnEmptyAnimation) {
         {"matrix index past the matrices", [](BoneFile& f) { f.nodes[2].matrixIndex = 2; }},
         {"matrix index below -1", [](BoneFile& f) { f.nodes[0].matrixIndex = -2; }},
         {"name of 256 bytes", [](BoneFile& f) { f.nodes[1].name = std::string(256, 'n'); }},
-        {"negative name length", [](BoneFile& f) { f.nodes[1].nameLengthOverride = -1; }},
+        {"negative name length", [](BoneFile& f) { f.nodes[1].nameLength = -1; }},
         {"more children than counted", [](BoneFile& f) { f.nodes[2].childCount = 5; }},
         {"huge child count", [](BoneFile& f) { f.nodes[0].childCount = 0x7FFFFFFF; }},
         {"keys cut short", [](BoneFile& f) { f.keys.pop_back(); }},

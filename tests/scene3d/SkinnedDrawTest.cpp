@@ -14,7 +14,7 @@
 #include "scene3d/BoneAnimation.h"
 #include "scene3d/ItemTransform.h"
 #include "scene3d/Scene3D.h"
-#include "support/BoneFileWriter.h"
+#include "support/BoneFileMatrix.h"
 #include "support/FakeDevice.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
@@ -23,13 +23,13 @@ namespace {
 
 // Two skin matrices: root (matrix 0) -> child (matrix 1).
 std::vector<uint8_t> TwoMatrixFile() {
-    BoneFile f;
+    writers::BoneFile f;
     f.frames = 1;
     f.bones = 2;
     f.matrices = 2;
-    f.bind = {platform::MatrixTranslation(1, 0, 0), platform::MatrixTranslation(0, 2, 0)};
-    f.nodes = {BoneFileNode{0, 0, 1, "root"}, BoneFileNode{1, 1, 0, "child"}};
-    f.keys = {MakeBoneKey(0, 0, 5), MakeBoneKey(3, 0, 0)};
+    f.bind = {FileMatrix(platform::MatrixTranslation(1, 0, 0)), FileMatrix(platform::MatrixTranslation(0, 2, 0))};
+    f.nodes = {writers::BoneFileNode{0, 0, 1, "root"}, writers::BoneFileNode{1, 1, 0, "child"}};
+    f.keys = {writers::KeyAt(0, 0, 5), writers::KeyAt(3, 0, 0)};
     return f.Bytes();
 }
 

@@ -11,11 +11,11 @@
 #include "platform/Math.h"
 #include "scene3d/BoneAnimation.h"
 #include "scene3d/Scene3D.h"
-#include "support/BoneFileWriter.h"
 #include "support/HiddenWindow.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "support/VertexShaderReference.h"
+#include "writers/BoneFileWriter.h"
 
 namespace {
 
@@ -55,13 +55,13 @@ std::vector<DWORD> TwoBoneShader() {
 
 // root (matrix 0) at (100, 50), its child (matrix 1) 200 further along x.
 std::vector<uint8_t> TwoBoneFile() {
-    BoneFile f;
+    writers::BoneFile f;
     f.frames = 1;
     f.bones = 2;
     f.matrices = 2;
-    f.bind = {platform::MatrixIdentity(), platform::MatrixIdentity()};
-    f.nodes = {BoneFileNode{0, 0, 1, "root"}, BoneFileNode{1, 1, 0, "child"}};
-    f.keys = {MakeBoneKey(100, 50, 0), MakeBoneKey(200, 0, 0)};
+    f.bind = {writers::kBoneFileIdentity, writers::kBoneFileIdentity};
+    f.nodes = {writers::BoneFileNode{0, 0, 1, "root"}, writers::BoneFileNode{1, 1, 0, "child"}};
+    f.keys = {writers::KeyAt(100, 50, 0), writers::KeyAt(200, 0, 0)};
     return f.Bytes();
 }
 

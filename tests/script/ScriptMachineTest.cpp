@@ -6,24 +6,18 @@
 
 #include "script/ScriptMachine.h"
 #include "script/Opcodes.h"
+#include "script/ScriptStringTable.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/Assembler.h"
+#include "writers/CodeFileWriter.h"
 #include "ScriptTestUtil.h"
 
 namespace {
 
-void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 // A code file header with the given sizes, followed by `payload` bytes of 0x01.
 std::vector<uint8_t> CodeFile(uint32_t code, uint32_t strings, uint32_t data, size_t payload) {
-    const char* magic = "QZ_ZEM_CODE_FILE";
-    std::vector<uint8_t> out(magic, magic + 16);
-    PutLe32(out, code);
-    PutLe32(out, strings);
-    PutLe32(out, data);
+    std::vector<uint8_t> out = writers::CodeFileHeader(code, strings, data);
     out.resize(out.size() + payload, 0x01);
     return out;
 }
@@ -121,6 +115,23 @@ TEST(ScriptMachineLoad, AFileThatDoesNotLoadIsToldOnceWithItsSourceAndReason) {
     machine.SetDataLimit(100);
     EXPECT_EQ(machine.Load("big.bin"), 1);
     EXPECT_EQ(machine.Name(), "big.bin");
+}
+
+// What the code file writer writes is what the machine loads: each code word in its byte
+// order, each text with the key taken off (an empty one keeps its number), the data size.
+TEST(ScriptMachineLoad, AWrittenCodeFileLoadsBackAsWritten) {
+    const std::vector<uint32_t> code = {0x04030201, 0xFFFFFFFF, 0, 0x80000000};
+    const std::vector<std::string> texts = {"line", "", "\x82\xA0\xFF"};
+    TempDir dir;
+    ScopedProgramFolder folder(dir);
+    dir.Write("w.bin", writers::CodeFile(code, writers::CodeStringTable(texts, GetScriptStringKey()), 5));
+    ScriptMachine m;
+    ASSERT_EQ(m.Load("w.bin"), 1);
+    ASSERT_EQ(m.CodeWords(), code.size());
+    for (uint32_t i = 0; i < code.size(); ++i) EXPECT_EQ(*m.CodePtr(4 * i), code[i]) << "word " << i;
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(m.GetString(i), texts[static_cast<size_t>(i)]) << "text " << i;
+    EXPECT_EQ(m.GetString(3), "");
+    EXPECT_EQ(m.DataWords(), 5u);
 }
 
 TEST(ScriptMachineLoad, LoadResetsTheMainContextAndZeroesTheData) {

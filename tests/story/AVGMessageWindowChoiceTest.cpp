@@ -8,6 +8,7 @@
 #include "graphics/CursorTask.h"
 #include "story/AVGMessageWindow.h"
 #include "support/StoryWindowHarness.h"
+#include "writers/MapFileWriter.h"
 
 namespace {
 
@@ -227,14 +228,7 @@ chosen: .word 2, 6, 3, 9, 0, 2, 7, 5, 1, 0
 }
 
 // A map grid of 4 x 2 cells: row 0 codes 0, 3, 5, 0; row 1 codes 5, 0, 0, 9.
-std::vector<uint8_t> MapFile() {
-    std::vector<uint8_t> f(16);
-    std::memcpy(f.data(), "QUORVEL_MAP_ATB_", 16);
-    for (int32_t v : {4, 2, 1})
-        for (int b = 0; b < 4; ++b) f.push_back(static_cast<uint8_t>(v >> (8 * b)));
-    for (uint8_t c : {0, 3, 5, 0, 5, 0, 0, 9}) f.push_back(c);
-    return f;
-}
+std::vector<uint8_t> MapFile() { return writers::MapFile(4, 2, {{0, 3, 5, 0, 5, 0, 0, 9}}); }
 
 std::string AreaStory(bool withMiss) {
     return std::string(R"(

@@ -12,6 +12,7 @@
 #include "support/RecordingWindowTask.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
+#include "writers/MapFileWriter.h"
 
 namespace {
 
@@ -192,14 +193,7 @@ TEST_F(ChoiceHitTest, AnEntryOfAnotherKindKeepsTheHitIndexesInStep) {
 }
 
 // A map grid of 4 x 2 cells: row 0 codes 0, 3, 5, 0; row 1 codes 5, 0, 0, 9.
-std::vector<uint8_t> MapFile() {
-    std::vector<uint8_t> f(16);
-    std::memcpy(f.data(), "QUORVEL_MAP_ATB_", 16);
-    for (int32_t v : {4, 2, 1})
-        for (int b = 0; b < 4; ++b) f.push_back(static_cast<uint8_t>(v >> (8 * b)));
-    for (uint8_t c : {0, 3, 5, 0, 5, 0, 0, 9}) f.push_back(c);
-    return f;
-}
+std::vector<uint8_t> MapFile() { return writers::MapFile(4, 2, {{0, 3, 5, 0, 5, 0, 0, 9}}); }
 
 TEST(ClickableAreas, TheCodeUnderTheMouseGivesTheCursorAndTheTarget) {
     TempDir dir;

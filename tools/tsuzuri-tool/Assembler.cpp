@@ -10,12 +10,9 @@
 #include "script/ScriptMachine.h"
 #include "script/ScriptStringTable.h"
 #include "tsuzuri-tool/ScriptCommands.h"
+#include "writers/CodeFileWriter.h"
 
 namespace {
-
-void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -439,19 +436,8 @@ private:
 }  // namespace
 
 std::vector<uint8_t> WriteCodeFile(const CodeImage& image) {
-    const uint8_t key = GetScriptStringKey();
-    std::vector<uint8_t> strings;
-    for (const std::string& text : image.strings) {
-        for (char c : text) strings.push_back(static_cast<uint8_t>(static_cast<uint8_t>(c) + key));
-        strings.push_back(key);
-    }
-    std::vector<uint8_t> out(kCodeFileMagic, kCodeFileMagic + sizeof kCodeFileMagic);
-    PutLe32(out, static_cast<uint32_t>(image.code.size() * 4));
-    PutLe32(out, static_cast<uint32_t>(strings.size()));
-    PutLe32(out, image.dataWords);
-    for (uint32_t w : image.code) PutLe32(out, w);
-    out.insert(out.end(), strings.begin(), strings.end());
-    return out;
+    return writers::CodeFile(image.code, writers::CodeStringTable(image.strings, GetScriptStringKey()),
+                             image.dataWords);
 }
 
 bool AssembleSource(const std::string& source, const std::string& fileName, CodeImage& image, std::string& error) {

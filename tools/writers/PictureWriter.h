@@ -4,15 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "writers/ByteWriter.h"
+
 // Small writers of the picture formats the engine only reads, for test data and seeds:
 // every byte is laid out by hand, so that damaged or odd files are easy to make from them.
 namespace writers {
-
-using Bytes = std::vector<uint8_t>;
-
-void PutLe16(Bytes& out, uint32_t v);
-void PutLe32(Bytes& out, uint32_t v);
-void PutBe32(Bytes& out, uint32_t v);
 
 // The CRC-32 of PNG chunks and zip files.
 uint32_t Crc32(const uint8_t* p, size_t n);
