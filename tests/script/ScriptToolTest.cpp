@@ -53,18 +53,34 @@ TEST(ScriptAssembler, HostTablesAddMnemonics) {
         {60, "SAY", OpcodeForm::kInline, 2, 0},
         {61, "WAIT", OpcodeForm::kInline, 0, 1},
     };
-    RegisterHostOpcodes("test-host", ops);
-    EXPECT_EQ(Words(".host test-host\nsay 7, \"hi\"\npush 3\nwait\nend"), (std::vector<uint32_t>{60, 7, 0, 33, 34, 3, 61, 0}));
-    EXPECT_EQ(FindOpcode("test-host", 61u)->mnemonic, std::string("WAIT"));
-    EXPECT_EQ(FindOpcode("", 61u), nullptr);
-    EXPECT_EQ(FindOpcode("test-host", 18u)->mnemonic, std::string("ADD"));
-
+    const OpcodeHost hosts[] = {{"test-host", ops}};
     CodeImage image;
     std::string error;
-    EXPECT_FALSE(AssembleSource("say 7, 8", "h.zasm", image, error));  // not without .host
+    ASSERT_TRUE(AssembleSource(".host test-host\nsay 7, \"hi\"\npush 3\nwait\nend", "h.zasm", image, error, hosts))
+        << error;
+    EXPECT_EQ(image.code, (std::vector<uint32_t>{60, 7, 0, 33, 34, 3, 61, 0}));
+    EXPECT_EQ(FindOpcode(&hosts[0], 61u)->mnemonic, std::string("WAIT"));
+    EXPECT_EQ(FindOpcode(nullptr, 61u), nullptr);
+    EXPECT_EQ(FindOpcode(&hosts[0], 18u)->mnemonic, std::string("ADD"));
+    EXPECT_EQ(FindOpcode(&hosts[0], "wait")->number, 61u);
+
+    EXPECT_FALSE(AssembleSource("say 7, 8", "h.zasm", image, error, hosts));  // not without .host
     EXPECT_EQ(error, "h.zasm:1: unknown instruction 'say'");
-    EXPECT_FALSE(AssembleSource(".host test-host\nsay 7", "h.zasm", image, error));
+    EXPECT_FALSE(AssembleSource(".host test-host\nsay 7", "h.zasm", image, error, hosts));
     EXPECT_EQ(error, "h.zasm:2: 'say' takes 2 operand(s)");
+    EXPECT_FALSE(AssembleSource(".host scene\nend", "h.zasm", image, error, hosts));  // only the hosts given
+    EXPECT_EQ(error, "h.zasm:1: no opcode table for host 'scene'");
+
+    // The listing names the host and assembles back with it.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(AssembleToFile(".host test-host\nsay 7, 8\nwait\n.word 60, 1", "h.zasm", bytes, error, hosts)) << error;
+    std::string listing;
+    ASSERT_TRUE(DisassembleCodeFile(bytes.data(), bytes.size(), listing, error, &hosts[0])) << error;
+    EXPECT_NE(listing.find(".host test-host\n    say 7, 8"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("say cut off by the end of the code"), std::string::npos) << listing;
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(AssembleToFile(listing, "l.zasm", again, error, hosts)) << error << "\n" << listing;
+    EXPECT_EQ(again, bytes);
 }
 
 TEST(ScriptAssembler, WritesTheCodeFileWithKeyedCp932Texts) {
