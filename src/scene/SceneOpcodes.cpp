@@ -7,34 +7,32 @@
 #include "scene/SceneServices.h"
 #include "scene/ScriptScene.h"
 
-namespace {
+// The scene, the main context of its machine and the services outside the scene. Operands
+// come in the order the handlers ask for them.
+struct SceneOpContext {
+    ScriptScene& scene;
+    ScriptMachine& machine;
+    ScriptContext& ctx;
+    SceneServices& services;
 
-constexpr OpcodeInfo Op(uint32_t n, const char* m, uint8_t words, uint8_t pops = 0) {
-    return {n, m, OpcodeForm::kInline, words, pops};
-}
+    // The next inline operand.
+    int32_t Word() { return static_cast<int32_t>(machine.FetchWord(ctx)); }
+    // A popped operand.
+    int32_t Pop() { return machine.PopExpr(ctx); }
+    void Push(int32_t v) { machine.PushExpr(ctx, v); }
+    // Text i of the scene's script; empty when out of range.
+    const std::string& Text(int32_t i) { return machine.GetString(i); }
+    // The script goes on at a byte offset.
+    void Jump(int32_t label) { machine.SetMainPC(static_cast<uint32_t>(label)); }
 
-constexpr OpcodeInfo kSceneOpcodeTable[] = {
-    Op('4', "USESTR", 1),      Op('5', "DROPNUM", 0, 1),   Op('6', "OPENBGM", 1),     Op('7', "PLAYBGM", 0),
-    Op('8', "STOPBGM", 0),     Op('9', "NOP9", 1),         Op(':', "SEPLAY", 1),      Op(';', "RANDOM", 2),
-    Op('<', "CANCEL", 1),      Op('=', "READSET", 1),      Op('>', "READCLR", 1),     Op('?', "JREAD", 2),
-    Op('@', "JNREAD", 2),      Op('A', "CGSET", 1),        Op('B', "CGCLR", 1),       Op('C', "JCG", 2),
-    Op('D', "JNCG", 2),        Op('E', "STORY", 3),        Op('F', "STORYS", 2, 1),   Op('G', "SUBSCENE", 2),
-    Op('H', "PICKCLR", 0),     Op('I', "PICK", 2),         Op('J', "PICKALLOC", 0),   Op('K', "SYSVALUES", 2),
-    Op('L', "WINBUTTON", 6),   Op('M', "VARINDEX", 2),     Op('N', "WAITCOUNT", 1),   Op('O', "MENUNAME", 1),
-    Op('P', "CURSORSHAPE", 3), Op('Q', "MSGSPEED", 1),     Op('R', "SCREENMODE", 0),  Op('S', "STORYREQ", 5),
-    Op('T', "FONTREFRESH", 0), Op('U', "VOICEEXT", 1),     Op('V', "LABELCLR", 1),    Op('W', "LABEL", 6),
-    Op('X', "LABELTEXT", 7),   Op('Y', "NOPY", 1),         Op('Z', "SAVE", 2),        Op('[', "LOAD", 2),
-    Op('\\', "SAVESLOT", 2),   Op(']', "LOADSLOT", 2),     Op('^', "BGPICTURE", 2),   Op('_', "PAIRCLR", 0),
-    Op('`', "PAIR", 2),        Op('a', "PAIRGROUP", 0),    Op('b', "SEFREE", 0),      Op('c', "SELOAD", 1),
-    Op('d', "SERELOAD", 2),    Op('e', "ALIAS", 3),        Op('f', "ALIASCLR", 0),    Op('g', "ALIASGET", 1),
-    Op('h', "ALIASSET", 1, 1), Op('i', "FLAGSIZES", 2),    Op('j', "IMAGEON", 0),     Op('k', "IMAGEOFF", 0),
-    Op('l', "IMAGELOAD", 2),   Op('m', "IMAGE", 1),        Op('n', "IMAGEALPHA", 1),  Op('o', "IMAGEFADE", 2),
-    Op('p', "CROSSFADE", 2),   Op('q', "COLORALPHA", 2),   Op('r', "COLOR", 4),       Op('s', "COLORFADE", 3),
-    Op('t', "PART", 4),        Op('u', "PARTSTACK", 0, 4), Op('v', "PARTDESTROY", 1), Op('w', "PARTSHOW", 1),
-    Op('x', "PARTHIDE", 1),    Op('y', "PARTENABLE", 1),   Op('z', "PARTDISABLE", 1), Op('{', "PARTOFFSET", 3),
-    Op('|', "SHEETLOAD", 2),   Op('}', "CUTLOAD", 2),
+    // The scene's work values that the fades and waits read.
+    int32_t& WaitCount() { return scene.work_[ScriptScene::kWorkWait]; }
+    int32_t& FadeFrames() { return scene.work_[ScriptScene::kWorkFadeFrames]; }
+    Fixed16& FadeTarget() { return scene.work_[ScriptScene::kWorkFadeTarget]; }
+    int32_t& ColorLayer() { return scene.work_[ScriptScene::kWorkColorLayer]; }
 };
-static_assert(std::size(kSceneOpcodeTable) == kLastSceneOpcode - kFirstSceneOpcode + 1);
+
+namespace {
 
 // Alphas and fade targets are whole units; the shift wraps instead of overflowing.
 Fixed16 Units(int32_t a) { return static_cast<Fixed16>(static_cast<uint32_t>(a) << 16); }
@@ -44,321 +42,333 @@ bool ValidSheet(int64_t sheet) { return sheet >= 0 && sheet <= 15; }
 // Picture numbers of the image layer name sheets 13 to 15.
 bool ValidImage(int32_t n) { return ValidSheet(static_cast<int64_t>(n) + kSceneImageSheet); }
 
+// Reads a flag bit and a label, then jumps when the flag (read or shown) is `want`.
+void JumpByFlag(SceneOpContext& c, bool readFlag, int want) {
+    const int32_t bit = c.Word();
+    const int32_t label = c.Word();
+    const int set = readFlag ? c.services.IsReaded(bit) : c.services.IsCGShow(bit);
+    if (set == want) c.Jump(label);
+}
+
+// The game variable of v holds a save number; a variable that names nothing or a number
+// past three digits fails the save or load.
+bool SaveFileOfVar(SceneOpContext& c, int32_t v, std::string& name) {
+    const int32_t* cell = c.services.GameVar(v);
+    if (!cell || *cell < 0 || *cell > 999) return false;
+    name = GetSaveFileName(*cell);
+    return true;
+}
+
+// Reads a variable and a label; saves to (or loads from) the file the variable numbers and
+// jumps when that fails.
+void SaveOrLoadFile(SceneOpContext& c, bool save) {
+    const int32_t v = c.Word();
+    const int32_t label = c.Word();
+    std::string name;
+    const bool ok = SaveFileOfVar(c, v, name) &&
+                    (save ? c.services.SaveCurContext(name) : c.services.LoadOtherContext(name)) == 0;
+    if (!ok) c.Jump(label);
+}
+
+// The same with the memory slot the variable holds.
+void SaveOrLoadSlot(SceneOpContext& c, bool save) {
+    const int32_t v = c.Word();
+    const int32_t label = c.Word();
+    const int32_t* cell = c.services.GameVar(v);
+    const bool ok =
+        cell && (save ? c.services.SaveCurContextToSlot(*cell) : c.services.LoadOtherContextFromSlot(*cell)) == 0;
+    if (!ok) c.Jump(label);
+}
+
 }  // namespace
 
-std::span<const OpcodeInfo> SceneOpcodes() { return kSceneOpcodeTable; }
+void SceneOp_USESTR(SceneOpContext& c) { c.Word(); }
+void SceneOp_DROPNUM(SceneOpContext& c) { c.Pop(); }
+void SceneOp_OPENBGM(SceneOpContext& c) { c.services.OpenBGM(c.Text(c.Word())); }
+void SceneOp_PLAYBGM(SceneOpContext& c) { c.services.PlayBGM(); }
+void SceneOp_STOPBGM(SceneOpContext& c) { c.services.StopBGM(); }
+void SceneOp_NOP9(SceneOpContext& c) { c.Word(); }
+void SceneOp_SEPLAY(SceneOpContext& c) { c.services.RequestSE(c.Word()); }
 
-void RegisterSceneOpcodes() { RegisterHostOpcodes("scene", kSceneOpcodeTable); }
+void SceneOp_RANDOM(SceneOpContext& c) {
+    const int32_t a = c.Word();
+    const int32_t b = c.Word();
+    c.Push(static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(c.services.RandomInt(b))));
+}
+
+void SceneOp_CANCEL(SceneOpContext& c) { c.scene.cancelLabel = c.Word(); }
+void SceneOp_READSET(SceneOpContext& c) { c.services.SetReaded(c.Word(), 1); }
+void SceneOp_READCLR(SceneOpContext& c) { c.services.SetReaded(c.Word(), 0); }
+void SceneOp_JREAD(SceneOpContext& c) { JumpByFlag(c, true, 1); }
+void SceneOp_JNREAD(SceneOpContext& c) { JumpByFlag(c, true, 0); }
+void SceneOp_CGSET(SceneOpContext& c) { c.services.SetCGShow(c.Word(), 1); }
+void SceneOp_CGCLR(SceneOpContext& c) { c.services.SetCGShow(c.Word(), 0); }
+void SceneOp_JCG(SceneOpContext& c) { JumpByFlag(c, false, 1); }
+void SceneOp_JNCG(SceneOpContext& c) { JumpByFlag(c, false, 0); }
+
+void SceneOp_STORY(SceneOpContext& c) {
+    const int32_t n = c.Word();
+    const int32_t a = c.Word();
+    const int32_t b = c.Word();
+    c.scene.OpenStory(c.Text(n), a, b);
+}
+
+void SceneOp_STORYS(SceneOpContext& c) {
+    const int32_t n = c.Pop();
+    const int32_t a = c.Word();
+    const int32_t b = c.Word();
+    c.scene.OpenStory(c.Text(n), a, b);
+}
+
+void SceneOp_SUBSCENE(SceneOpContext& c) {
+    const int32_t n = c.Word();
+    const int32_t flags = c.Word();
+    c.scene.StartSubScene(c.Text(n), 1, flags);
+}
+
+void SceneOp_PICKCLR(SceneOpContext& c) { c.services.ClearSaveVarPicks(); }
+
+void SceneOp_PICK(SceneOpContext& c) {
+    const int32_t kind = c.Word();
+    const int32_t index = c.Word();
+    c.services.AddSaveVarPick(kind, index);
+}
+
+void SceneOp_PICKALLOC(SceneOpContext& c) { c.services.AllocPickedVars(); }
+
+void SceneOp_SYSVALUES(SceneOpContext& c) {
+    const int32_t n = c.Word();
+    const uint32_t offset = static_cast<uint32_t>(c.Word()) & ~3u;
+    // A count of 0 or less makes the empty table; a block of values must lie inside the
+    // code, or it makes no table.
+    if (n <= 0) {
+        c.services.SetSysValues(n, nullptr);
+    } else if (const uint32_t* block = c.machine.CodeSpan(offset, static_cast<uint32_t>(n))) {
+        c.services.SetSysValues(n, reinterpret_cast<const int32_t*>(block));
+    }
+    c.scene.ApplySystemParams();
+}
+
+void SceneOp_WINBUTTON(SceneOpContext& c) {
+    const int32_t n = c.Word();
+    int32_t v[5];
+    for (int32_t& x : v) x = c.Word();
+    c.services.AddWindowButtonDef(c.Text(n), v[0], v[1], v[2], v[3], v[4]);
+}
+
+void SceneOp_VARINDEX(SceneOpContext& c) {
+    const int32_t i = c.Word();
+    const int32_t v = c.Word();
+    c.services.SetVarIndexEntry(i, v);
+}
+
+void SceneOp_WAITCOUNT(SceneOpContext& c) { c.WaitCount() = c.Word(); }
+void SceneOp_MENUNAME(SceneOpContext& c) { c.services.AddMenuName(c.Text(c.Word())); }
+
+void SceneOp_CURSORSHAPE(SceneOpContext& c) {
+    const int32_t shape = c.Word();
+    const int32_t sheet = c.Word();
+    const int32_t cut = c.Word();
+    // Any sheet is stored: one that names no picture draws no cursor.
+    c.services.SetCursorShape(shape, sheet, cut);
+}
+
+void SceneOp_MSGSPEED(SceneOpContext& c) { c.services.AddMsgSpeed(c.Word()); }
+void SceneOp_SCREENMODE(SceneOpContext& c) { c.services.ToggleScreenMode(); }
+
+void SceneOp_STORYREQ(SceneOpContext& c) {
+    int32_t v[5];
+    for (int32_t& x : v) x = c.Word();
+    c.scene.SendStoryRequest(v[0], v[1], v[2], v[3], v[4]);
+}
+
+void SceneOp_FONTREFRESH(SceneOpContext& c) { c.services.RequestFontRefresh(); }
+void SceneOp_VOICEEXT(SceneOpContext& c) { c.services.SetVoiceExtension(c.Text(c.Word())); }
+void SceneOp_LABELCLR(SceneOpContext& c) { c.services.ClearLabels(c.Word()); }
+
+void SceneOp_LABEL(SceneOpContext& c) {
+    int32_t v[6];
+    for (int32_t& x : v) x = c.Word();
+    c.services.AddLabel(v[0], v[1], v[2], v[3], v[4], v[5]);
+}
+
+void SceneOp_LABELTEXT(SceneOpContext& c) {
+    int32_t v[7];
+    for (int32_t& x : v) x = c.Word();
+    c.services.SetLabelText(v[0], v[1], c.Text(v[2]), v[3] & 0xFF, v[4] & 0xFF, v[5] & 0xFF, v[6] & 1,
+                            (v[6] >> 1) & 1, (v[6] >> 2) & 1);
+}
+
+void SceneOp_NOPY(SceneOpContext& c) { c.Word(); }
+void SceneOp_SAVE(SceneOpContext& c) { SaveOrLoadFile(c, true); }
+void SceneOp_LOAD(SceneOpContext& c) { SaveOrLoadFile(c, false); }
+void SceneOp_SAVESLOT(SceneOpContext& c) { SaveOrLoadSlot(c, true); }
+void SceneOp_LOADSLOT(SceneOpContext& c) { SaveOrLoadSlot(c, false); }
+
+void SceneOp_BGPICTURE(SceneOpContext& c) {
+    const int32_t id = c.Word();
+    const int32_t n = c.Word();
+    c.services.RegisterBgPicture(id, c.Text(n));
+}
+
+void SceneOp_PAIRCLR(SceneOpContext& c) { c.services.ClearPairGroups(); }
+
+void SceneOp_PAIR(SceneOpContext& c) {
+    const int32_t a = c.Word();
+    const int32_t b = c.Word();
+    c.services.AppendPair(a, b);
+}
+
+void SceneOp_PAIRGROUP(SceneOpContext& c) { c.services.NewPairGroup(); }
+void SceneOp_SEFREE(SceneOpContext& c) { c.services.ReleaseAllSE(); }
+void SceneOp_SELOAD(SceneOpContext& c) { c.services.LoadSE(c.Text(c.Word())); }
+
+void SceneOp_SERELOAD(SceneOpContext& c) {
+    const int32_t i = c.Word();
+    const int32_t n = c.Word();
+    c.services.ReloadSE(i, c.Text(n));
+}
+
+void SceneOp_ALIAS(SceneOpContext& c) {
+    const int32_t n = c.Word();
+    const int32_t id = c.Word();
+    const int32_t initial = c.Word();
+    c.services.RegisterVarAlias(id, c.Text(n), initial);
+}
+
+void SceneOp_ALIASCLR(SceneOpContext& c) { c.services.ClearVarAliases(); }
+
+void SceneOp_ALIASGET(SceneOpContext& c) {
+    const int32_t* cell = c.services.VarAliasCell(c.Word());
+    c.Push(cell ? *cell : 0);
+}
+
+void SceneOp_ALIASSET(SceneOpContext& c) {
+    int32_t* cell = c.services.VarAliasCell(c.Word());
+    const int32_t v = c.Pop();
+    if (cell) *cell = v;
+}
+
+void SceneOp_FLAGSIZES(SceneOpContext& c) {
+    const int32_t a = c.Word();
+    const int32_t b = c.Word();
+    c.services.SetFlagSetSizes(a, b);
+}
+
+void SceneOp_IMAGEON(SceneOpContext& c) { c.scene.imageOn = 1; }
+void SceneOp_IMAGEOFF(SceneOpContext& c) { c.scene.imageOn = 0; }
+
+void SceneOp_IMAGELOAD(SceneOpContext& c) {
+    const int32_t n = c.Word();
+    const int32_t t = c.Word();
+    if (ValidImage(n)) c.services.LoadSheetPicture(n + kSceneImageSheet, c.Text(t));
+}
+
+void SceneOp_IMAGE(SceneOpContext& c) {
+    const int32_t n = c.Word();
+    if (ValidImage(n)) {
+        c.scene.image = n;
+        c.scene.nextImage = -1;
+    }
+}
+
+void SceneOp_IMAGEALPHA(SceneOpContext& c) { c.scene.imageAlpha = Units(c.Word()); }
+
+void SceneOp_IMAGEFADE(SceneOpContext& c) {
+    const int32_t a = c.Word();
+    const int32_t f = c.Word();
+    c.FadeTarget() = Units(a);
+    c.FadeFrames() = f;
+}
+
+void SceneOp_CROSSFADE(SceneOpContext& c) {
+    const int32_t n = c.Word();
+    const int32_t f = c.Word();
+    if (ValidImage(n)) {
+        c.scene.nextImage = n;
+        c.FadeFrames() = f;
+        c.FadeTarget() = 0;
+    }
+}
+
+void SceneOp_COLORALPHA(SceneOpContext& c) {
+    const int32_t i = c.Word();
+    const int32_t a = c.Word();
+    if (i == 0 || i == 1) c.scene.colorAlpha[i] = Units(a);
+}
+
+void SceneOp_COLOR(SceneOpContext& c) {
+    int32_t v[4];
+    for (int32_t& x : v) x = c.Word();
+    if (v[0] == 0 || v[0] == 1) {
+        c.scene.colorRed[v[0]] = static_cast<uint8_t>(v[1]);
+        c.scene.colorGreen[v[0]] = static_cast<uint8_t>(v[2]);
+        c.scene.colorBlue[v[0]] = static_cast<uint8_t>(v[3]);
+    }
+}
+
+void SceneOp_COLORFADE(SceneOpContext& c) {
+    const int32_t i = c.Word();
+    const int32_t a = c.Word();
+    const int32_t f = c.Word();
+    c.ColorLayer() = i;
+    c.FadeTarget() = Units(a);
+    c.FadeFrames() = f;
+}
+
+void SceneOp_PART(SceneOpContext& c) {
+    int32_t v[4];
+    for (int32_t& x : v) x = c.Word();
+    c.scene.CreatePart(v[0], v[1], v[2], static_cast<uint32_t>(v[3]));
+}
+
+void SceneOp_PARTSTACK(SceneOpContext& c) {
+    const int32_t offset = c.Pop();
+    const int32_t y = c.Pop();
+    const int32_t x = c.Pop();
+    const int32_t id = c.Pop();
+    c.scene.CreatePart(id, x, y, static_cast<uint32_t>(offset));
+}
+
+void SceneOp_PARTDESTROY(SceneOpContext& c) { c.scene.SendPartCommand(c.Word(), PART_DESTROY, 0, 0, 0, 0); }
+
+void SceneOp_PARTSHOW(SceneOpContext& c) {
+    const int32_t id = c.Word();
+    c.scene.SendPartCommand(id, PART_SHOW, 0, 0, 0, 0);
+    c.scene.SendPartCommand(id, PART_ENABLE, 0, 0, 0, 0);
+}
+
+void SceneOp_PARTHIDE(SceneOpContext& c) {
+    const int32_t id = c.Word();
+    c.scene.SendPartCommand(id, PART_HIDE, 0, 0, 0, 0);
+    c.scene.SendPartCommand(id, PART_DISABLE, 0, 0, 0, 0);
+}
+
+void SceneOp_PARTENABLE(SceneOpContext& c) { c.scene.SendPartCommand(c.Word(), PART_ENABLE, 0, 0, 0, 0); }
+void SceneOp_PARTDISABLE(SceneOpContext& c) { c.scene.SendPartCommand(c.Word(), PART_DISABLE, 0, 0, 0, 0); }
+
+void SceneOp_PARTOFFSET(SceneOpContext& c) {
+    const int32_t id = c.Word();
+    const int32_t x = c.Word();
+    const int32_t y = c.Word();
+    c.scene.SendPartCommand(id, PART_SET_OFFSET, x, y, 0, 0);
+}
+
+void SceneOp_SHEETLOAD(SceneOpContext& c) {
+    const int32_t t = c.Word();
+    const int32_t n = c.Word();
+    if (ValidSheet(n)) c.services.LoadSheetPicture(n, c.Text(t));
+}
+
+void SceneOp_CUTLOAD(SceneOpContext& c) {
+    const int32_t t = c.Word();
+    const int32_t n = c.Word();
+    if (ValidSheet(n)) c.services.LoadCutFile(n, c.Text(t));
+}
 
 void ScriptScene::ExecSceneOp(uint32_t opcode) {
-    ScriptMachine& m = machine_;
-    ScriptContext& ctx = m.Main();
-    SceneServices& s = GetSceneServices();
-    auto word = [&]() { return static_cast<int32_t>(m.FetchWord(ctx)); };
-    auto pop = [&]() { return m.PopExpr(ctx); };
-    auto text = [&](int32_t i) -> const std::string& { return m.GetString(i); };
-    auto jump = [&](int32_t label) { m.SetMainPC(static_cast<uint32_t>(label)); };
-    // The game variable of v holds a save number; a variable that names nothing or a
-    // number past three digits fails the save or load.
-    auto saveName = [&](int32_t v, std::string& name) {
-        const int32_t* cell = s.GameVar(v);
-        if (!cell || *cell < 0 || *cell > 999) return false;
-        name = GetSaveFileName(*cell);
-        return true;
-    };
-
-    switch (opcode) {
-        case '4': word(); break;
-        case '5': pop(); break;
-        case '6': s.OpenBGM(text(word())); break;
-        case '7': s.PlayBGM(); break;
-        case '8': s.StopBGM(); break;
-        case '9': word(); break;
-        case ':': s.RequestSE(word()); break;
-        case ';': {
-            const int32_t a = word();
-            const int32_t b = word();
-            m.PushExpr(ctx, static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(s.RandomInt(b))));
-            break;
-        }
-        case '<': cancelLabel = word(); break;
-        case '=': s.SetReaded(word(), 1); break;
-        case '>': s.SetReaded(word(), 0); break;
-        case '?':
-        case '@':
-        case 'C':
-        case 'D': {
-            const int32_t bit = word();
-            const int32_t label = word();
-            const int set = opcode == '?' || opcode == '@' ? s.IsReaded(bit) : s.IsCGShow(bit);
-            const int want = opcode == '?' || opcode == 'C' ? 1 : 0;
-            if (set == want) jump(label);
-            break;
-        }
-        case 'A': s.SetCGShow(word(), 1); break;
-        case 'B': s.SetCGShow(word(), 0); break;
-        case 'E': {
-            const int32_t n = word();
-            const int32_t a = word();
-            const int32_t b = word();
-            OpenStory(text(n), a, b);
-            break;
-        }
-        case 'F': {
-            const int32_t n = pop();
-            const int32_t a = word();
-            const int32_t b = word();
-            OpenStory(text(n), a, b);
-            break;
-        }
-        case 'G': {
-            const int32_t n = word();
-            const int32_t flags = word();
-            StartSubScene(text(n), 1, flags);
-            break;
-        }
-        case 'H': s.ClearSaveVarPicks(); break;
-        case 'I': {
-            const int32_t kind = word();
-            const int32_t index = word();
-            s.AddSaveVarPick(kind, index);
-            break;
-        }
-        case 'J': s.AllocPickedVars(); break;
-        case 'K': {
-            const int32_t n = word();
-            const uint32_t offset = static_cast<uint32_t>(word()) & ~3u;
-            // A count of 0 or less makes the empty table; a block of values must lie inside
-            // the code, or it makes no table.
-            if (n <= 0) {
-                s.SetSysValues(n, nullptr);
-            } else if (const uint32_t* block = m.CodeSpan(offset, static_cast<uint32_t>(n))) {
-                s.SetSysValues(n, reinterpret_cast<const int32_t*>(block));
-            }
-            ApplySystemParams();
-            break;
-        }
-        case 'L': {
-            const int32_t n = word();
-            int32_t v[5];
-            for (int32_t& x : v) x = word();
-            s.AddWindowButtonDef(text(n), v[0], v[1], v[2], v[3], v[4]);
-            break;
-        }
-        case 'M': {
-            const int32_t i = word();
-            const int32_t v = word();
-            s.SetVarIndexEntry(i, v);
-            break;
-        }
-        case 'N': work_[kWorkWait] = word(); break;
-        case 'O': s.AddMenuName(text(word())); break;
-        case 'P': {
-            const int32_t shape = word();
-            const int32_t sheet = word();
-            const int32_t cut = word();
-            // Any sheet is stored: one that names no picture draws no cursor.
-            s.SetCursorShape(shape, sheet, cut);
-            break;
-        }
-        case 'Q': s.AddMsgSpeed(word()); break;
-        case 'R': s.ToggleScreenMode(); break;
-        case 'S': {
-            int32_t v[5];
-            for (int32_t& x : v) x = word();
-            SendStoryRequest(v[0], v[1], v[2], v[3], v[4]);
-            break;
-        }
-        case 'T': s.RequestFontRefresh(); break;
-        case 'U': s.SetVoiceExtension(text(word())); break;
-        case 'V': s.ClearLabels(word()); break;
-        case 'W': {
-            int32_t v[6];
-            for (int32_t& x : v) x = word();
-            s.AddLabel(v[0], v[1], v[2], v[3], v[4], v[5]);
-            break;
-        }
-        case 'X': {
-            int32_t v[7];
-            for (int32_t& x : v) x = word();
-            s.SetLabelText(v[0], v[1], text(v[2]), v[3] & 0xFF, v[4] & 0xFF, v[5] & 0xFF, v[6] & 1, (v[6] >> 1) & 1,
-                           (v[6] >> 2) & 1);
-            break;
-        }
-        case 'Y': word(); break;
-        case 'Z':
-        case '[': {
-            const int32_t v = word();
-            const int32_t label = word();
-            std::string name;
-            const bool ok = saveName(v, name) &&
-                            (opcode == 'Z' ? s.SaveCurContext(name) : s.LoadOtherContext(name)) == 0;
-            if (!ok) jump(label);
-            break;
-        }
-        case '\\':
-        case ']': {
-            const int32_t v = word();
-            const int32_t label = word();
-            const int32_t* cell = s.GameVar(v);
-            const bool ok = cell && (opcode == '\\' ? s.SaveCurContextToSlot(*cell)
-                                                     : s.LoadOtherContextFromSlot(*cell)) == 0;
-            if (!ok) jump(label);
-            break;
-        }
-        case '^': {
-            const int32_t id = word();
-            const int32_t n = word();
-            s.RegisterBgPicture(id, text(n));
-            break;
-        }
-        case '_': s.ClearPairGroups(); break;
-        case '`': {
-            const int32_t a = word();
-            const int32_t b = word();
-            s.AppendPair(a, b);
-            break;
-        }
-        case 'a': s.NewPairGroup(); break;
-        case 'b': s.ReleaseAllSE(); break;
-        case 'c': s.LoadSE(text(word())); break;
-        case 'd': {
-            const int32_t i = word();
-            const int32_t n = word();
-            s.ReloadSE(i, text(n));
-            break;
-        }
-        case 'e': {
-            const int32_t n = word();
-            const int32_t id = word();
-            const int32_t initial = word();
-            s.RegisterVarAlias(id, text(n), initial);
-            break;
-        }
-        case 'f': s.ClearVarAliases(); break;
-        case 'g': {
-            const int32_t* cell = s.VarAliasCell(word());
-            m.PushExpr(ctx, cell ? *cell : 0);
-            break;
-        }
-        case 'h': {
-            int32_t* cell = s.VarAliasCell(word());
-            const int32_t v = pop();
-            if (cell) *cell = v;
-            break;
-        }
-        case 'i': {
-            const int32_t a = word();
-            const int32_t b = word();
-            s.SetFlagSetSizes(a, b);
-            break;
-        }
-        case 'j': imageOn = 1; break;
-        case 'k': imageOn = 0; break;
-        case 'l': {
-            const int32_t n = word();
-            const int32_t t = word();
-            if (ValidImage(n)) s.LoadSheetPicture(n + kSceneImageSheet, text(t));
-            break;
-        }
-        case 'm': {
-            const int32_t n = word();
-            if (ValidImage(n)) {
-                image = n;
-                nextImage = -1;
-            }
-            break;
-        }
-        case 'n': imageAlpha = Units(word()); break;
-        case 'o': {
-            const int32_t a = word();
-            const int32_t f = word();
-            work_[kWorkFadeTarget] = Units(a);
-            work_[kWorkFadeFrames] = f;
-            break;
-        }
-        case 'p': {
-            const int32_t n = word();
-            const int32_t f = word();
-            if (ValidImage(n)) {
-                nextImage = n;
-                work_[kWorkFadeFrames] = f;
-                work_[kWorkFadeTarget] = 0;
-            }
-            break;
-        }
-        case 'q': {
-            const int32_t i = word();
-            const int32_t a = word();
-            if (i == 0 || i == 1) colorAlpha[i] = Units(a);
-            break;
-        }
-        case 'r': {
-            int32_t v[4];
-            for (int32_t& x : v) x = word();
-            if (v[0] == 0 || v[0] == 1) {
-                colorRed[v[0]] = static_cast<uint8_t>(v[1]);
-                colorGreen[v[0]] = static_cast<uint8_t>(v[2]);
-                colorBlue[v[0]] = static_cast<uint8_t>(v[3]);
-            }
-            break;
-        }
-        case 's': {
-            const int32_t i = word();
-            const int32_t a = word();
-            const int32_t f = word();
-            work_[kWorkColorLayer] = i;
-            work_[kWorkFadeTarget] = Units(a);
-            work_[kWorkFadeFrames] = f;
-            break;
-        }
-        case 't': {
-            int32_t v[4];
-            for (int32_t& x : v) x = word();
-            CreatePart(v[0], v[1], v[2], static_cast<uint32_t>(v[3]));
-            break;
-        }
-        case 'u': {
-            const int32_t offset = pop();
-            const int32_t y = pop();
-            const int32_t x = pop();
-            const int32_t id = pop();
-            CreatePart(id, x, y, static_cast<uint32_t>(offset));
-            break;
-        }
-        case 'v': SendPartCommand(word(), PART_DESTROY, 0, 0, 0, 0); break;
-        case 'w': {
-            const int32_t id = word();
-            SendPartCommand(id, PART_SHOW, 0, 0, 0, 0);
-            SendPartCommand(id, PART_ENABLE, 0, 0, 0, 0);
-            break;
-        }
-        case 'x': {
-            const int32_t id = word();
-            SendPartCommand(id, PART_HIDE, 0, 0, 0, 0);
-            SendPartCommand(id, PART_DISABLE, 0, 0, 0, 0);
-            break;
-        }
-        case 'y': SendPartCommand(word(), PART_ENABLE, 0, 0, 0, 0); break;
-        case 'z': SendPartCommand(word(), PART_DISABLE, 0, 0, 0, 0); break;
-        case '{': {
-            const int32_t id = word();
-            const int32_t x = word();
-            const int32_t y = word();
-            SendPartCommand(id, PART_SET_OFFSET, x, y, 0, 0);
-            break;
-        }
-        case '|':
-        case '}': {
-            const int32_t t = word();
-            const int32_t n = word();
-            if (!ValidSheet(n)) break;
-            if (opcode == '|')
-                s.LoadSheetPicture(n, text(t));
-            else
-                s.LoadCutFile(n, text(t));
-            break;
-        }
-        default: break;
-    }
+    const SceneOpcodeRow* row = RowOfCode(kSceneOpcodes, opcode);
+    if (!row) return;
+    SceneOpContext c{*this, machine_, machine_.Main(), GetSceneServices()};
+    row->handler(c);
 }

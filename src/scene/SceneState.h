@@ -9,7 +9,6 @@
 
 class SceneState {
 public:
-    // Makes the scene opcodes known to the current script state, under the host "scene".
     SceneState();
     SceneState(const SceneState&) = delete;
     SceneState& operator=(const SceneState&) = delete;

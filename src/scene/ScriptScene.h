@@ -6,6 +6,7 @@
 #include "core/Task.h"
 #include "graphics/OverlayStack.h"
 #include "graphics/SpriteDrawer.h"
+#include "scene/SceneOpcodes.h"
 #include "script/ScriptMachine.h"
 
 // What a scene's script leaves in the result register when it yields.
@@ -23,9 +24,6 @@ enum SceneExitCode : int32_t {
     EXIT_WAIT_FRAMES = 10,
 };
 
-// The first and last scene opcodes ('4' and '}').
-inline constexpr uint32_t kFirstSceneOpcode = 52;
-inline constexpr uint32_t kLastSceneOpcode = 125;
 // Sheets 13 to 15 hold the pictures of the image layer.
 inline constexpr int32_t kSceneImageSheet = 13;
 
@@ -114,12 +112,16 @@ protected:
     static constexpr int kWorkFadeTarget = 2;
     static constexpr int kWorkColorLayer = 3;
 
-    // Executes scene opcode 52 to 125 on the main context.
+    // Executes scene opcode 52 to 125 on the main context through its row; any other
+    // number does nothing.
     void ExecSceneOp(uint32_t opcode);
     // Acts on an exit code of the script.
     void OnExitCode(int32_t code);
 
 private:
+    // The scene opcodes set the work values of the fades and waits.
+    friend struct SceneOpContext;
+
     // The values of a finished image fade.
     void FinishImageFade();
     ScriptMachine machine_;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "script/FileOpcodes.h"
 #include "script/VarRef.h"
 #include "script/ScriptState.h"
 
@@ -185,6 +186,60 @@ uint64_t NovelFileMgrInfo::DataWordsBesides(const NovelFileContext* except) cons
     return held;
 }
 
+// The file stack and its top file.
+struct FileOpContext {
+    NovelFileMgrInfo& files;
+    NovelFileContext& top;
+
+    // The file takes the named script and starts it, within the data the rest of the stack
+    // leaves it.
+    void LoadNamed(NovelFileContext& file, const std::string& name) { files.LoadNamed(file, name); }
+};
+
+namespace {
+
+// The engine's names of the file opcodes are the codes of these rows.
+static_assert(RowOfCode(kFileOpcodes, FILE_JUMP)->handler == &FileOp_FILEJUMP &&
+              RowOfCode(kFileOpcodes, FILE_CALL)->handler == &FileOp_FILECALL &&
+              RowOfCode(kFileOpcodes, FILE_RETURN)->handler == &FileOp_FILERET &&
+              RowOfCode(kFileOpcodes, FILE_JUMP_POP)->handler == &FileOp_FILEJUMPS &&
+              RowOfCode(kFileOpcodes, FILE_CALL_POP)->handler == &FileOp_FILECALLS);
+
+// The top file loads the file its string s names and restarts.
+void JumpToFile(FileOpContext& c, int32_t s) {
+    std::string name = c.top.GetString(s);
+    c.LoadNamed(c.top, name);
+}
+
+// A new file on top loads the file the caller's string s names.
+void CallFile(FileOpContext& c, int32_t s) {
+    std::string name = c.top.GetString(s);
+    // A call on a full stack is refused the way a file that does not load is: the callee
+    // stays empty, so it can call no further.
+    const bool full = c.files.FileCount() >= kMaxNovelFileDepth;
+    if (NovelFileContext* callee = c.files.PushFile()) {
+        if (full) {
+            std::fprintf(stderr, "file call to %s: more than %zu files deep\n", name.c_str(), kMaxNovelFileDepth);
+            callee->Restart();
+        } else {
+            c.LoadNamed(*callee, name);
+        }
+    }
+}
+
+}  // namespace
+
+void FileOp_FILEJUMP(FileOpContext& c) { JumpToFile(c, InlineString(c.top)); }
+void FileOp_FILECALL(FileOpContext& c) { CallFile(c, InlineString(c.top)); }
+
+void FileOp_FILERET(FileOpContext& c) {
+    if (GameStateLink* link = GetGameStateLink()) link->ClearLogAndChoices();
+    c.files.PopFile();
+}
+
+void FileOp_FILEJUMPS(FileOpContext& c) { JumpToFile(c, c.top.PopExpr()); }
+void FileOp_FILECALLS(FileOpContext& c) { CallFile(c, c.top.PopExpr()); }
+
 int NovelFileMgrInfo::Step(uint32_t opcode) {
     NovelFileContext* top = GetTopFile();
     if (!top) return 1;
@@ -193,40 +248,11 @@ int NovelFileMgrInfo::Step(uint32_t opcode) {
         result_ = ctx.result;
         return 1;
     }
-    switch (opcode) {
-    case FILE_JUMP:
-    case FILE_JUMP_POP: {
-        int32_t s = opcode == FILE_JUMP ? InlineString(*top) : top->PopExpr();
-        std::string name = top->GetString(s);
-        LoadNamed(*top, name);
-        return 1;
-    }
-    case FILE_CALL:
-    case FILE_CALL_POP: {
-        int32_t s = opcode == FILE_CALL ? InlineString(*top) : top->PopExpr();
-        std::string name = top->GetString(s);
-        // A call on a full stack is refused the way a file that does not load is: the
-        // callee stays empty, so it can call no further.
-        const bool full = stack_.size() >= kMaxNovelFileDepth;
-        if (NovelFileContext* callee = PushFile()) {
-            if (full) {
-                std::fprintf(stderr, "file call to %s: more than %zu files deep\n", name.c_str(),
-                             kMaxNovelFileDepth);
-                callee->Restart();
-            } else {
-                LoadNamed(*callee, name);
-            }
-        }
-        return 1;
-    }
-    case FILE_RETURN: {
-        if (GameStateLink* link = GetGameStateLink()) link->ClearLogAndChoices();
-        PopFile();
-        return 1;
-    }
-    default:
-        return 0;
-    }
+    const FileOpcodeRow* row = RowOfCode(kFileOpcodes, opcode);
+    if (!row) return 0;
+    FileOpContext c{*this, *top};
+    row->handler(c);
+    return 1;
 }
 
 uint32_t NovelFileMgrInfo::FetchWord() {

@@ -128,6 +128,9 @@ public:
     uint32_t GetVarsCount() const { return varCount_; }
 
 private:
+    // The file opcodes load files into the stack's files.
+    friend struct FileOpContext;
+
     void LoadNamed(NovelFileContext& file, const std::string& name);
     // Data-area words held by every file of the stack but `except`.
     uint64_t DataWordsBesides(const NovelFileContext* except) const;

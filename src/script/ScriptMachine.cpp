@@ -1,14 +1,17 @@
 #include "script/ScriptMachine.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <utility>
 
 #include "archive/ArchiveFile.h"
 #include "core/CoreState.h"
 #include "platform/ByteReader.h"
 #include "platform/ErrorLog.h"
-#include "script/Opcodes.h"
+#include "script/CoreOpcodes.h"
 #include "script/ScriptState.h"
 
 using platform::ReadLe32;
@@ -192,334 +195,231 @@ template <OpcodeForm Form>
     return true;
 }
 
-inline int ScriptMachine::Exec(ScriptContext& ctx, uint32_t opcode) {
-    if (!CoreOpcode(opcode)) return 0;
-    const auto op = static_cast<ScriptOpcode>(opcode);
+namespace {
 
-    // The counter stays in a local while the operands are read; every exit stores it back.
-    uint32_t pc = ctx.pc;
+// Pushes v on the expression stack; on a full stack sets status 2 and drops v.
+inline void PushExprWord(ScriptContext& ctx, int32_t v) {
+    if (ctx.exprCount >= kScriptStackDepth) {
+        ctx.status = SCRIPT_STACK_OVERFLOW;
+        return;
+    }
+    ctx.exprStack[ctx.exprCount++] = v;
+}
+
+// Pops the expression stack's top word; on an empty stack sets status 3 and gives 0.
+inline int32_t PopExprWord(ScriptContext& ctx) {
+    const uint32_t n = ExprCount(ctx);
+    if (n == 0) {
+        ctx.status = SCRIPT_STACK_UNDERFLOW;
+        return 0;
+    }
+    ctx.exprCount = n - 1;
+    return ctx.exprStack[n - 1];
+}
+
+// The same for the call stack.
+inline void PushCallWord(ScriptContext& ctx, uint32_t v) {
+    if (ctx.callCount >= kScriptStackDepth) {
+        ctx.status = SCRIPT_STACK_OVERFLOW;
+        return;
+    }
+    ctx.callStack[ctx.callCount++] = v;
+}
+
+inline uint32_t PopCallWord(ScriptContext& ctx) {
+    const uint32_t n = ctx.callCount < kScriptStackDepth ? ctx.callCount : kScriptStackDepth;
+    if (n == 0) {
+        ctx.status = SCRIPT_STACK_UNDERFLOW;
+        return 0;
+    }
+    ctx.callCount = n - 1;
+    return ctx.callStack[n - 1];
+}
+
+// flags = sign bit of value | carry | (Z when value is 0).
+inline void SetFlagsOf(ScriptContext& ctx, uint32_t value, uint32_t carry) {
+    ctx.flags = (value & kScriptFlagS) | carry | (value == 0 ? kScriptFlagZ : 0);
+}
+
+}  // namespace
+
+// The counter stays here while an instruction runs and is stored back after it. The
+// descriptor opcodes find their operand cells and values in a, av, b and bv; the stack
+// operators find the expression stack with its count, never past its depth.
+struct CoreOperands {
+    explicit CoreOperands(ScriptContext& c) : ctx(c), pc(c.pc), stack(c.exprStack), n(ExprCount(c)) {}
+
+    ScriptContext& ctx;
+    uint32_t pc;
     uint32_t* a = nullptr;
     uint32_t* b = nullptr;
-    uint32_t av = 0, bv = 0;
-    const uint32_t n = ExprCount(ctx);
-    int32_t* const stack = ctx.exprStack;
+    uint32_t av = 0;
+    uint32_t bv = 0;
+    int32_t* const stack;
+    const uint32_t n;
+};
 
-    // Each case first takes its operands as its row in the opcode table says: descriptor
-    // opcodes consume every operand word before anything is tested, then skip when A is
-    // unusable (or, with two operands, B is, or A is an immediate); stack operators with
-    // too few words set status 3 and decline.
-#define OPERANDS(OP)                                                                 \
-    if (!Decode<CoreRow(ScriptOpcode::OP).form>(ctx, pc, a, av, b, bv)) {             \
-        ctx.pc = pc;                                                                 \
-        return 1;                                                                    \
+namespace {
+
+bool FlagSet(const CoreOperands& op, uint32_t flag) { return (op.ctx.flags & flag) != 0; }
+
+void JumpIf(CoreOperands& op, bool taken) {
+    if (taken) op.pc = op.av / 4;
+}
+
+// A call pushes before it jumps; with a full call stack the jump still happens.
+void CallIf(CoreOperands& op, bool taken) {
+    if (!taken) return;
+    PushCallWord(op.ctx, op.pc * 4);
+    op.pc = op.av / 4;
+}
+
+// The stack operators' top and second words.
+uint32_t Top(const CoreOperands& op) { return static_cast<uint32_t>(op.stack[op.n - 1]); }
+uint32_t Second(const CoreOperands& op) { return static_cast<uint32_t>(op.stack[op.n - 2]); }
+
+// A two-word operator's result takes the second word's place and the top goes.
+void Binary(CoreOperands& op, uint32_t v) {
+    op.stack[op.n - 2] = static_cast<int32_t>(v);
+    op.ctx.exprCount = op.n - 1;
+}
+
+}  // namespace
+
+void CoreOp_RET(CoreOperands& op) {
+    const uint32_t address = PopCallWord(op.ctx);
+    if (op.ctx.status == SCRIPT_OK) {
+        op.pc = address / 4;
+    } else {
+        op.ctx.status = SCRIPT_OK;
+        op.ctx.halt = 1;
     }
-#define STACK(OP)                                      \
-    if (n < CoreRow(ScriptOpcode::OP).stackValues) {   \
-        ctx.status = SCRIPT_STACK_UNDERFLOW;           \
-        return 0;                                      \
+}
+
+void CoreOp_SETRESULT(CoreOperands& op) { op.ctx.result = Signed(op.av); }
+void CoreOp_JMP(CoreOperands& op) { op.pc = op.av / 4; }
+void CoreOp_JZ(CoreOperands& op) { JumpIf(op, FlagSet(op, kScriptFlagZ)); }
+void CoreOp_JNZ(CoreOperands& op) { JumpIf(op, !FlagSet(op, kScriptFlagZ)); }
+void CoreOp_JC(CoreOperands& op) { JumpIf(op, FlagSet(op, kScriptFlagC)); }
+void CoreOp_JNC(CoreOperands& op) { JumpIf(op, !FlagSet(op, kScriptFlagC)); }
+void CoreOp_JNS(CoreOperands& op) { JumpIf(op, !FlagSet(op, kScriptFlagS)); }
+void CoreOp_JS(CoreOperands& op) { JumpIf(op, FlagSet(op, kScriptFlagS)); }
+void CoreOp_CALL(CoreOperands& op) { CallIf(op, true); }
+void CoreOp_CALLZ(CoreOperands& op) { CallIf(op, FlagSet(op, kScriptFlagZ)); }
+void CoreOp_CALLNZ(CoreOperands& op) { CallIf(op, !FlagSet(op, kScriptFlagZ)); }
+void CoreOp_CALLC(CoreOperands& op) { CallIf(op, FlagSet(op, kScriptFlagC)); }
+void CoreOp_CALLNC(CoreOperands& op) { CallIf(op, !FlagSet(op, kScriptFlagC)); }
+void CoreOp_CALLNS(CoreOperands& op) { CallIf(op, !FlagSet(op, kScriptFlagS)); }
+void CoreOp_CALLS(CoreOperands& op) { CallIf(op, FlagSet(op, kScriptFlagS)); }
+void CoreOp_MOV(CoreOperands& op) { *op.a = op.bv; }
+
+void CoreOp_ADD(CoreOperands& op) {
+    const uint32_t sum = op.av + op.bv;
+    *op.a = sum;
+    // C tells whether the exact (unbounded) sum is 0 or negative.
+    const int64_t exact = int64_t{Signed(op.av)} + int64_t{Signed(op.bv)};
+    SetFlagsOf(op.ctx, sum, exact <= 0 ? kScriptFlagC : 0);
+}
+
+void CoreOp_SUB(CoreOperands& op) { *op.a = op.av - op.bv; }
+
+void CoreOp_MUL(CoreOperands& op) {
+    const int64_t product = int64_t{Signed(op.av)} * int64_t{Signed(op.bv)};
+    op.ctx.hi = static_cast<int32_t>(static_cast<uint64_t>(product) >> 32);
+    op.ctx.lo = static_cast<int32_t>(static_cast<uint32_t>(product));
+}
+
+void CoreOp_DIV(CoreOperands& op) {
+    const int32_t a = Signed(op.av), b = Signed(op.bv);
+    if (b == 0) {
+        op.ctx.status = SCRIPT_DIV_ERROR;
+    } else if (a == INT32_MIN && b == -1) {
+        op.ctx.hi = INT32_MIN;  // the quotient wraps
+        op.ctx.lo = 0;
+    } else {
+        op.ctx.hi = a / b;
+        op.ctx.lo = a % b;
     }
+}
 
-    // For the stack operators: top, second, and where a two-word result goes.
-    auto top = [&]() { return static_cast<uint32_t>(stack[n - 1]); };
-    auto second = [&]() { return static_cast<uint32_t>(stack[n - 2]); };
-    auto binary = [&](uint32_t v) {
-        stack[n - 2] = static_cast<int32_t>(v);
-        ctx.exprCount = n - 1;
-    };
-    auto jump = [&](bool taken) {
-        if (taken) pc = av / 4;
-    };
-    // A call pushes before it jumps; with a full call stack the jump still happens.
-    auto call = [&](bool taken) {
-        if (!taken) return;
-        PushC(ctx, pc * 4);
-        pc = av / 4;
-    };
+void CoreOp_AND(CoreOperands& op) { *op.a = op.av & op.bv; }
+void CoreOp_OR(CoreOperands& op) { *op.a = op.av | op.bv; }
+void CoreOp_XOR(CoreOperands& op) { *op.a = op.av ^ op.bv; }
+void CoreOp_NEG(CoreOperands& op) { *op.a = 0u - op.av; }
+void CoreOp_NOT(CoreOperands& op) { *op.a = ~op.av; }
+void CoreOp_CMP(CoreOperands& op) { SetFlagsOf(op.ctx, op.av - op.bv, op.av < op.bv ? kScriptFlagC : 0); }
+void CoreOp_SHL(CoreOperands& op) { *op.a = op.av << (op.bv & 31); }
+void CoreOp_SHR(CoreOperands& op) { *op.a = op.av >> (op.bv & 31); }
+void CoreOp_SAR(CoreOperands& op) { *op.a = static_cast<uint32_t>(Signed(op.av) >> (op.bv & 31)); }
+void CoreOp_ROL(CoreOperands& op) { *op.a = std::rotl(op.av, static_cast<int>(op.bv & 31)); }
+void CoreOp_ROR(CoreOperands& op) { *op.a = std::rotr(op.av, static_cast<int>(op.bv & 31)); }
+void CoreOp_PUSH(CoreOperands& op) { PushExprWord(op.ctx, Signed(op.av)); }
 
-    switch (op) {
-        case ScriptOpcode::RET: {
-            const uint32_t address = PopC(ctx);
-            if (ctx.status == SCRIPT_OK) {
-                pc = address / 4;
-            } else {
-                ctx.status = SCRIPT_OK;
-                ctx.halt = 1;
-            }
-            break;
+void CoreOp_POP(CoreOperands& op) {
+    const int32_t v = PopExprWord(op.ctx);
+    if (op.ctx.status == SCRIPT_OK) *op.a = static_cast<uint32_t>(v);
+}
+
+void CoreOp_EADD(CoreOperands& op) { Binary(op, Second(op) + Top(op)); }
+void CoreOp_ESUB(CoreOperands& op) { Binary(op, Second(op) - Top(op)); }
+void CoreOp_EMUL(CoreOperands& op) { Binary(op, Second(op) * Top(op)); }
+
+// Division by zero reports like DIV; the divisor is still taken off.
+void CoreOp_EDIV(CoreOperands& op) {
+    if (Top(op) == 0) op.ctx.status = SCRIPT_DIV_ERROR;
+    Binary(op, Top(op) == 0 ? Second(op) : Second(op) / Top(op));
+}
+
+void CoreOp_EMOD(CoreOperands& op) {
+    if (Top(op) == 0) op.ctx.status = SCRIPT_DIV_ERROR;
+    Binary(op, Top(op) == 0 ? Second(op) : Second(op) % Top(op));
+}
+
+void CoreOp_EAND(CoreOperands& op) { Binary(op, Second(op) & Top(op)); }
+void CoreOp_EOR(CoreOperands& op) { Binary(op, Second(op) | Top(op)); }
+void CoreOp_EXOR(CoreOperands& op) { Binary(op, Second(op) ^ Top(op)); }
+void CoreOp_ENEG(CoreOperands& op) { op.stack[op.n - 1] = static_cast<int32_t>(0u - Top(op)); }
+void CoreOp_ENOT(CoreOperands& op) { op.stack[op.n - 1] = static_cast<int32_t>(~Top(op)); }
+void CoreOp_ELNOT(CoreOperands& op) { op.stack[op.n - 1] = Top(op) == 0 ? 1 : 0; }
+void CoreOp_EEQ(CoreOperands& op) { Binary(op, Second(op) == Top(op)); }
+void CoreOp_ENE(CoreOperands& op) { Binary(op, Second(op) != Top(op)); }
+void CoreOp_EGT(CoreOperands& op) { Binary(op, op.stack[op.n - 2] > op.stack[op.n - 1]); }
+void CoreOp_EGE(CoreOperands& op) { Binary(op, op.stack[op.n - 2] >= op.stack[op.n - 1]); }
+void CoreOp_ELE(CoreOperands& op) { Binary(op, op.stack[op.n - 2] <= op.stack[op.n - 1]); }
+void CoreOp_ELT(CoreOperands& op) { Binary(op, op.stack[op.n - 2] < op.stack[op.n - 1]); }
+
+template <size_t Row>
+int ScriptMachine::ExecRow(ScriptMachine& m, ScriptContext& ctx) {
+    constexpr OpcodeInfo info = kCoreOpcodes[Row].info;
+    constexpr auto handler = kCoreOpcodes[Row].handler;
+    CoreOperands op(ctx);
+    // Descriptor opcodes consume every operand word before anything is tested, then skip
+    // when A is unusable (or, with two operands, B is, or A is an immediate); stack
+    // operators with too few words set status 3 and decline.
+    if constexpr (info.form == OpcodeForm::kOne || info.form == OpcodeForm::kTwo) {
+        if (!m.Decode<info.form>(ctx, op.pc, op.a, op.av, op.b, op.bv)) {
+            ctx.pc = op.pc;
+            return 1;
         }
-        case ScriptOpcode::SETRESULT: {
-            OPERANDS(SETRESULT)
-            ctx.result = Signed(av);
-            break;
-        }
-        case ScriptOpcode::JMP: {
-            OPERANDS(JMP)
-            pc = av / 4;
-            break;
-        }
-        case ScriptOpcode::JZ: {
-            OPERANDS(JZ)
-            jump((ctx.flags & kScriptFlagZ) != 0);
-            break;
-        }
-        case ScriptOpcode::JNZ: {
-            OPERANDS(JNZ)
-            jump((ctx.flags & kScriptFlagZ) == 0);
-            break;
-        }
-        case ScriptOpcode::JC: {
-            OPERANDS(JC)
-            jump((ctx.flags & kScriptFlagC) != 0);
-            break;
-        }
-        case ScriptOpcode::JNC: {
-            OPERANDS(JNC)
-            jump((ctx.flags & kScriptFlagC) == 0);
-            break;
-        }
-        case ScriptOpcode::JNS: {
-            OPERANDS(JNS)
-            jump((ctx.flags & kScriptFlagS) == 0);
-            break;
-        }
-        case ScriptOpcode::JS: {
-            OPERANDS(JS)
-            jump((ctx.flags & kScriptFlagS) != 0);
-            break;
-        }
-        case ScriptOpcode::CALL: {
-            OPERANDS(CALL)
-            call(true);
-            break;
-        }
-        case ScriptOpcode::CALLZ: {
-            OPERANDS(CALLZ)
-            call((ctx.flags & kScriptFlagZ) != 0);
-            break;
-        }
-        case ScriptOpcode::CALLNZ: {
-            OPERANDS(CALLNZ)
-            call((ctx.flags & kScriptFlagZ) == 0);
-            break;
-        }
-        case ScriptOpcode::CALLC: {
-            OPERANDS(CALLC)
-            call((ctx.flags & kScriptFlagC) != 0);
-            break;
-        }
-        case ScriptOpcode::CALLNC: {
-            OPERANDS(CALLNC)
-            call((ctx.flags & kScriptFlagC) == 0);
-            break;
-        }
-        case ScriptOpcode::CALLNS: {
-            OPERANDS(CALLNS)
-            call((ctx.flags & kScriptFlagS) == 0);
-            break;
-        }
-        case ScriptOpcode::CALLS: {
-            OPERANDS(CALLS)
-            call((ctx.flags & kScriptFlagS) != 0);
-            break;
-        }
-        case ScriptOpcode::MOV: {
-            OPERANDS(MOV)
-            *a = bv;
-            break;
-        }
-        case ScriptOpcode::ADD: {
-            OPERANDS(ADD)
-            const uint32_t sum = av + bv;
-            *a = sum;
-            // C tells whether the exact (unbounded) sum is 0 or negative.
-            const int64_t exact = int64_t{Signed(av)} + int64_t{Signed(bv)};
-            Flags(ctx, sum, exact <= 0 ? kScriptFlagC : 0);
-            break;
-        }
-        case ScriptOpcode::SUB: {
-            OPERANDS(SUB)
-            *a = av - bv;
-            break;
-        }
-        case ScriptOpcode::MUL: {
-            OPERANDS(MUL)
-            const int64_t product = int64_t{Signed(av)} * int64_t{Signed(bv)};
-            ctx.hi = static_cast<int32_t>(static_cast<uint64_t>(product) >> 32);
-            ctx.lo = static_cast<int32_t>(static_cast<uint32_t>(product));
-            break;
-        }
-        case ScriptOpcode::DIV: {
-            OPERANDS(DIV)
-            if (Signed(bv) == 0) {
-                ctx.status = SCRIPT_DIV_ERROR;
-            } else if (Signed(av) == INT32_MIN && Signed(bv) == -1) {
-                ctx.hi = INT32_MIN;  // the quotient wraps
-                ctx.lo = 0;
-            } else {
-                ctx.hi = Signed(av) / Signed(bv);
-                ctx.lo = Signed(av) % Signed(bv);
-            }
-            break;
-        }
-        case ScriptOpcode::AND: {
-            OPERANDS(AND)
-            *a = av & bv;
-            break;
-        }
-        case ScriptOpcode::OR: {
-            OPERANDS(OR)
-            *a = av | bv;
-            break;
-        }
-        case ScriptOpcode::XOR: {
-            OPERANDS(XOR)
-            *a = av ^ bv;
-            break;
-        }
-        case ScriptOpcode::NEG: {
-            OPERANDS(NEG)
-            *a = 0u - av;
-            break;
-        }
-        case ScriptOpcode::NOT: {
-            OPERANDS(NOT)
-            *a = ~av;
-            break;
-        }
-        case ScriptOpcode::CMP: {
-            OPERANDS(CMP)
-            Flags(ctx, av - bv, av < bv ? kScriptFlagC : 0);
-            break;
-        }
-        case ScriptOpcode::SHL: {
-            OPERANDS(SHL)
-            *a = av << (bv & 31);
-            break;
-        }
-        case ScriptOpcode::SHR: {
-            OPERANDS(SHR)
-            *a = av >> (bv & 31);
-            break;
-        }
-        case ScriptOpcode::SAR: {
-            OPERANDS(SAR)
-            *a = static_cast<uint32_t>(Signed(av) >> (bv & 31));
-            break;
-        }
-        case ScriptOpcode::ROL: {
-            OPERANDS(ROL)
-            *a = std::rotl(av, static_cast<int>(bv & 31));
-            break;
-        }
-        case ScriptOpcode::ROR: {
-            OPERANDS(ROR)
-            *a = std::rotr(av, static_cast<int>(bv & 31));
-            break;
-        }
-        case ScriptOpcode::PUSH: {
-            OPERANDS(PUSH)
-            PushE(ctx, Signed(av));
-            break;
-        }
-        case ScriptOpcode::POP: {
-            OPERANDS(POP)
-            const int32_t v = PopE(ctx);
-            if (ctx.status == SCRIPT_OK) *a = static_cast<uint32_t>(v);
-            break;
-        }
-        case ScriptOpcode::EADD: {
-            STACK(EADD)
-            binary(second() + top());
-            break;
-        }
-        case ScriptOpcode::ESUB: {
-            STACK(ESUB)
-            binary(second() - top());
-            break;
-        }
-        case ScriptOpcode::EMUL: {
-            STACK(EMUL)
-            binary(second() * top());
-            break;
-        }
-        // Division by zero reports like DIV; the divisor is still taken off.
-        case ScriptOpcode::EDIV: {
-            STACK(EDIV)
-            if (top() == 0) ctx.status = SCRIPT_DIV_ERROR;
-            binary(top() == 0 ? second() : second() / top());
-            break;
-        }
-        case ScriptOpcode::EMOD: {
-            STACK(EMOD)
-            if (top() == 0) ctx.status = SCRIPT_DIV_ERROR;
-            binary(top() == 0 ? second() : second() % top());
-            break;
-        }
-        case ScriptOpcode::EAND: {
-            STACK(EAND)
-            binary(second() & top());
-            break;
-        }
-        case ScriptOpcode::EOR: {
-            STACK(EOR)
-            binary(second() | top());
-            break;
-        }
-        case ScriptOpcode::EXOR: {
-            STACK(EXOR)
-            binary(second() ^ top());
-            break;
-        }
-        case ScriptOpcode::ENEG: {
-            STACK(ENEG)
-            stack[n - 1] = static_cast<int32_t>(0u - top());
-            break;
-        }
-        case ScriptOpcode::ENOT: {
-            STACK(ENOT)
-            stack[n - 1] = static_cast<int32_t>(~top());
-            break;
-        }
-        case ScriptOpcode::ELNOT: {
-            STACK(ELNOT)
-            stack[n - 1] = top() == 0 ? 1 : 0;
-            break;
-        }
-        case ScriptOpcode::EEQ: {
-            STACK(EEQ)
-            binary(second() == top());
-            break;
-        }
-        case ScriptOpcode::ENE: {
-            STACK(ENE)
-            binary(second() != top());
-            break;
-        }
-        case ScriptOpcode::EGT: {
-            STACK(EGT)
-            binary(stack[n - 2] > stack[n - 1]);
-            break;
-        }
-        case ScriptOpcode::EGE: {
-            STACK(EGE)
-            binary(stack[n - 2] >= stack[n - 1]);
-            break;
-        }
-        case ScriptOpcode::ELE: {
-            STACK(ELE)
-            binary(stack[n - 2] <= stack[n - 1]);
-            break;
-        }
-        case ScriptOpcode::ELT: {
-            STACK(ELT)
-            binary(stack[n - 2] < stack[n - 1]);
-            break;
+    } else if constexpr (info.form == OpcodeForm::kStack) {
+        if (op.n < info.stackValues) {
+            ctx.status = SCRIPT_STACK_UNDERFLOW;
+            return 0;
         }
     }
-#undef OPERANDS
-#undef STACK
-    ctx.pc = pc;
+    handler(op);
+    ctx.pc = op.pc;
     return 1;
+}
+
+inline int ScriptMachine::Exec(ScriptContext& ctx, uint32_t opcode) {
+    // One entry per row, each with its row's operand decoding and handler built in.
+    static constexpr auto kExec = []<size_t... Row>(std::index_sequence<Row...>) {
+        return std::array<int (*)(ScriptMachine&, ScriptContext&), sizeof...(Row)>{&ScriptMachine::ExecRow<Row>...};
+    }(std::make_index_sequence<std::size(kCoreOpcodes)>());
+    const uint32_t row = opcode - kFirstCoreOpcode;
+    if (row >= kExec.size()) return 0;
+    return kExec[row](*this, ctx);
 }
 
 void ScriptMachine::RunLoop(ScriptContext& ctx) {
@@ -596,49 +496,13 @@ void ScriptMachine::DecodeOperands(ScriptContext& ctx, uint32_t descriptor, uint
     if (b) *b = OperandPtr(ctx, descriptor >> 16);
 }
 
-void ScriptMachine::PushExpr(ScriptContext& ctx, int32_t v) { PushE(ctx, v); }
+void ScriptMachine::PushExpr(ScriptContext& ctx, int32_t v) { PushExprWord(ctx, v); }
 
-inline void ScriptMachine::PushE(ScriptContext& ctx, int32_t v) {
-    if (ctx.exprCount >= kScriptStackDepth) {
-        ctx.status = SCRIPT_STACK_OVERFLOW;
-        return;
-    }
-    ctx.exprStack[ctx.exprCount++] = v;
-}
+int32_t ScriptMachine::PopExpr(ScriptContext& ctx) { return PopExprWord(ctx); }
 
-int32_t ScriptMachine::PopExpr(ScriptContext& ctx) { return PopE(ctx); }
+void ScriptMachine::PushCall(ScriptContext& ctx, uint32_t v) { PushCallWord(ctx, v); }
 
-inline int32_t ScriptMachine::PopE(ScriptContext& ctx) {
-    const uint32_t n = ExprCount(ctx);
-    if (n == 0) {
-        ctx.status = SCRIPT_STACK_UNDERFLOW;
-        return 0;
-    }
-    ctx.exprCount = n - 1;
-    return ctx.exprStack[n - 1];
-}
-
-void ScriptMachine::PushCall(ScriptContext& ctx, uint32_t v) { PushC(ctx, v); }
-
-inline void ScriptMachine::PushC(ScriptContext& ctx, uint32_t v) {
-    if (ctx.callCount >= kScriptStackDepth) {
-        ctx.status = SCRIPT_STACK_OVERFLOW;
-        return;
-    }
-    ctx.callStack[ctx.callCount++] = v;
-}
-
-uint32_t ScriptMachine::PopCall(ScriptContext& ctx) { return PopC(ctx); }
-
-inline uint32_t ScriptMachine::PopC(ScriptContext& ctx) {
-    const uint32_t n = ctx.callCount < kScriptStackDepth ? ctx.callCount : kScriptStackDepth;
-    if (n == 0) {
-        ctx.status = SCRIPT_STACK_UNDERFLOW;
-        return 0;
-    }
-    ctx.callCount = n - 1;
-    return ctx.callStack[n - 1];
-}
+uint32_t ScriptMachine::PopCall(ScriptContext& ctx) { return PopCallWord(ctx); }
 
 uint32_t ScriptMachine::PeekWord(const ScriptContext& ctx) { return ctx.pc < codeWords_ ? code_[ctx.pc] : 0; }
 
@@ -650,11 +514,7 @@ inline uint32_t ScriptMachine::FetchAt(uint32_t& pc) {
     return code_[pc++];
 }
 
-void ScriptMachine::SetFlags(ScriptContext& ctx, uint32_t value, uint32_t carry) { Flags(ctx, value, carry); }
-
-inline void ScriptMachine::Flags(ScriptContext& ctx, uint32_t value, uint32_t carry) {
-    ctx.flags = (value & kScriptFlagS) | carry | (value == 0 ? kScriptFlagZ : 0);
-}
+void ScriptMachine::SetFlags(ScriptContext& ctx, uint32_t value, uint32_t carry) { SetFlagsOf(ctx, value, carry); }
 
 uint32_t* ScriptMachine::OperandPtr(ScriptContext& ctx, uint32_t type) {
     uint32_t pc = ctx.pc;
@@ -663,32 +523,38 @@ uint32_t* ScriptMachine::OperandPtr(ScriptContext& ctx, uint32_t type) {
     return cell;
 }
 
-inline uint32_t* ScriptMachine::OperandAt(ScriptContext& ctx, uint32_t type, uint32_t& pc) {
+// Forced inline, the common types first: the decoding is most of an instruction's work.
+// The types that read a table go out of line with their extra word by value, so that the
+// counter can stay in a register.
+[[gnu::always_inline]] inline uint32_t* ScriptMachine::OperandAt(ScriptContext& ctx, uint32_t type, uint32_t& pc) {
     type &= 0xFFFF;
-    // Registers and immediates first: they are most of what scripts use.
     if (type - kOperandReg0 < kScriptRegisterCount) return reinterpret_cast<uint32_t*>(&ctx.regs[type - kOperandReg0]);
     if (type == kOperandImmediate) return pc < codeWords_ ? &code_[pc++] : nullptr;
     if (type == kOperandNone) return nullptr;
     if (type < kOperandCode) return CodeCell(static_cast<uint32_t>(ctx.regs[type - kOperandRegCode0]));
-    // An extra word past the code's end is missing, not a 0 that names cell 0.
-    if ((type == kOperandCode || type == kOperandHostVar || type == kOperandData) && pc >= codeWords_)
-        return nullptr;
+    if (type == kOperandCode || type == kOperandHostVar || type == kOperandData) {
+        // An extra word past the code's end is missing, not a 0 that names cell 0.
+        if (pc >= codeWords_) return nullptr;
+        return TableOperand(type, code_[pc++]);
+    }
+    if (type == kOperandHi) return reinterpret_cast<uint32_t*>(&ctx.hi);
+    if (type == kOperandLo) return reinterpret_cast<uint32_t*>(&ctx.lo);
+    return nullptr;
+}
+
+uint32_t* ScriptMachine::TableOperand(uint32_t type, uint32_t extra) {
     switch (type) {
-        case kOperandCode: return CodeCell(FetchAt(pc));
+        case kOperandCode: return CodeCell(extra);
         case kOperandHostVar: {
-            const uint32_t index = FetchAt(pc);
             const ScriptState& state = Scripts();
-            if (!state.hostVars || index >= state.hostVarBytes / 4) return nullptr;
-            return reinterpret_cast<uint32_t*>(&state.hostVars[index]);
+            if (!state.hostVars || extra >= state.hostVarBytes / 4) return nullptr;
+            return reinterpret_cast<uint32_t*>(&state.hostVars[extra]);
         }
-        case kOperandData: {
-            const uint32_t word = FetchAt(pc) / 4;
+        default: {
+            const uint32_t word = extra / 4;
             if (!data_ || word >= dataWords_) return nullptr;
             return reinterpret_cast<uint32_t*>(&data_[word]);
         }
-        case kOperandHi: return reinterpret_cast<uint32_t*>(&ctx.hi);
-        case kOperandLo: return reinterpret_cast<uint32_t*>(&ctx.lo);
-        default: return nullptr;
     }
 }
 

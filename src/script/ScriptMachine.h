@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "script/Opcodes.h"
+#include "script/CoreOpcodes.h"
 #include "script/ScriptContext.h"
 #include "script/ScriptStringTable.h"
 
@@ -154,20 +154,22 @@ private:
     // Takes a code file's bytes. Returns 1, or 0 with why it failed in `why`.
     int LoadImage(const uint8_t* bytes, size_t size, std::string& why);
     void RunLoop(ScriptContext& ctx);
-    // The work of the virtual operations of the same meaning, without the virtual call.
+    // ExecOp without the virtual call: through the core rows, indexed by code.
     int Exec(ScriptContext& ctx, uint32_t opcode);
+    // Executes the opcode of core row `Row`: decodes its operands as the row says, then
+    // calls the row's handler. Returns as ExecOp.
+    template <size_t Row>
+    static int ExecRow(ScriptMachine& m, ScriptContext& ctx);
     // Reads a descriptor and its operands; false when the instruction is to be skipped.
     template <OpcodeForm Form>
     bool Decode(ScriptContext& ctx, uint32_t& pc, uint32_t*& a, uint32_t& av, uint32_t*& b, uint32_t& bv);
     uint32_t Fetch(ScriptContext& ctx);
     uint32_t FetchAt(uint32_t& pc);
     uint32_t* OperandAt(ScriptContext& ctx, uint32_t type, uint32_t& pc);
+    // The cell of a code (33), host-variable (35) or data (36) operand whose extra word is
+    // `extra`; null outside its table.
+    uint32_t* TableOperand(uint32_t type, uint32_t extra);
     uint32_t* CodeCell(uint32_t address);
-    void Flags(ScriptContext& ctx, uint32_t value, uint32_t carry);
-    void PushE(ScriptContext& ctx, int32_t v);
-    int32_t PopE(ScriptContext& ctx);
-    void PushC(ScriptContext& ctx, uint32_t v);
-    uint32_t PopC(ScriptContext& ctx);
 
     ScriptContext main_;
     ScriptStringTable strings_;

@@ -12,7 +12,6 @@
 
 #include "core/CurrentScope.h"
 #include "core/EngineConstants.h"
-#include "script/Opcodes.h"
 #include "script/VarRef.h"
 
 class ScriptState {
@@ -38,8 +37,6 @@ public:
     std::vector<std::vector<std::pair<int32_t, int32_t>>> pairGroups;
     bool sysValuesMade = false;
     std::vector<int32_t> sysValues;
-
-    std::map<std::string, std::vector<OpcodeInfo>, std::less<>> hostOpcodes;
 };
 
 inline ScriptState& Scripts() { return CurrentScope<ScriptState>::Require("script state"); }

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "graphics/MouseListener.h"
 #include "graphics/OverlayStack.h"
 #include "graphics/SpriteDrawer.h"
 #include "scene/SceneServices.h"
-#include "script/Opcodes.h"
+#include "story/StoryOpcodes.h"
 
 class AVGZEMManager;
 class NovelFileMgrInfo;
@@ -70,15 +69,6 @@ enum StoryStopCode : int32_t {
     STORY_MENU = 6,
     STORY_LINE = 7,
 };
-
-// The story opcodes that the window executes itself.
-inline constexpr uint32_t kFirstStoryOpcode = 57;
-inline constexpr uint32_t kLastStoryOpcode = 129;
-
-// The file opcodes 52-56 and the story opcodes 57-129, for the data tool.
-std::span<const OpcodeInfo> StoryOpcodes();
-// Makes them known to the current script state under the host "story".
-void RegisterStoryOpcodes();
 
 // The story screen's millisecond clock (wrapping at 2^32); compare by unsigned difference.
 uint32_t StoryClockMs();
@@ -252,7 +242,8 @@ public:
     static constexpr int kWorkMenuCount = 6;
 
 private:
-    // Executes story opcode 57 to 129 on the top file.
+    // Executes story opcode 57 to 129 on the top file through its row; any other number
+    // does nothing.
     void ExecStoryOp(uint32_t op, AVGZEMManager& z, NovelFileMgrInfo& m);
     // The string of the top script file (empty without one).
     const std::string& TopString(int32_t i) const;

@@ -3,11 +3,8 @@
 #include <cstdlib>
 
 #include "scene/SceneState.h"
-#include "script/ScriptState.h"
-#include "story/AVGMessageWindow.h"
 
 StoryState::StoryState() {
-    if (CurrentScope<ScriptState>::Get()) RegisterStoryOpcodes();
     scene_ = CurrentScope<SceneState>::Get();
     if (scene_) scene_->installed = &services;
     lineMarks.Open(std::getenv("TSUZURI_LINE_MARKS"));

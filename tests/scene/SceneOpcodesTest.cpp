@@ -146,6 +146,10 @@ TEST_F(SceneOpcodesTest, EveryOpcodeReadsItsOperandsInOrderAndMakesItsCall) {
     for (const Row& row : kRows) {
         SCOPED_TRACE(std::string("opcode ") + row.op + " " + row.log);
         seen[static_cast<unsigned char>(row.op)] = true;
+        // The tools lay the operands out as the opcode's row says.
+        const OpcodeInfo& info = RowOfCode(kSceneOpcodes, static_cast<unsigned char>(row.op))->info;
+        EXPECT_EQ(row.operands.size(), info.inlineWords);
+        EXPECT_EQ(row.pushes.size(), info.stackValues);
         std::vector<uint32_t> words(kCodeWords, 0);
         words[0] = static_cast<unsigned char>(row.op);
         for (size_t i = 0; i < row.operands.size(); ++i) words[1 + i] = static_cast<uint32_t>(row.operands[i]);

@@ -3,15 +3,15 @@
 
 #include <string>
 
-#include "scene/SceneOpcodes.h"
 #include "support/ToolTestHarness.h"
 
 namespace {
 
 TEST(SceneTool, EveryOpcodeAssemblesByItsMnemonic) {
-    const auto ops = SceneOpcodes();
-    ASSERT_EQ(ops.size(), 74u);
-    ExpectEveryOpcodeAssembles("scene", ops);
+    const OpcodeHost* host = FindHost(EngineScriptHosts(), "scene");
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(host->opcodes.size(), 74u);
+    ExpectEveryOpcodeAssembles(*host);
 }
 
 TEST(SceneTool, OperandsAreCheckedAndListingsAssembleBack) {

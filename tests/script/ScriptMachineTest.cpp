@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "script/CoreOpcodes.h"
 #include "script/ScriptMachine.h"
-#include "script/Opcodes.h"
 #include "script/ScriptStringTable.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"

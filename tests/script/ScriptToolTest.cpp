@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/EngineConstants.h"
-#include "script/Opcodes.h"
+#include "script/CoreOpcodes.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/Assembler.h"
 #include "tsuzuri-tool/Disassembler.h"
+#include "tsuzuri-tool/ScriptHosts.h"
 #include "tsuzuri-tool/ScriptCommands.h"
 
 namespace {
@@ -53,18 +59,34 @@ TEST(ScriptAssembler, HostTablesAddMnemonics) {
         {60, "SAY", OpcodeForm::kInline, 2, 0},
         {61, "WAIT", OpcodeForm::kInline, 0, 1},
     };
-    RegisterHostOpcodes("test-host", ops);
-    EXPECT_EQ(Words(".host test-host\nsay 7, \"hi\"\npush 3\nwait\nend"), (std::vector<uint32_t>{60, 7, 0, 33, 34, 3, 61, 0}));
-    EXPECT_EQ(FindOpcode("test-host", 61u)->mnemonic, std::string("WAIT"));
-    EXPECT_EQ(FindOpcode("", 61u), nullptr);
-    EXPECT_EQ(FindOpcode("test-host", 18u)->mnemonic, std::string("ADD"));
-
+    const OpcodeHost hosts[] = {{"test-host", ops}};
     CodeImage image;
     std::string error;
-    EXPECT_FALSE(AssembleSource("say 7, 8", "h.zasm", image, error));  // not without .host
+    ASSERT_TRUE(AssembleSource(".host test-host\nsay 7, \"hi\"\npush 3\nwait\nend", "h.zasm", image, error, hosts))
+        << error;
+    EXPECT_EQ(image.code, (std::vector<uint32_t>{60, 7, 0, 33, 34, 3, 61, 0}));
+    EXPECT_EQ(FindOpcode(&hosts[0], 61u)->mnemonic, std::string("WAIT"));
+    EXPECT_EQ(FindOpcode(nullptr, 61u), nullptr);
+    EXPECT_EQ(FindOpcode(&hosts[0], 18u)->mnemonic, std::string("ADD"));
+    EXPECT_EQ(FindOpcode(&hosts[0], "wait")->number, 61u);
+
+    EXPECT_FALSE(AssembleSource("say 7, 8", "h.zasm", image, error, hosts));  // not without .host
     EXPECT_EQ(error, "h.zasm:1: unknown instruction 'say'");
-    EXPECT_FALSE(AssembleSource(".host test-host\nsay 7", "h.zasm", image, error));
+    EXPECT_FALSE(AssembleSource(".host test-host\nsay 7", "h.zasm", image, error, hosts));
     EXPECT_EQ(error, "h.zasm:2: 'say' takes 2 operand(s)");
+    EXPECT_FALSE(AssembleSource(".host scene\nend", "h.zasm", image, error, hosts));  // only the hosts given
+    EXPECT_EQ(error, "h.zasm:1: no opcode table for host 'scene'");
+
+    // The listing names the host and assembles back with it.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(AssembleToFile(".host test-host\nsay 7, 8\nwait\n.word 60, 1", "h.zasm", bytes, error, hosts)) << error;
+    std::string listing;
+    ASSERT_TRUE(DisassembleCodeFile(bytes.data(), bytes.size(), listing, error, &hosts[0])) << error;
+    EXPECT_NE(listing.find(".host test-host\n    say 7, 8"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("say cut off by the end of the code"), std::string::npos) << listing;
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(AssembleToFile(listing, "l.zasm", again, error, hosts)) << error << "\n" << listing;
+    EXPECT_EQ(again, bytes);
 }
 
 TEST(ScriptAssembler, WritesTheCodeFileWithKeyedCp932Texts) {
@@ -145,6 +167,71 @@ TEST(ScriptDisassembler, ListingAssemblesBackToTheSameFile) {
 
     std::vector<uint8_t> notCode(first.begin(), first.begin() + 20);
     EXPECT_FALSE(DisassembleCodeFile(notCode.data(), notCode.size(), listing, error));
+}
+
+// The opcode rows of one section of a page: the code as written and the mnemonic, that is
+// the first two cells of each table row whose second cell is in backquotes, in page order.
+std::vector<std::pair<std::string, std::string>> DocumentedOpcodes(const std::string& page,
+                                                                  const std::string& heading) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    size_t at = page.find("\n" + heading + "\n");
+    if (at == std::string::npos) return rows;
+    at += heading.size() + 2;
+    const size_t end = page.find("\n## ", at);
+    while (at < end && at < page.size()) {
+        size_t eol = page.find('\n', at);
+        if (eol == std::string::npos) eol = page.size();
+        const std::string line = page.substr(at, eol - at);
+        at = eol + 1;
+        if (line.rfind("| ", 0) != 0) continue;
+        // Cells end at a '|' that no backslash escapes.
+        std::vector<std::string> cells;
+        std::string cell;
+        for (size_t i = 2; i < line.size(); ++i) {
+            if (line[i] == '|' && line[i - 1] != '\\') {
+                cells.push_back(cell.substr(0, cell.find_last_not_of(' ') + 1));
+                cell.clear();
+                ++i;  // the space after it
+            } else {
+                cell += line[i];
+            }
+        }
+        if (cells.size() < 2 || cells[1].size() < 3 || cells[1].front() != '`' || cells[1].back() != '`') continue;
+        rows.emplace_back(cells[0], cells[1].substr(1, cells[1].size() - 2));
+    }
+    return rows;
+}
+
+// How the page writes a code: the scene host by its character, the others by number.
+std::string DocumentedCode(uint32_t number, bool asCharacter) {
+    if (!asCharacter) return std::to_string(number);
+    const char c = static_cast<char>(number);
+    return c == '|' ? "'\\|'" : std::string("'") + c + "'";
+}
+
+TEST(ZasmDocs, ListEveryOpcodeOfEveryTableWithItsCodeAndNothingElse) {
+    std::ifstream in(TSUZURI_DOCS_DIR "/zasm.md", std::ios::binary);
+    ASSERT_TRUE(in) << TSUZURI_DOCS_DIR "/zasm.md";
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    struct Section {
+        std::string heading;
+        std::span<const OpcodeInfo> opcodes;
+        bool asCharacters;
+    };
+    std::vector<Section> sections = {{"## Core instructions", kCoreOpcodeInfo, false}};
+    for (const OpcodeHost& host : EngineScriptHosts())
+        sections.push_back({"## The " + std::string(host.name) + " host", host.opcodes, host.name == "scene"});
+    for (const Section& section : sections) {
+        SCOPED_TRACE(section.heading);
+        std::vector<std::pair<std::string, std::string>> want;
+        for (const OpcodeInfo& op : section.opcodes) {
+            std::string mnemonic = op.mnemonic;
+            for (char& c : mnemonic) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            want.emplace_back(DocumentedCode(op.number, section.asCharacters), mnemonic);
+        }
+        EXPECT_EQ(DocumentedOpcodes(page, section.heading), want);
+    }
 }
 
 std::string ReadBack(FILE* f) {

@@ -3,10 +3,14 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <string>
+#include <string_view>
 
+#include "gamestate/Settings.h"
 #include "scene/ScriptScene.h"
 #include "script/ScriptTables.h"
 #include "sound/SoundObject.h"
+#include "story/StoryOpcodes.h"
 #include "support/RecordingPresentationSinks.h"
 #include "support/StoryWindowHarness.h"
 
@@ -137,6 +141,47 @@ TEST_F(StoryOpsTest, OpcodesToStateFields) {
         GetCurAVGZEMManager()->ClearAll();
         GetCurAVGZEMManager()->State() = AVGStateBlock{};
         GetCurAVGZEMManager()->SetButtonEnable(-1);
+    }
+}
+
+// Each story opcode takes the inline words and pops the values its row lists, so that the
+// tools lay its operands out as the window reads them. Every inline word is 35: run as an
+// opcode (EADD on too short a stack) it sets status 3, and as a label it names the end word
+// at word 8. A word 35 after the last end catches an opcode that reads past its words, and
+// the end at word 0 (the first run stops there) one that jumps to the word 0 it read. The
+// second run is made with flag 35 clear and set, so that each conditional jump is once not
+// taken.
+TEST_F(StoryOpsTest, EveryOpcodeTakesTheOperandsItsRowLists) {
+    for (const StoryOpcodeRow& row : kStoryOpcodes) {
+        const OpcodeInfo& op = row.info;
+        SCOPED_TRACE(op.mnemonic);
+        std::string source = "end\njmp code\n.word 1, 1, 1, 1\nend\ncode:\n";
+        for (uint32_t i = 0; i < op.stackValues; ++i) source += "push 1\n";  // three words each
+        source += "op " + std::to_string(op.number);
+        for (uint32_t i = 0; i < op.inlineWords; ++i) source += ", 35";
+        source += "\nend\n.word 35\n";
+        const uint32_t end = 9 + 3 * op.stackValues + 1 + op.inlineWords;
+        const std::string_view name = op.mnemonic;
+        const uint32_t results = name == "RANDOM" || name == "CLAMP" || name == "ALIASGET" ? 1 : 0;
+        int ranOn = 0;
+        for (int32_t flag : {0, 1}) {
+            SetReaded(35, flag);
+            SetCGShow(35, flag);
+            Run(source);
+            window->RunStoryOps();
+            const ScriptContext& ctx = GetCurNovelFileMgrInfo()->GetTopFile()->GetMachine().Main();
+            EXPECT_EQ(ctx.status, SCRIPT_OK);
+            EXPECT_TRUE(ctx.pc == end + 1 || ctx.pc == 9) << "pc " << ctx.pc;  // on, or the jump's end
+            if (ctx.pc == end + 1) {
+                ++ranOn;
+                EXPECT_EQ(ctx.exprCount, results);
+            }
+            Close();
+            GetCurAVGZEMManager()->ClearAll();
+            GetCurAVGZEMManager()->State() = AVGStateBlock{};
+            GetCurAVGZEMManager()->SetButtonEnable(-1);
+        }
+        EXPECT_GT(ranOn, 0);
     }
 }
 

@@ -3,15 +3,15 @@
 
 #include <string>
 
-#include "story/AVGMessageWindow.h"
 #include "support/ToolTestHarness.h"
 
 namespace {
 
 TEST(StoryTool, EveryOpcodeAssemblesByItsMnemonic) {
-    const auto ops = StoryOpcodes();
-    ASSERT_EQ(ops.size(), 78u);
-    ExpectEveryOpcodeAssembles("story", ops);
+    const OpcodeHost* host = FindHost(EngineScriptHosts(), "story");
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(host->opcodes.size(), 78u);  // the file opcodes 52 to 56, then the story's
+    ExpectEveryOpcodeAssembles(*host);
 }
 
 TEST(StoryTool, ListingsAssembleBack) {

@@ -7,13 +7,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "script/Opcodes.h"
 #include "support/TempDir.h"
 #include "tsuzuri-tool/Assembler.h"
+#include "tsuzuri-tool/ScriptHosts.h"
 #include "tsuzuri-tool/ScriptCommands.h"
 
 // What a tool command printed and returned.
@@ -45,12 +45,12 @@ ToolOutput RunTool(Command command, const std::vector<std::string>& args) {
 
 // Every opcode of `host`, numbered from 52 on in table order, assembles by its mnemonic with
 // its inline operands into its number and those words.
-inline void ExpectEveryOpcodeAssembles(const std::string& host, std::span<const OpcodeInfo> ops) {
-    for (uint32_t i = 0; i < ops.size(); ++i) {
-        const OpcodeInfo& op = ops[i];
+inline void ExpectEveryOpcodeAssembles(const OpcodeHost& host) {
+    for (uint32_t i = 0; i < host.opcodes.size(); ++i) {
+        const OpcodeInfo& op = host.opcodes[i];
         SCOPED_TRACE(op.mnemonic);
         EXPECT_EQ(op.number, 52 + i);
-        std::string source = ".host " + host + "\n" + std::string(op.mnemonic);
+        std::string source = ".host " + std::string(host.name) + "\n" + std::string(op.mnemonic);
         std::vector<uint32_t> want = {op.number};
         for (uint32_t k = 0; k < op.inlineWords; ++k) {
             source += (k ? ", " : " ") + std::to_string(k + 1);

@@ -115,7 +115,8 @@ struct Fixup {
 
 class Assembler {
 public:
-    Assembler(const std::string& fileName, CodeImage& image) : fileName_(fileName), image_(image) {}
+    Assembler(const std::string& fileName, CodeImage& image, std::span<const OpcodeHost> hosts)
+        : fileName_(fileName), image_(image), hosts_(hosts) {}
 
     bool Run(const std::string& source) {
         int lineNo = 0;
@@ -219,8 +220,8 @@ private:
 
     bool HostDirective(const std::vector<std::string>& ops) {
         if (ops.size() != 1) return Fail(".host takes one name");
-        if (!HasHostOpcodes(ops[0])) return Fail("no opcode table for host '" + ops[0] + "'");
-        host_ = ops[0];
+        host_ = FindHost(hosts_, ops[0]);
+        if (!host_) return Fail("no opcode table for host '" + ops[0] + "'");
         return true;
     }
 
@@ -426,7 +427,8 @@ private:
 
     std::string fileName_;
     CodeImage& image_;
-    std::string host_;
+    std::span<const OpcodeHost> hosts_;
+    const OpcodeHost* host_ = nullptr;
     std::string error_;
     int line_ = 0;
     std::map<std::string, uint32_t> labels_;
@@ -440,9 +442,10 @@ std::vector<uint8_t> WriteCodeFile(const CodeImage& image) {
                              image.dataWords);
 }
 
-bool AssembleSource(const std::string& source, const std::string& fileName, CodeImage& image, std::string& error) {
+bool AssembleSource(const std::string& source, const std::string& fileName, CodeImage& image, std::string& error,
+                    std::span<const OpcodeHost> hosts) {
     image = CodeImage{};
-    Assembler assembler(fileName, image);
+    Assembler assembler(fileName, image, hosts);
     if (assembler.Run(source)) return true;
     error = assembler.Error();
     image = CodeImage{};
@@ -450,9 +453,9 @@ bool AssembleSource(const std::string& source, const std::string& fileName, Code
 }
 
 bool AssembleToFile(const std::string& source, const std::string& fileName, std::vector<uint8_t>& bytes,
-                    std::string& error) {
+                    std::string& error, std::span<const OpcodeHost> hosts) {
     CodeImage image;
-    if (!AssembleSource(source, fileName, image, error)) return false;
+    if (!AssembleSource(source, fileName, image, error, hosts)) return false;
     bytes = WriteCodeFile(image);
     return true;
 }

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "tsuzuri-tool/Disassembler.h"
-#include "script/Opcodes.h"
+#include "tsuzuri-tool/ScriptHosts.h"
 #include "tsuzuri-tool/ScriptCommands.h"
 
 int DisasmCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
@@ -12,7 +12,8 @@ int DisasmCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
         std::fprintf(err, "usage: tsuzuri-tool disasm IN.bin [--host NAME]\n");
         return 2;
     }
-    if (!host.empty() && !HasHostOpcodes(host)) {
+    const OpcodeHost* found = host.empty() ? nullptr : FindHost(EngineScriptHosts(), host);
+    if (!host.empty() && !found) {
         std::fprintf(err, "disasm: no opcode table for host '%s' (host names are matched exactly, case included)\n",
                      host.c_str());
         return 2;
@@ -23,7 +24,7 @@ int DisasmCommand(const std::vector<std::string>& args, FILE* out, FILE* err) {
         return 1;
     }
     std::string listing, error;
-    if (!DisassembleCodeFile(bytes.data(), bytes.size(), listing, error, host)) {
+    if (!DisassembleCodeFile(bytes.data(), bytes.size(), listing, error, found)) {
         std::fprintf(err, "disasm: %s: %s\n", args[0].c_str(), error.c_str());
         return 1;
     }

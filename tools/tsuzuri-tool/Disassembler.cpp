@@ -4,7 +4,7 @@
 
 #include "core/Paths.h"
 #include "platform/HostPath.h"
-#include "script/Opcodes.h"
+#include "script/CoreOpcodes.h"
 #include "script/ScriptMachine.h"
 #include "script/ScriptStringTable.h"
 
@@ -102,7 +102,7 @@ std::string QuoteText(const std::string& sjis) {
 }  // namespace
 
 bool DisassembleCodeFile(const uint8_t* bytes, size_t size, std::string& listing, std::string& error,
-                         const std::string& host) {
+                         const OpcodeHost* host) {
     CodeFileHeader header;
     switch (ReadCodeFileHeader(bytes, size, header)) {
         case CODEFILE_OK: break;
@@ -124,7 +124,7 @@ bool DisassembleCodeFile(const uint8_t* bytes, size_t size, std::string& listing
 
     std::string out = "; " + std::to_string(n) + " code words, " + std::to_string(strings.Count()) + " texts\n";
     out += ".data " + std::to_string(dataWords) + "\n";
-    if (!host.empty()) out += ".host " + host + "\n";
+    if (host) out += ".host " + std::string(host->name) + "\n";
     auto line = [&](uint32_t at, const std::string& text) {
         std::string l = "    " + text;
         if (l.size() < 36) l.resize(36, ' ');

@@ -8,8 +8,6 @@
 #include "core/CoreState.h"
 #include "core/EngineStates.h"
 #include "gamestate/SaveDataState.h"
-#include "scene/SceneState.h"
-#include "story/StoryState.h"
 #include "script/ScriptState.h"
 #include "tsuzuri-tool/ArchiveCommands.h"
 #include "tsuzuri-tool/SaveDumpCommand.h"
@@ -60,8 +58,7 @@ bool SameIgnoringCase(const char* a, const char* b) {
 
 int main(int argc, char** argv) {
     // The parts of the engine that the commands use: archives, scripts and saves.
-    // The scene and story states register their hosts' opcodes.
-    EngineStates<CoreState, ArchiveState, ScriptState, SaveDataState, SceneState, StoryState> states;
+    EngineStates<CoreState, ArchiveState, ScriptState, SaveDataState> states;
     if (argc < 2) {
         PrintUsage(stderr);
         return 2;
