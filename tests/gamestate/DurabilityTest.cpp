@@ -1,4 +1,5 @@
 // Saves and "cfg.cfg" survive a writer killed at any point and a disk that fills up.
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -119,6 +120,10 @@ TEST_F(DurabilityTest, AWriterKilledAnywhereLeavesTheOldOrTheNewFileWhole) {
                 progress->done = v;
             }
         }
+        // On a busy machine the writer may not have run at all yet: the delay counts from
+        // the start of its first write, so the kill still lands among its writes.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (progress->started < next && std::chrono::steady_clock::now() < deadline) sched_yield();
         usleep(static_cast<useconds_t>(delay(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
