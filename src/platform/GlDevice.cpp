@@ -82,9 +82,7 @@ public:
 
     void SetWindowRect(Window* window, const WindowRect& rect) override {
         if (!window || rect.width <= 0 || rect.height <= 0) return;
-        SDL_Window* w = SdlWindowOf(*window);
-        SDL_SetWindowSize(w, rect.width, rect.height);
-        SDL_SetWindowPosition(w, rect.x, rect.y);
+        PlaceWindow(SdlWindowOf(*window), rect.x, rect.y, rect.width, rect.height);
     }
 };
 

@@ -35,6 +35,9 @@ public:
 
     // Where the window stood before it went full screen, in screen coordinates.
     SDL_Rect windowed{0, 0, 0, 0};
+    // Set by the switch back from full screen, which puts the window back at `windowed`,
+    // until the window is next placed.
+    bool putBack = false;
 
 private:
     SDL_Window* window_;
@@ -149,7 +152,21 @@ int SetWindowFullScreen(SDL_Window* window, bool on) {
     else if (owner)
         place = owner->windowed;
     PlaceWithoutWindowManager(window, place);
+    if (owner) owner->putBack = !on && owner->windowed.w > 0;
     return 1;
+}
+
+void PlaceWindow(SDL_Window* window, int x, int y, int width, int height) {
+    auto* owner = static_cast<SdlWindow*>(SDL_GetWindowData(window, kOwnerKey));
+    const bool putBack = owner && owner->putBack;
+    if (owner) owner->putBack = false;
+    if (putBack && owner->windowed.x == x && owner->windowed.y == y && owner->windowed.w == width &&
+        owner->windowed.h == height)
+        return;
+    int nowWidth = 0, nowHeight = 0;
+    SDL_GetWindowSize(window, &nowWidth, &nowHeight);
+    if (nowWidth != width || nowHeight != height) SDL_SetWindowSize(window, width, height);
+    SDL_SetWindowPosition(window, x, y);
 }
 
 }  // namespace platform
