@@ -7,6 +7,7 @@
 #include "graphics/AlphaRamp.h"
 #include "scene/PartCommand.h"
 #include "scene/SceneServices.h"
+#include "scene/SysValueIndex.h"
 
 namespace {
 
@@ -295,11 +296,12 @@ int32_t ScriptScene::SendStoryRequest(int32_t type, int32_t a, int32_t b, int32_
 void ScriptScene::ApplySystemParams() {
     SceneServices& s = GetSceneServices();
     s.SelectCursorShape(0);
-    s.SetChoiceBoxCut(0, s.GetSysValue(33), s.GetSysValue(34));
-    s.SetChoiceBoxCut(1, s.GetSysValue(35), s.GetSysValue(36));
-    s.SetBreakerWidth(s.GetSysValue(28), s.GetSysValue(29));
-    s.SetVolumeScales(s.GetSysValue(48), s.GetSysValue(49), s.GetSysValue(50));
-    s.SetVoiceExtension(machine_.GetString(s.GetSysValue(52)));
+    s.SetChoiceBoxCut(0, s.GetSysValue(kSysChoiceBoxHoverSheet), s.GetSysValue(kSysChoiceBoxHoverCut));
+    s.SetChoiceBoxCut(1, s.GetSysValue(kSysChoiceBoxSheet), s.GetSysValue(kSysChoiceBoxCut));
+    s.SetBreakerWidth(s.GetSysValue(kSysBreakerWidth), s.GetSysValue(kSysBreakerHang));
+    s.SetVolumeScales(s.GetSysValue(kSysSeVolumeScale), s.GetSysValue(kSysVoiceVolumeScale),
+                      s.GetSysValue(kSysBgmVolumeScale));
+    s.SetVoiceExtension(machine_.GetString(s.GetSysValue(kSysVoiceExtString)));
 }
 
 void ScriptScene::CreatePart(int32_t id, int32_t x, int32_t y, uint32_t recordOffset) {

@@ -11,6 +11,7 @@
 #include "platform/HostPath.h"
 #include "scene/SceneServices.h"
 #include "scene/SysPartKinds.h"
+#include "scene/SysValueIndex.h"
 #include "script/VarRef.h"
 
 namespace {
@@ -76,7 +77,7 @@ void SysSaveList::Init(const int32_t* d, uint32_t words) {
     for (int f = 0; f < 5; ++f) ReadPairs(d + 36 + 4 * f, timePos_[f], 2);
     fields_ = ReadFields(d, words, d[56]);
 
-    const int32_t slotCount = std::clamp(GetSceneServices().GetSysValue(0), 0, kMaxSlots);
+    const int32_t slotCount = std::clamp(GetSceneServices().GetSysValue(kSysSaveSlotCount), 0, kMaxSlots);
     slots_.assign(static_cast<size_t>(slotCount), Slot{});
     for (Slot& slot : slots_) slot.userValues.assign(fields_.size(), 0);
     first_ = GetBoundValue();

@@ -12,6 +12,7 @@
 #include "graphics/AlphaRamp.h"
 #include "graphics/CursorTask.h"
 #include "graphics/DrawMgr.h"
+#include "scene/SysValueIndex.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptTables.h"
 #include "script/VarRef.h"
@@ -113,7 +114,8 @@ AVGMessageWindow::AVGMessageWindow(Task* parentScene) : StoryWindow(parentScene)
     SetMsgHandler(MSG_STORY_CONTROL, &AVGMessageWindow::OnControl);
     SetPhase(2);
     SetPos(0, 0);
-    for (int i = 0; i < 12; ++i) colours[i] = static_cast<uint8_t>(GetSysValue(i + 1));
+    // Line, back-log line, name and back-log name colours follow each other in the table.
+    for (int i = 0; i < 12; ++i) colours[i] = static_cast<uint8_t>(GetSysValue(kSysLineColour + i));
     SetLiveMessageWindow(this);
 }
 
@@ -155,12 +157,19 @@ void AVGMessageWindow::CreateLabelsAndButtons() {
     const int32_t* style = GetSettingInt("FontStyle", 0);
     const char* face = GetFontFaceName(style ? *style : 0);
     DrawMgr& draw = GetDrawMgr();
-    auto L = [](int i) { return GetSysValue(i); };
+    // A label in the box of four system values from `box` (x, y, width, height).
+    const auto addLabel = [&](int32_t box, int32_t fontHeight) {
+        return draw.AddLabel(0, GetSysValue(box), GetSysValue(box + 1), GetSysValue(box + 2), GetSysValue(box + 3),
+                             GetSysValue(fontHeight), face);
+    };
     draw.ClearLabels(0);
-    textLabel = draw.AddLabel(0, L(16), L(17), L(18), L(19), L(30), face);
-    nameLabel = draw.AddLabel(0, L(20), L(21), L(22), L(23), L(31), face);
+    textLabel = addLabel(kSysLineLabelBox, kSysLineFontHeight);
+    nameLabel = addLabel(kSysNameLabelBox, kSysNameFontHeight);
+    const int32_t gridX = GetSysValue(kSysChoiceLabelGrid), gridY = GetSysValue(kSysChoiceLabelGrid + 1);
+    const int32_t cellW = GetSysValue(kSysChoiceLabelGrid + 2), cellH = GetSysValue(kSysChoiceLabelGrid + 3);
     for (int i = 0; i < 8; ++i)
-        choiceLabels[i] = draw.AddLabel(0, L(24) + (i % 2) * L(26), L(25) + (i / 2) * L(27), L(26), L(27), L(32), face);
+        choiceLabels[i] = draw.AddLabel(0, gridX + (i % 2) * cellW, gridY + (i / 2) * cellH, cellW, cellH,
+                                        GetSysValue(kSysChoiceFontHeight), face);
     requestedBits = 0;
     const AVGButtonDefList defs = GetStorySettings().windowButtonDefs;
     for (size_t i = 0; i < defs.size(); ++i) {
@@ -477,7 +486,7 @@ void AVGMessageWindow::PhaseAutoWait() {
     ShowWholeText();
     overlaysFlag = 1;
     BroadcastButtonMask(0);
-    work_[kWorkFrames] = GetSysValue(51);
+    work_[kWorkFrames] = GetSysValue(kSysAutoWaitFrames);
     SetState(11);
     mode = MSGWIN_AUTOSKIP;
     SetWaitingVar(0);

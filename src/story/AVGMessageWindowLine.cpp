@@ -8,6 +8,7 @@
 #include "gamestate/Settings.h"
 #include "graphics/DrawMgr.h"
 #include "platform/Clock.h"
+#include "scene/SysValueIndex.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptTables.h"
 #include "script/VarRef.h"
@@ -23,7 +24,7 @@ uint32_t StoryClockMs() {
 }
 
 int IsSkippableText() {
-    const int32_t* always = VarAliasTable::VarOf(GetSysValue(47), 0);
+    const int32_t* always = VarAliasTable::VarOf(GetSysValue(kSysAlwaysSkipAlias), 0);
     if (always && *always == 1) return 1;
     AVGZEMManager* z = GetCurAVGZEMManager();
     if (!z) return 0;
@@ -126,7 +127,7 @@ void AVGMessageWindow::BroadcastButtonMask(int32_t mask) {
     for (int i = 0; i < 32; ++i) SendButtonCommand(0, 3, i, static_cast<int32_t>((m >> i) & 1), 0, 0);
 }
 
-void AVGMessageWindow::SetWaitingVar(int32_t v) { SetVarValue(1, GetSysValue(53), v); }
+void AVGMessageWindow::SetWaitingVar(int32_t v) { SetVarValue(1, GetSysValue(kSysWaitingVar), v); }
 
 void AVGMessageWindow::SetInputMode(int32_t m) {
     if (AVGZEMManager* z = GetCurAVGZEMManager()) z->SetResumeState(m);

@@ -8,6 +8,7 @@
 #include "gamestate/Settings.h"
 #include "graphics/DrawMgr.h"
 #include "core/InputDevices.h"
+#include "scene/SysValueIndex.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptTables.h"
 #include "sound/SoundController.h"
@@ -341,7 +342,7 @@ void StoryOp_CHARFADE(StoryOpContext& c) {
 
 void StoryOp_CHOICES(StoryOpContext& c) {
     c.zem.ClearChoices();
-    c.zem.SetChoicePos(GetSysValue(37), GetSysValue(38));
+    c.zem.SetChoicePos(GetSysValue(kSysChoicePosX), GetSysValue(kSysChoicePosY));
     c.zem.SetChoiceCancelTarget(-1);
     c.window.warpToChoices = 1;
     c.window.autoPick = 0;
