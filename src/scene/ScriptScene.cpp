@@ -26,28 +26,28 @@ bool ValidLayer(int32_t i) { return i == 0 || i == 1; }
 }  // namespace
 
 ScriptScene::ScriptScene(Task* creator) : Task(creator) {
-    SetPhaseHandler(2, &ScriptScene::PhaseRun);
-    SetPhaseHandler(3, &ScriptScene::PhaseWaitParts);
-    SetPhaseHandler(4, &ScriptScene::PhaseIdle);
-    SetPhaseHandler(5, &ScriptScene::PhaseImageFade);
-    SetPhaseHandler(6, &ScriptScene::PhaseColorFade);
-    SetPhaseHandler(7, &ScriptScene::PhaseReopenStory);
-    SetPhaseHandler(8, &ScriptScene::PhaseWaitClick);
-    SetPhaseHandler(9, &ScriptScene::PhaseWaitFrames);
-    SetStateHandler(2, &ScriptScene::StateRunScript);
-    SetStateHandler(3, &ScriptScene::StateWaitParts);
-    SetStateHandler(4, &ScriptScene::StateIdle);
-    SetStateHandler(5, &ScriptScene::StateImageFade);
-    SetStateHandler(6, &ScriptScene::StateColorFade);
-    SetStateHandler(7, &ScriptScene::StateWaitClick);
-    SetStateHandler(8, &ScriptScene::StateWaitFrames);
+    SetPhaseHandler(kPhaseRun, &ScriptScene::PhaseRun);
+    SetPhaseHandler(kPhaseWaitParts, &ScriptScene::PhaseWaitParts);
+    SetPhaseHandler(kPhaseIdle, &ScriptScene::PhaseIdle);
+    SetPhaseHandler(kPhaseImageFade, &ScriptScene::PhaseImageFade);
+    SetPhaseHandler(kPhaseColorFade, &ScriptScene::PhaseColorFade);
+    SetPhaseHandler(kPhaseReopenStory, &ScriptScene::PhaseReopenStory);
+    SetPhaseHandler(kPhaseWaitClick, &ScriptScene::PhaseWaitClick);
+    SetPhaseHandler(kPhaseWaitFrames, &ScriptScene::PhaseWaitFrames);
+    SetStateHandler(kStateRunScript, &ScriptScene::StateRunScript);
+    SetStateHandler(kStateWaitParts, &ScriptScene::StateWaitParts);
+    SetStateHandler(kStateIdle, &ScriptScene::StateIdle);
+    SetStateHandler(kStateImageFade, &ScriptScene::StateImageFade);
+    SetStateHandler(kStateColorFade, &ScriptScene::StateColorFade);
+    SetStateHandler(kStateWaitClick, &ScriptScene::StateWaitClick);
+    SetStateHandler(kStateWaitFrames, &ScriptScene::StateWaitFrames);
     SetMsgHandler(MSG_PART_CLICKED, &ScriptScene::OnPartClicked);
     SetMsgHandler(MSG_START_SUBSCENE, &ScriptScene::OnStartSubScene);
     SetMsgHandler(MSG_CHILD_ENDED, &ScriptScene::OnChildEnded);
     SetMsgHandler(MSG_REOPEN_STORY, &ScriptScene::OnReopenStory);
     SetMsgHandler(MSG_RESTART_SCRIPT, &ScriptScene::OnRestartScript);
     SetPos(0, 0);
-    SetPhase(2);
+    SetPhase(kPhaseRun);
 }
 
 ScriptScene::~ScriptScene() = default;
@@ -84,20 +84,20 @@ void ScriptScene::OnExitCode(int32_t code) {
             break;
         case EXIT_QUIT:
             RequestQuit();
-            SetPhase(4);
+            SetPhase(kPhaseIdle);
             break;
-        case EXIT_WAIT_PARTS: SetPhase(3); break;
-        case EXIT_IDLE: SetPhase(4); break;
-        case EXIT_IMAGE_FADE: SetPhase(5); break;
-        case EXIT_COLOR_FADE: SetPhase(6); break;
+        case EXIT_WAIT_PARTS: SetPhase(kPhaseWaitParts); break;
+        case EXIT_IDLE: SetPhase(kPhaseIdle); break;
+        case EXIT_IMAGE_FADE: SetPhase(kPhaseImageFade); break;
+        case EXIT_COLOR_FADE: SetPhase(kPhaseColorFade); break;
         case EXIT_REOPEN_STORY:
             // Idle first: in the system scene the request comes back as MSG_REOPEN_STORY,
             // whose phase must not be overwritten.
-            SetPhase(4);
+            SetPhase(kPhaseIdle);
             RequestReopenStory();
             break;
-        case EXIT_WAIT_CLICK: SetPhase(8); break;
-        case EXIT_WAIT_FRAMES: SetPhase(9); break;
+        case EXIT_WAIT_CLICK: SetPhase(kPhaseWaitClick); break;
+        case EXIT_WAIT_FRAMES: SetPhase(kPhaseWaitFrames); break;
         default: break;  // EXIT_CONTINUE and unknown codes: run on in the next frame
     }
 }
@@ -113,15 +113,15 @@ void ScriptScene::StateRunScript() {
 
 void ScriptScene::PhaseRun() {
     SendPartCommand(-1, PART_DISABLE, 0, 0, 0, 0);
-    SetState(2);
+    SetState(kStateRunScript);
 }
 
 void ScriptScene::PhaseWaitParts() {
     SendPartCommand(-1, PART_ENABLE, 0, 0, 0, 0);
-    SetState(3);
+    SetState(kStateWaitParts);
 }
 
-void ScriptScene::PhaseIdle() { SetState(4); }
+void ScriptScene::PhaseIdle() { SetState(kStateIdle); }
 
 void ScriptScene::FinishImageFade() {
     if (nextImage == -1) {
@@ -142,7 +142,7 @@ void ScriptScene::PhaseImageFade() {
         return;
     }
     imageStep = FadeStep(work_[kWorkFadeTarget], imageAlpha, frames);
-    SetState(5);
+    SetState(kStateImageFade);
 }
 
 void ScriptScene::StateImageFade() {
@@ -151,7 +151,7 @@ void ScriptScene::StateImageFade() {
         imageAlpha = a;
         return;
     }
-    SetPhase(2);
+    SetPhase(kPhaseRun);
     FinishImageFade();
 }
 
@@ -165,7 +165,7 @@ void ScriptScene::PhaseColorFade() {
     }
     // Another layer number only waits out its frames.
     if (ValidLayer(i)) colorStep[i] = FadeStep(work_[kWorkFadeTarget], colorAlpha[i], frames);
-    SetState(6);
+    SetState(kStateColorFade);
 }
 
 void ScriptScene::StateColorFade() {
@@ -178,7 +178,7 @@ void ScriptScene::StateColorFade() {
         return;
     }
     if (valid) colorAlpha[i] = work_[kWorkFadeTarget];
-    SetPhase(2);
+    SetPhase(kPhaseRun);
 }
 
 void ScriptScene::PhaseReopenStory() {
@@ -194,7 +194,7 @@ void ScriptScene::PhaseReopenStory() {
     PhaseIdle();
 }
 
-void ScriptScene::PhaseWaitClick() { SetState(7); }
+void ScriptScene::PhaseWaitClick() { SetState(kStateWaitClick); }
 
 void ScriptScene::PhaseWaitFrames() {
     // A wait of no frames is over at once.
@@ -202,22 +202,22 @@ void ScriptScene::PhaseWaitFrames() {
         PhaseRun();
         return;
     }
-    SetState(8);
+    SetState(kStateWaitFrames);
 }
 
 void ScriptScene::StateWaitParts() {
     if ((GetMousePushed() & 2) && cancelLabel != -1) {
         machine_.SetMainPC(static_cast<uint32_t>(cancelLabel));
-        SetPhase(2);
+        SetPhase(kPhaseRun);
     }
 }
 
 void ScriptScene::StateWaitClick() {
-    if (GetMousePushed() & 1) SetPhase(2);
+    if (GetMousePushed() & 1) SetPhase(kPhaseRun);
 }
 
 void ScriptScene::StateWaitFrames() {
-    if (--work_[kWorkWait] <= 0) SetPhase(2);
+    if (--work_[kWorkWait] <= 0) SetPhase(kPhaseRun);
 }
 
 void ScriptScene::Draw() {
@@ -248,7 +248,7 @@ int32_t ScriptScene::OnPartClicked(void* data, uint16_t size) {
     std::memcpy(words, data, sizeof words);
     if (words[1] == 0) {
         machine_.SetMainPC(static_cast<uint32_t>(words[2]));
-        SetPhase(2);
+        SetPhase(kPhaseRun);
     }
     return 0;
 }
@@ -266,13 +266,13 @@ int32_t ScriptScene::OnChildEnded(void* data, uint16_t size) {
         if (words[1] & 1) Broadcast(MSG_RESUME, nullptr, 0);
         if (words[1] & 2) Broadcast(MSG_SHOW, nullptr, 0);
     } else if (words[0] == 1) {
-        SetPhase(2);
+        SetPhase(kPhaseRun);
     }
     return 0;
 }
 
 int32_t ScriptScene::OnReopenStory(void*, uint16_t) {
-    if (systemScene) RequestPhaseAfterChildren(7);
+    if (systemScene) RequestPhaseAfterChildren(kPhaseReopenStory);
     return 0;
 }
 

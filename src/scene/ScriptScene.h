@@ -55,6 +55,23 @@ public:
     // Pushes the system values into the cursor, choices, line breaker, sound and voice.
     virtual void ApplySystemParams();
 
+    // The phases (run once) and states (run every update), each named after its handler.
+    static constexpr uint8_t kPhaseRun = 2;
+    static constexpr uint8_t kPhaseWaitParts = 3;
+    static constexpr uint8_t kPhaseIdle = 4;
+    static constexpr uint8_t kPhaseImageFade = 5;
+    static constexpr uint8_t kPhaseColorFade = 6;
+    static constexpr uint8_t kPhaseReopenStory = 7;
+    static constexpr uint8_t kPhaseWaitClick = 8;
+    static constexpr uint8_t kPhaseWaitFrames = 9;
+    static constexpr uint8_t kStateRunScript = 2;
+    static constexpr uint8_t kStateWaitParts = 3;
+    static constexpr uint8_t kStateIdle = 4;
+    static constexpr uint8_t kStateImageFade = 5;
+    static constexpr uint8_t kStateColorFade = 6;
+    static constexpr uint8_t kStateWaitClick = 7;
+    static constexpr uint8_t kStateWaitFrames = 8;
+
     virtual void PhaseRun();
     virtual void PhaseWaitParts();
     virtual void PhaseIdle();

@@ -52,8 +52,8 @@ std::vector<SysSaveList::UserField> ReadFields(const int32_t* d, uint32_t words,
 
 SysSaveList::SysSaveList(Task* creator, int32_t partId) : SysPart(creator, partId) {
     clickable = 1;
-    SetPhaseHandler(3, &SysSaveList::PhasePressed);
-    SetStateHandler(3, &SysSaveList::StatePressed);
+    SetPhaseHandler(kPhasePressed, &SysSaveList::PhasePressed);
+    SetStateHandler(kStatePressed, &SysSaveList::StatePressed);
 }
 
 bool SysSaveList::Fits(const int32_t*, uint32_t words) { return words >= kFixedWords; }
@@ -191,7 +191,7 @@ void SysSaveList::OnHover() {
     // Frozen from here: the next frame's hit test must not move the highlight.
     frozen_ = 1;
     NotifyParent(0, handler_, 0, 0, 0);
-    SetPhase(3);
+    SetPhase(kPhasePressed);
 }
 
-void SysSaveList::PhasePressed() { SetState(3); }
+void SysSaveList::PhasePressed() { SetState(kStatePressed); }
