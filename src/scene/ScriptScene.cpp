@@ -254,7 +254,7 @@ int32_t ScriptScene::OnPartClicked(void* data, uint16_t size) {
 }
 
 int32_t ScriptScene::OnStartSubScene(void* data, uint16_t size) {
-    StartSubScene(data ? static_cast<const char*>(data) : "", 0, size);
+    StartSubScene(data ? static_cast<const char*>(data) : "", kEndResume, size);
     return 0;
 }
 
@@ -262,10 +262,10 @@ int32_t ScriptScene::OnChildEnded(void* data, uint16_t size) {
     if (size != 8 || !data) return 0;
     int32_t words[2];
     std::memcpy(words, data, sizeof words);
-    if (words[0] == 0) {
-        if (words[1] & 1) Broadcast(MSG_RESUME, nullptr, 0);
-        if (words[1] & 2) Broadcast(MSG_SHOW, nullptr, 0);
-    } else if (words[0] == 1) {
+    if (words[0] == kEndResume) {
+        if (words[1] & kSubScenePause) Broadcast(MSG_RESUME, nullptr, 0);
+        if (words[1] & kSubSceneHide) Broadcast(MSG_SHOW, nullptr, 0);
+    } else if (words[0] == kEndRunOn) {
         SetPhase(kPhaseRun);
     }
     return 0;
@@ -329,8 +329,8 @@ void ScriptScene::OpenStory(const std::string& name, int32_t a, int32_t b) {
 
 int ScriptScene::StartSubScene(const std::string& name, int32_t code, int32_t flags) {
     // Before the child exists, so that it is neither paused nor hidden.
-    if (flags & 1) Broadcast(MSG_PAUSE, nullptr, 0);
-    if (flags & 2) Broadcast(MSG_HIDE, nullptr, 0);
+    if (flags & kSubScenePause) Broadcast(MSG_PAUSE, nullptr, 0);
+    if (flags & kSubSceneHide) Broadcast(MSG_HIDE, nullptr, 0);
     ScriptScene* child = new (std::nothrow) ScriptScene(this);
     if (!child) return 0;
     if (!child->Attach()) {

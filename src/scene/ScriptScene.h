@@ -24,6 +24,15 @@ enum SceneExitCode : int32_t {
     EXIT_WAIT_FRAMES = 10,
 };
 
+// MSG_CHILD_ENDED payload: {end code, end flags}. The code tells the parent scene what to do:
+// resume and show its other descendants as the flags say, or run its script on.
+inline constexpr int32_t kEndResume = 0;
+inline constexpr int32_t kEndRunOn = 1;
+// The flags of a sub-scene: what it does to its parent's other descendants while it runs
+// (and, with kEndResume, undoes when it ends). MSG_START_SUBSCENE carries them in its size.
+inline constexpr int32_t kSubScenePause = 1;
+inline constexpr int32_t kSubSceneHide = 2;
+
 // Sheets 13 to 15 hold the pictures of the image layer.
 inline constexpr int32_t kSceneImageSheet = 13;
 

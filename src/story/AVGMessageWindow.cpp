@@ -12,13 +12,16 @@
 #include "graphics/AlphaRamp.h"
 #include "graphics/CursorTask.h"
 #include "graphics/DrawMgr.h"
+#include "scene/ScriptScene.h"
 #include "scene/SysValueIndex.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptTables.h"
 #include "script/VarRef.h"
 #include "sound/SoundController.h"
+#include "story/AVGChoiceItem.h"
 #include "story/AVGWindowButton.h"
 #include "story/ChoiceLayout.h"
+#include "story/StoryControl.h"
 #include "story/StorySettings.h"
 #include "story/StoryState.h"
 
@@ -86,33 +89,33 @@ AVGMessageWindow::AVGMessageWindow(Task* parentScene) : StoryWindow(parentScene)
     priority = 0;
     RegisterMouseListener(*this);
     Push();
-    SetPhaseHandler(2, &AVGMessageWindow::PhaseOpen);
-    SetPhaseHandler(3, &AVGMessageWindow::PhaseTextDone);
-    SetPhaseHandler(4, &AVGMessageWindow::PhaseWait);
-    SetPhaseHandler(5, &AVGMessageWindow::PhaseChoices);
-    SetPhaseHandler(6, &AVGMessageWindow::PhaseAreas);
-    SetPhaseHandler(7, &AVGMessageWindow::PhaseHidden);
-    SetPhaseHandler(8, &AVGMessageWindow::PhaseFadeIn);
-    SetPhaseHandler(9, &AVGMessageWindow::PhaseSkip);
-    SetPhaseHandler(10, &AVGMessageWindow::PhaseAuto);
-    SetPhaseHandler(11, &AVGMessageWindow::PhaseAutoWait);
-    SetPhaseHandler(12, &AVGMessageWindow::PhaseMenu);
-    SetPhaseHandler(13, &AVGMessageWindow::PhaseTyping);
-    SetStateHandler(2, &AVGMessageWindow::StateRunScript);
-    SetStateHandler(3, &AVGMessageWindow::StateWaitClick);
-    SetStateHandler(4, &AVGMessageWindow::StateWaitFrames);
-    SetStateHandler(5, &AVGMessageWindow::StateChoiceHover);
-    SetStateHandler(6, &AVGMessageWindow::StateAreaHover);
-    SetStateHandler(7, &AVGMessageWindow::StateEmpty);
-    SetStateHandler(8, &AVGMessageWindow::StateFadeIn);
-    SetStateHandler(9, &AVGMessageWindow::StateSkipNext);
-    SetStateHandler(10, &AVGMessageWindow::StateAutoVoiceWait);
-    SetStateHandler(11, &AVGMessageWindow::StateAutoWait);
-    SetStateHandler(12, &AVGMessageWindow::StateMenuCall);
-    SetStateHandler(13, &AVGMessageWindow::StateTyping);
+    SetPhaseHandler(kPhaseOpen, &AVGMessageWindow::PhaseOpen);
+    SetPhaseHandler(kPhaseTextDone, &AVGMessageWindow::PhaseTextDone);
+    SetPhaseHandler(kPhaseWait, &AVGMessageWindow::PhaseWait);
+    SetPhaseHandler(kPhaseChoices, &AVGMessageWindow::PhaseChoices);
+    SetPhaseHandler(kPhaseAreas, &AVGMessageWindow::PhaseAreas);
+    SetPhaseHandler(kPhaseHidden, &AVGMessageWindow::PhaseHidden);
+    SetPhaseHandler(kPhaseFadeIn, &AVGMessageWindow::PhaseFadeIn);
+    SetPhaseHandler(kPhaseSkip, &AVGMessageWindow::PhaseSkip);
+    SetPhaseHandler(kPhaseAuto, &AVGMessageWindow::PhaseAuto);
+    SetPhaseHandler(kPhaseAutoWait, &AVGMessageWindow::PhaseAutoWait);
+    SetPhaseHandler(kPhaseMenu, &AVGMessageWindow::PhaseMenu);
+    SetPhaseHandler(kPhaseTyping, &AVGMessageWindow::PhaseTyping);
+    SetStateHandler(kStateRunScript, &AVGMessageWindow::StateRunScript);
+    SetStateHandler(kStateWaitClick, &AVGMessageWindow::StateWaitClick);
+    SetStateHandler(kStateWaitFrames, &AVGMessageWindow::StateWaitFrames);
+    SetStateHandler(kStateChoiceHover, &AVGMessageWindow::StateChoiceHover);
+    SetStateHandler(kStateAreaHover, &AVGMessageWindow::StateAreaHover);
+    SetStateHandler(kStateEmpty, &AVGMessageWindow::StateEmpty);
+    SetStateHandler(kStateFadeIn, &AVGMessageWindow::StateFadeIn);
+    SetStateHandler(kStateSkipNext, &AVGMessageWindow::StateSkipNext);
+    SetStateHandler(kStateAutoVoiceWait, &AVGMessageWindow::StateAutoVoiceWait);
+    SetStateHandler(kStateAutoWait, &AVGMessageWindow::StateAutoWait);
+    SetStateHandler(kStateMenuCall, &AVGMessageWindow::StateMenuCall);
+    SetStateHandler(kStateTyping, &AVGMessageWindow::StateTyping);
     SetMsgHandler(MSG_CLOSE, &AVGMessageWindow::OnClose);
     SetMsgHandler(MSG_STORY_CONTROL, &AVGMessageWindow::OnControl);
-    SetPhase(2);
+    SetPhase(kPhaseOpen);
     SetPos(0, 0);
     // Line, back-log line, name and back-log name colours follow each other in the table.
     for (int i = 0; i < 12; ++i) colours[i] = static_cast<uint8_t>(GetSysValue(kSysLineColour + i));
@@ -150,7 +153,7 @@ void AVGMessageWindow::Reopen() {
     CreateLabelsAndButtons();
     AVGZEMManager* z = GetCurAVGZEMManager();
     work_[kWorkResume] = z ? z->GetResumeState() : 0;
-    SetPhase(8);
+    SetPhase(kPhaseFadeIn);
 }
 
 void AVGMessageWindow::CreateLabelsAndButtons() {
@@ -189,14 +192,14 @@ int32_t AVGMessageWindow::OnClose(void*, uint16_t) {
 }
 
 int32_t AVGMessageWindow::OnControl(void* data, uint16_t size) {
-    if (size != 20 || !data) return 0;
+    if (size != kStoryControlSize || !data) return 0;
     int32_t w[5];
     std::memcpy(w, data, sizeof w);
     switch (w[0]) {
-        case 0:
-            if (w[1] >= 0 && w[1] <= 5) pendingEvent = kMsgWinRequestEvents[w[1]];
+        case kControlRequest:
+            if (w[1] >= MSGREQ_HIDE && w[1] <= MSGREQ_VOICE) pendingEvent = kMsgWinRequestEvents[w[1]];
             break;
-        case 1: {
+        case kControlMenu: {
             const AVGStringList& names = GetStorySettings().menuNames;
             if (w[1] >= 0 && static_cast<size_t>(w[1]) < names.size()) {
                 menuScriptName = names[static_cast<size_t>(w[1])];
@@ -204,8 +207,8 @@ int32_t AVGMessageWindow::OnControl(void* data, uint16_t size) {
             }
             break;
         }
-        case 2: drawCharacters = (w[1] == 1) ? 1 : 0; break;
-        case 3:
+        case kControlDrawCharacters: drawCharacters = (w[1] == 1) ? 1 : 0; break;
+        case kControlSkipGuard:
             if (AVGZEMManager* z = GetCurAVGZEMManager()) z->SetSkipGuard(w[1]);
             break;
         default: break;
@@ -215,7 +218,7 @@ int32_t AVGMessageWindow::OnControl(void* data, uint16_t size) {
 
 void AVGMessageWindow::Close() {
     Story().lineMarks.StoryClosed();
-    int32_t ended[2] = {1, 0};
+    int32_t ended[2] = {kEndRunOn, 0};
     if (Parent()) Parent()->Send(MSG_CHILD_ENDED, ended, sizeof ended);
     Kill();
     if (SoundController* sound = GetSoundController()) {
@@ -339,7 +342,7 @@ void AVGMessageWindow::Draw() {
 
 void AVGMessageWindow::PhaseOpen() {
     overlaysFlag = 1;
-    SetState(2);
+    SetState(kStateRunScript);
     mode = MSGWIN_OPENING;
     SetWaitingVar(0);
 }
@@ -354,9 +357,9 @@ void AVGMessageWindow::PhaseTextDone() {
         PhaseAuto();
     } else {
         overlaysFlag = 1;
-        SetInputMode(0);
+        SetInputMode(kResumeLine);
         mode = MSGWIN_TEXT;
-        SetState(3);
+        SetState(kStateWaitClick);
         requestedBits = 0;
         SetWaitingVar(1);
     }
@@ -371,13 +374,13 @@ void AVGMessageWindow::PhaseWait() {
         return;
     }
     mode = MSGWIN_WAIT;
-    SetInputMode(0);
-    SetState(4);
+    SetInputMode(kResumeLine);
+    SetState(kStateWaitFrames);
     SetWaitingVar(0);
 }
 
 void AVGMessageWindow::PhaseChoices() {
-    SetInputMode(1);
+    SetInputMode(kResumeChoices);
     overlaysFlag = 1;
     BroadcastButtonMask(-7);
     requestedBits = 0;
@@ -405,7 +408,7 @@ void AVGMessageWindow::PhaseChoices() {
     AttachChoiceItems(*this, LayoutChoices(*z, x, y, choiceLabels, v), top ? &top->GetMachine() : nullptr, v,
                       hitRects);
     mode = MSGWIN_CHOICE;
-    SetState(5);
+    SetState(kStateChoiceHover);
     SetWaitingVar(0);
 }
 
@@ -413,16 +416,16 @@ void AVGMessageWindow::PhaseAreas() {
     overlaysFlag = 1;
     BroadcastButtonMask(-64);
     requestedBits = 0;
-    SetInputMode(2);
+    SetInputMode(kResumeAreas);
     mode = MSGWIN_AREA;
-    SetState(6);
+    SetState(kStateAreaHover);
     SetWaitingVar(0);
 }
 
 void AVGMessageWindow::PhaseHidden() {
     overlaysFlag = 1;
     mode = MSGWIN_HIDDEN;
-    SetState(7);
+    SetState(kStateEmpty);
     SetWaitingVar(0);
 }
 
@@ -435,10 +438,10 @@ void AVGMessageWindow::PhaseFadeIn() {
     work_[kWorkFadeAlpha] = kMaxAlpha;
     work_[kWorkFadeStep] = -kMaxAlpha / 8;
     DrawDimmer(1, 0, 0, 0, 0);
-    SetState(8);
+    SetState(kStateFadeIn);
     AVGZEMManager* z = GetCurAVGZEMManager();
     FetchLogMessage(z ? z->GetLogCount() - 1 : -1);
-    SendControlToChildren(6, z ? z->GetShownButtons() : 0);
+    SendControlToChildren(kControlSlideByMask, z ? z->GetShownButtons() : 0);
     typedText = wholeText;
     typedLength = static_cast<uint32_t>(wholeText.size());
     RenderText();
@@ -453,18 +456,18 @@ void AVGMessageWindow::PhaseFadeIn() {
 }
 
 void AVGMessageWindow::PhaseSkip() {
-    SetInputMode(0);
+    SetInputMode(kResumeLine);
     AVGZEMManager* z = GetCurAVGZEMManager();
     FetchLogMessage(z ? z->GetLogCount() - 1 : -1);
     overlaysFlag = 1;
     BroadcastButtonMask(0);
-    SetState(9);
+    SetState(kStateSkipNext);
     mode = MSGWIN_AUTOSKIP;
     SetWaitingVar(0);
 }
 
 void AVGMessageWindow::PhaseAuto() {
-    SetInputMode(0);
+    SetInputMode(kResumeLine);
     if (voiceStarted == 0) {
         PhaseAutoWait();
         return;
@@ -474,29 +477,29 @@ void AVGMessageWindow::PhaseAuto() {
     ShowWholeText();
     overlaysFlag = 1;
     BroadcastButtonMask(0);
-    SetState(10);
+    SetState(kStateAutoVoiceWait);
     mode = MSGWIN_AUTOSKIP;
     SetWaitingVar(0);
 }
 
 void AVGMessageWindow::PhaseAutoWait() {
-    SetInputMode(0);
+    SetInputMode(kResumeLine);
     AVGZEMManager* z = GetCurAVGZEMManager();
     FetchLogMessage(z ? z->GetLogCount() - 1 : -1);
     ShowWholeText();
     overlaysFlag = 1;
     BroadcastButtonMask(0);
     work_[kWorkFrames] = GetSysValue(kSysAutoWaitFrames);
-    SetState(11);
+    SetState(kStateAutoWait);
     mode = MSGWIN_AUTOSKIP;
     SetWaitingVar(0);
 }
 
 void AVGMessageWindow::PhaseMenu() {
     overlaysFlag = 0;
-    SendControlToChildren(4, 0);
+    SendControlToChildren(kControlHide, 0);
     work_[kWorkMenuCount] = 3;
-    SetState(12);
+    SetState(kStateMenuCall);
     mode = MSGWIN_NONE;
     SetWaitingVar(0);
     const int32_t* cell = GetVarPtr(1, GetStorySettings().varIndexTable[0]);
@@ -504,10 +507,10 @@ void AVGMessageWindow::PhaseMenu() {
 }
 
 void AVGMessageWindow::PhaseTyping() {
-    SetInputMode(0);
+    SetInputMode(kResumeLine);
     overlaysFlag = 1;
     BroadcastButtonMask((GetAutoSkipFlags() & 2) ? 3 : 7);
-    SetState(13);
+    SetState(kStateTyping);
     typedLength = 0;
     typedText.clear();
     work_[kWorkFrames] = 1;
@@ -521,20 +524,20 @@ void AVGMessageWindow::PhaseTyping() {
 void AVGMessageWindow::StateRunScript() {
     switch (RunStoryOps()) {
         case STORY_CLOSE: Close(); break;
-        case STORY_CLICKWAIT: SetPhase(3); break;
-        case STORY_WAITFRAMES: SetPhase(4); break;
-        case STORY_CHOICE: SetPhase(5); break;
-        case STORY_AREA: SetPhase(6); break;
+        case STORY_CLICKWAIT: SetPhase(kPhaseTextDone); break;
+        case STORY_WAITFRAMES: SetPhase(kPhaseWait); break;
+        case STORY_CHOICE: SetPhase(kPhaseChoices); break;
+        case STORY_AREA: SetPhase(kPhaseAreas); break;
         case STORY_MENU: CallMenu(); break;
         case STORY_LINE: {
             Story().lineMarks.LineShown();
             const int32_t f = GetAutoSkipFlags();
             if (!(f & 1) && pendingEvent != MSGEV_SKIPKEY) ReplayVoice();
             if (GetCharWait(f, work_[kWorkFrames]) == 1) {
-                SetPhase(13);
+                SetPhase(kPhaseTyping);
             } else {
                 ShowWholeText();
-                SetPhase(3);
+                SetPhase(kPhaseTextDone);
             }
             break;
         }
@@ -549,7 +552,7 @@ void AVGMessageWindow::StateWaitClick() {
 
 void AVGMessageWindow::StateWaitFrames() {
     SelectCursorShape(0);
-    if (CountDown(work_[kWorkFrames])) SetPhase(2);
+    if (CountDown(work_[kWorkFrames])) SetPhase(kPhaseOpen);
 }
 
 void AVGMessageWindow::StateChoiceHover() {
@@ -557,7 +560,7 @@ void AVGMessageWindow::StateChoiceHover() {
     int32_t x = 0, y = 0;
     GetMousePos(x, y);
     const int32_t hit = hitRects.HitTest(x, y);
-    int32_t event[2] = {1, hit};
+    int32_t event[2] = {kChoiceHover, hit};
     SendToChildren(MSG_CHOICE_EVENT, event, sizeof event);
     pickedTarget = hit;
 }
@@ -579,27 +582,27 @@ void AVGMessageWindow::StateFadeIn() {
     DrawDimmer(0, 0, 0, 0, 0);
     BroadcastButtonMask(savedButtonMask);
     switch (work_[kWorkResume]) {
-        case 1: SetPhase(5); break;
-        case 2: SetPhase(6); break;
-        default:  // 0, and any other value of a damaged save
+        case kResumeChoices: SetPhase(kPhaseChoices); break;
+        case kResumeAreas: SetPhase(kPhaseAreas); break;
+        default:  // kResumeLine, and any other value of a damaged save
             ShowWholeText();
-            SetPhase(3);
+            SetPhase(kPhaseTextDone);
             break;
     }
 }
 
 void AVGMessageWindow::StateSkipNext() {
     SelectCursorShape(0);
-    SetPhase(2);
+    SetPhase(kPhaseOpen);
 }
 
 void AVGMessageWindow::StateAutoVoiceWait() {
     SelectCursorShape(0);
     if (clickLatch == 1) {
         clickLatch = 0;
-        SetPhase(2);
+        SetPhase(kPhaseOpen);
     } else if (StoryClockMs() - voiceStart >= voiceLength) {
-        SetPhase(11);
+        SetPhase(kPhaseAutoWait);
     }
 }
 
@@ -608,9 +611,9 @@ void AVGMessageWindow::StateAutoWait() {
     const bool over = CountDown(work_[kWorkFrames]);
     if (clickLatch == 1) {
         clickLatch = 0;
-        SetPhase(2);
+        SetPhase(kPhaseOpen);
     } else if (over) {
-        SetPhase(2);
+        SetPhase(kPhaseOpen);
     }
 }
 
@@ -618,12 +621,12 @@ void AVGMessageWindow::StateMenuCall() {
     --work_[kWorkMenuCount];
     if (work_[kWorkMenuCount] == 1) {
         if (Parent())
-            Parent()->Send(MSG_START_SUBSCENE, const_cast<char*>(menuScriptName.c_str()), 1);
+            Parent()->Send(MSG_START_SUBSCENE, const_cast<char*>(menuScriptName.c_str()), kSubScenePause);
     } else if (work_[kWorkMenuCount] == 0) {
         overlaysFlag = 1;
         RestoreMode();
         mode = savedMode;
-        SendControlToChildren(5, 0);
+        SendControlToChildren(kControlShow, 0);
         BroadcastButtonMask(savedButtonMask);
     }
 }
@@ -631,7 +634,7 @@ void AVGMessageWindow::StateMenuCall() {
 void AVGMessageWindow::StateTyping() {
     if (finishTypingRequest == 1) {
         finishTypingRequest = 0;
-        SetPhase(3);
+        SetPhase(kPhaseTextDone);
         return;
     }
     if (!CountDown(work_[kWorkFrames])) return;
@@ -677,18 +680,18 @@ void AVGMessageWindow::OnInputAction(int32_t action) {
     (this->*kHandlers[action])();
 }
 
-void AVGMessageWindow::ActNext() { SetPhase(2); }
+void AVGMessageWindow::ActNext() { SetPhase(kPhaseOpen); }
 void AVGMessageWindow::ActMenu() { OpenRightClickMenu(); }
 void AVGMessageWindow::ActHide() { HideWindow(); }
 void AVGMessageWindow::ActSkipOn() {
     requestedBits = 1;
     clickLatch = 0;
-    SetPhase(9);
+    SetPhase(kPhaseSkip);
 }
 void AVGMessageWindow::ActAutoOn() {
     requestedBits = 2;
     clickLatch = 0;
-    SetPhase(10);
+    SetPhase(kPhaseAuto);
 }
 void AVGMessageWindow::ActReplayVoice() { ReplayVoice(); }
 void AVGMessageWindow::ActNamedMenu() { CallMenu(); }
@@ -747,11 +750,11 @@ void AVGMessageWindow::ActFinishThenNamedMenu() {
     ActNamedMenu();
 }
 void AVGMessageWindow::ActNextIfSkipAllowed() {
-    if (allowedBits & 1) SetPhase(2);
+    if (allowedBits & 1) SetPhase(kPhaseOpen);
 }
 void AVGMessageWindow::ActUnhide() {
     RestoreMode();
-    SendControlToChildren(5, 0);
+    SendControlToChildren(kControlShow, 0);
     mode = savedMode;
 }
 void AVGMessageWindow::ActPickChoice() {
@@ -760,29 +763,29 @@ void AVGMessageWindow::ActPickChoice() {
     if (target == -1) return;
     if (NovelFileMgrInfo* m = GetCurNovelFileMgrInfo()) m->Jump(static_cast<uint32_t>(target));
     // Each item ends itself: the hovered one as taken, the others as not taken.
-    int32_t event[2] = {0, 0};
+    int32_t event[2] = {kChoiceTaken, 0};
     SendToChildren(MSG_CHOICE_EVENT, event, sizeof event);
     hitRects.Clear();
-    SetPhase(2);
+    SetPhase(kPhaseOpen);
 }
 void AVGMessageWindow::ActPickArea() {
     if (pickedTarget == -1) return;
     if (NovelFileMgrInfo* m = GetCurNovelFileMgrInfo()) m->Jump(static_cast<uint32_t>(pickedTarget));
-    SetPhase(2);
+    SetPhase(kPhaseOpen);
 }
 void AVGMessageWindow::ActClearAutoSkip() { requestedBits = 0; }
 
 void AVGMessageWindow::HideWindow() {
     savedMode = mode;
     SaveMode();
-    SetPhase(7);
-    SendControlToChildren(4, 0);
+    SetPhase(kPhaseHidden);
+    SendControlToChildren(kControlHide, 0);
 }
 
 void AVGMessageWindow::CallMenu() {
     savedMode = mode;
     SaveMode();
-    SetPhase(12);
+    SetPhase(kPhaseMenu);
 }
 
 void AVGMessageWindow::OpenRightClickMenu() {

@@ -106,6 +106,32 @@ public:
     virtual int32_t OnClose(void* data, uint16_t size);
     virtual void PlayVoice(int32_t number);
 
+    // The phases and states, each named after its handler.
+    static constexpr uint8_t kPhaseOpen = 2;
+    static constexpr uint8_t kPhaseTextDone = 3;
+    static constexpr uint8_t kPhaseWait = 4;
+    static constexpr uint8_t kPhaseChoices = 5;
+    static constexpr uint8_t kPhaseAreas = 6;
+    static constexpr uint8_t kPhaseHidden = 7;
+    static constexpr uint8_t kPhaseFadeIn = 8;
+    static constexpr uint8_t kPhaseSkip = 9;
+    static constexpr uint8_t kPhaseAuto = 10;
+    static constexpr uint8_t kPhaseAutoWait = 11;
+    static constexpr uint8_t kPhaseMenu = 12;
+    static constexpr uint8_t kPhaseTyping = 13;
+    static constexpr uint8_t kStateRunScript = 2;
+    static constexpr uint8_t kStateWaitClick = 3;
+    static constexpr uint8_t kStateWaitFrames = 4;
+    static constexpr uint8_t kStateChoiceHover = 5;
+    static constexpr uint8_t kStateAreaHover = 6;
+    static constexpr uint8_t kStateEmpty = 7;  // hidden: nothing runs
+    static constexpr uint8_t kStateFadeIn = 8;
+    static constexpr uint8_t kStateSkipNext = 9;
+    static constexpr uint8_t kStateAutoVoiceWait = 10;
+    static constexpr uint8_t kStateAutoWait = 11;
+    static constexpr uint8_t kStateMenuCall = 12;
+    static constexpr uint8_t kStateTyping = 13;
+
     virtual void PhaseOpen();
     virtual void PhaseTextDone();
     virtual void PhaseWait();
@@ -193,6 +219,10 @@ public:
     int32_t GetAutoSkipFlags();
     void BroadcastButtonMask(int32_t mask);
     void SetWaitingVar(int32_t v);
+    // What a reopened window goes back to: the input mode kept for resuming.
+    static constexpr int32_t kResumeLine = 0;
+    static constexpr int32_t kResumeChoices = 1;
+    static constexpr int32_t kResumeAreas = 2;
     void SetInputMode(int32_t m);
     // 1 when the layer kind is 0, else 0.
     int32_t SpareLayerSlot();

@@ -14,6 +14,7 @@
 #include "script/VarRef.h"
 #include "sound/SoundController.h"
 #include "story/AVGMessageWindow.h"
+#include "story/AVGWindowButton.h"
 #include "story/KinsokuBreaker.h"
 #include "story/StorySettings.h"
 #include "story/StoryState.h"
@@ -116,15 +117,16 @@ void AVGMessageWindow::BroadcastButtonMask(int32_t mask) {
     uint32_t m = static_cast<uint32_t>(mask);
     AVGZEMManager* z = GetCurAVGZEMManager();
     const int32_t count = z ? z->GetLogCount() : 0;
-    if (shownRecord == 0) m &= ~(1u << 3);
-    if (shownRecord == count - 1) m &= ~(1u << 4);
-    if (!IsSkippableText()) m &= ~(1u << 1);
+    // Part i of button 0 sends request i.
+    if (shownRecord == 0) m &= ~(1u << MSGREQ_LOGBACK);
+    if (shownRecord == count - 1) m &= ~(1u << MSGREQ_LOGFORWARD);
+    if (!IsSkippableText()) m &= ~(1u << MSGREQ_SKIP);
     int32_t text = -1, voice = -1, name = 0;
     if (z) z->GetLogEntry(shownRecord, text, voice, name);
-    if (text == -1 || voice == -1) m &= ~(1u << 5);
+    if (text == -1 || voice == -1) m &= ~(1u << MSGREQ_VOICE);
     if (z) m &= static_cast<uint32_t>(z->GetButtonMask()) & static_cast<uint32_t>(z->GetButtonEnable());
     SetVarByIndexEntry(0, static_cast<int32_t>(m));
-    for (int i = 0; i < 32; ++i) SendButtonCommand(0, 3, i, static_cast<int32_t>((m >> i) & 1), 0, 0);
+    for (int i = 0; i < 32; ++i) SendButtonCommand(0, BUTTON_SET_PART, i, static_cast<int32_t>((m >> i) & 1), 0, 0);
 }
 
 void AVGMessageWindow::SetWaitingVar(int32_t v) { SetVarValue(1, GetSysValue(kSysWaitingVar), v); }
@@ -154,7 +156,7 @@ void AVGMessageWindow::TypeNextChar() {
     }
     if (typedLength >= wholeText.size()) {
         Story().lineMarks.LineDone();
-        SetPhase(3);
+        SetPhase(kPhaseTextDone);
     }
     RenderText();
 }

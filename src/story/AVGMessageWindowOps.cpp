@@ -13,6 +13,7 @@
 #include "script/ScriptTables.h"
 #include "sound/SoundController.h"
 #include "story/AVGMessageWindow.h"
+#include "story/AVGWindowButton.h"
 #include "story/StoryOpcodes.h"
 #include "story/StorySettings.h"
 
@@ -199,8 +200,8 @@ void StoryOp_TEXTCLR(StoryOpContext& c) {
     GetDrawMgr().ClearLabelText(0, c.window.nameLabel);
 }
 
-void StoryOp_BUTTONIN(StoryOpContext& c) { c.window.SendButtonCommand(c.Word(), 0, 0, 0, 0, 0); }
-void StoryOp_BUTTONOUT(StoryOpContext& c) { c.window.SendButtonCommand(c.Word(), 1, 0, 0, 0, 0); }
+void StoryOp_BUTTONIN(StoryOpContext& c) { c.window.SendButtonCommand(c.Word(), BUTTON_SLIDE_IN, 0, 0, 0, 0); }
+void StoryOp_BUTTONOUT(StoryOpContext& c) { c.window.SendButtonCommand(c.Word(), BUTTON_SLIDE_OUT, 0, 0, 0, 0); }
 
 void StoryOp_BUTTONCMD(StoryOpContext& c) {
     int32_t w[6];

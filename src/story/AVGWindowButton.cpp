@@ -6,24 +6,12 @@
 #include "gamestate/AVGZEMManager.h"
 #include "gamestate/SaveSet.h"
 #include "scene/PartCommand.h"
+#include "story/StoryControl.h"
 
 namespace {
 
-constexpr uint16_t kControlSize = 20;
-constexpr uint16_t kCommandSize = 24;
-constexpr int32_t kControlHide = 4;
-constexpr int32_t kControlShow = 5;
-constexpr int32_t kControlReopen = 6;
-
 constexpr int32_t kMaySlideIn = 1;
 constexpr int32_t kMaySlideOut = 2;
-
-constexpr uint8_t kPhaseRun = 2;
-constexpr uint8_t kPhaseWaitParts = 3;
-constexpr uint8_t kPhaseSlideIn = 10;
-constexpr uint8_t kPhaseSlideOut = 11;
-constexpr uint8_t kStateSlideIn = 9;
-constexpr uint8_t kStateSlideOut = 10;
 
 // Whole pixels from the low 16 bits, as Task::SetPos takes them.
 Fixed16 PixelsToFixed(int32_t v) { return static_cast<int32_t>(static_cast<int16_t>(v)) * 65536; }
@@ -53,9 +41,9 @@ int32_t AVGWindowButton::SendStoryRequest(int32_t type, int32_t a, int32_t b, in
     return window ? window->Send(MSG_STORY_CONTROL, payload, sizeof payload) : 0;
 }
 
-void AVGWindowButton::PhaseRun() { SetState(2); }
+void AVGWindowButton::PhaseRun() { SetState(kStateRunScript); }
 
-void AVGWindowButton::PhaseWaitParts() { SetState(3); }
+void AVGWindowButton::PhaseWaitParts() { SetState(kStateWaitParts); }
 
 void AVGWindowButton::StateRunScript() {
     scriptRan_ = true;
@@ -95,13 +83,13 @@ void AVGWindowButton::GetPlaces(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& 
 }
 
 int32_t AVGWindowButton::OnControl(void* data, uint16_t size) {
-    if (size != kControlSize || !data) return 0;
+    if (size != kStoryControlSize || !data) return 0;
     int32_t words[5];
     std::memcpy(words, data, sizeof words);
     switch (words[0]) {
         case kControlHide: HideParts(); break;
         case kControlShow: ShowParts(); break;
-        case kControlReopen:
+        case kControlSlideByMask:
             if ((mask & words[1]) != 0) {
                 work_[kWorkRunOnce] = 1;
                 SetPhase(kPhaseSlideIn);
@@ -116,7 +104,7 @@ int32_t AVGWindowButton::OnControl(void* data, uint16_t size) {
 }
 
 int32_t AVGWindowButton::OnButtonCommand(void* data, uint16_t size) {
-    if (size != kCommandSize || !data) return 0;
+    if (size != kButtonCommandSize || !data) return 0;
     int32_t w[6];
     std::memcpy(w, data, sizeof w);
     if (w[0] != -1 && w[0] != index) return 0;

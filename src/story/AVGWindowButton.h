@@ -7,6 +7,7 @@
 
 // MSG_BUTTON_COMMAND payload: {button index or -1 for every button, command, p1, p2, p3,
 // p4}, six signed 32-bit words.
+inline constexpr uint16_t kButtonCommandSize = 24;
 enum ButtonCommand : int32_t {
     BUTTON_SLIDE_IN = 0,
     BUTTON_SLIDE_OUT = 1,
@@ -41,13 +42,20 @@ public:
     // The script's step, as the scene runs it; the script has then run.
     void StateRunScript() override;
 
-    // MSG_STORY_CONTROL (size 20) from the window: type 4 HideParts, 5 ShowParts, 6 (after
-    // a load, a = the shown-buttons mask) slide in and run the script once when this
-    // button's mask is in a, else run the script on with its parts hidden. Returns 0.
+    // MSG_STORY_CONTROL from the window: kControlHide HideParts, kControlShow ShowParts,
+    // kControlSlideByMask (after a load, a = the shown-buttons mask) slide in and run the
+    // script once when this button's mask is in a, else run the script on with its parts
+    // hidden. Returns 0.
     virtual int32_t OnControl(void* data, uint16_t size);
-    // MSG_BUTTON_COMMAND (size 24) for this button's index or -1; a slide in commanded
+    // MSG_BUTTON_COMMAND for this button's index or -1; a slide in commanded
     // before the script first ran runs it once at the first slide frame. Returns 0.
     virtual int32_t OnButtonCommand(void* data, uint16_t size);
+    // The phases and states it adds to the scene's, each named after its handler.
+    static constexpr uint8_t kPhaseSlideIn = 10;
+    static constexpr uint8_t kPhaseSlideOut = 11;
+    static constexpr uint8_t kStateSlideIn = 9;
+    static constexpr uint8_t kStateSlideOut = 10;
+
     // Phase 10: from the hidden place to the shown one over 8 frames, parts shown but
     // disabled; marks the mask shown.
     virtual void PhaseSlideIn();
