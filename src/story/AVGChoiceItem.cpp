@@ -87,7 +87,7 @@ void AVGChoiceItem::Draw() {
     if (!visible) return;
     int32_t x = 0, y = 0;
     GetPos(x, y);
-    const ChoiceBoxCut& box = GetStorySettings().choiceBoxCuts[hovered ? 0 : 1];
+    const ChoiceBoxCut& box = GetStorySettings().ChoiceBox(hovered ? 0 : 1);
     DrawCell(x, y, box.sheet, static_cast<uint32_t>(box.cut), 255, kChoiceBoxDepth);
     // Only the window's eight choice labels exist; a later entry has none to show.
     if (label < 0) return;

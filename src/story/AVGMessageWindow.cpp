@@ -22,8 +22,9 @@
 #include "story/AVGWindowButton.h"
 #include "story/ChoiceLayout.h"
 #include "story/StoryControl.h"
+#include "story/LineMarkLog.h"
+#include "story/StoryClock.h"
 #include "story/StorySettings.h"
-#include "story/StoryState.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ const int8_t kMsgWinActionTable[kMsgWinModeCount][kMsgWinEventCount] = {
 };
 
 AVGMessageWindow* GetLiveMessageWindow() {
-    return static_cast<AVGMessageWindow*>(GetStorySettings().liveMessageWindow);
+    return static_cast<AVGMessageWindow*>(GetStorySettings().LiveMessageWindow());
 }
 
 AVGMessageWindow::AVGMessageWindow(Task* parentScene) : StoryWindow(parentScene) {
@@ -124,7 +125,7 @@ AVGMessageWindow::AVGMessageWindow(Task* parentScene) : StoryWindow(parentScene)
 
 AVGMessageWindow::~AVGMessageWindow() {
     // The overlay entry and the mouse listener leave their lists in their own destructors.
-    if (GetStorySettings().liveMessageWindow == this) SetLiveMessageWindow(nullptr);
+    if (GetStorySettings().LiveMessageWindow() == this) SetLiveMessageWindow(nullptr);
 }
 
 int AVGMessageWindow::HitTest(int32_t x, int32_t y) {
@@ -174,7 +175,7 @@ void AVGMessageWindow::CreateLabelsAndButtons() {
         choiceLabels[i] = draw.AddLabel(0, gridX + (i % 2) * cellW, gridY + (i / 2) * cellH, cellW, cellH,
                                         GetSysValue(kSysChoiceFontHeight), face);
     requestedBits = 0;
-    const AVGButtonDefList defs = GetStorySettings().windowButtonDefs;
+    const AVGButtonDefList defs = GetStorySettings().WindowButtonDefs();
     for (size_t i = 0; i < defs.size(); ++i) {
         const AVGButtonDef& d = defs[i];
         CreateWindowButton(static_cast<int32_t>(i), d.name, d.mask, d.x1, d.y1, d.x2, d.y2);
@@ -200,9 +201,8 @@ int32_t AVGMessageWindow::OnControl(void* data, uint16_t size) {
             if (w[1] >= MSGREQ_HIDE && w[1] <= MSGREQ_VOICE) pendingEvent = kMsgWinRequestEvents[w[1]];
             break;
         case kControlMenu: {
-            const AVGStringList& names = GetStorySettings().menuNames;
-            if (w[1] >= 0 && static_cast<size_t>(w[1]) < names.size()) {
-                menuScriptName = names[static_cast<size_t>(w[1])];
+            if (const std::string* name = GetStorySettings().MenuName(w[1])) {
+                menuScriptName = *name;
                 pendingEvent = MSGEV_MENU;
             }
             break;
@@ -217,7 +217,7 @@ int32_t AVGMessageWindow::OnControl(void* data, uint16_t size) {
 }
 
 void AVGMessageWindow::Close() {
-    Story().lineMarks.StoryClosed();
+    GetLineMarkLog().StoryClosed();
     int32_t ended[2] = {kEndRunOn, 0};
     if (Parent()) Parent()->Send(MSG_CHILD_ENDED, ended, sizeof ended);
     Kill();
@@ -243,9 +243,7 @@ void AVGMessageWindow::SendButtonCommand(int32_t button, int32_t command, int32_
 int AVGMessageWindow::Update() {
     waitingFlag = 0;
     SelectCursorShape(0);
-    StorySettings& settings = GetStorySettings();
-    if (settings.fontRefreshRequest == 1) {
-        settings.fontRefreshRequest = 0;
+    if (GetStorySettings().TakeFontRefreshRequest()) {
         const int32_t* style = GetSettingInt("FontStyle", 0);
         if (const char* face = GetFontFaceName(style ? *style : 0)) {
             GetDrawMgr().SetLabelFont(0, face);
@@ -348,7 +346,7 @@ void AVGMessageWindow::PhaseOpen() {
 }
 
 void AVGMessageWindow::PhaseTextDone() {
-    Story().lineMarks.LineDone();
+    GetLineMarkLog().LineDone();
     const int32_t f = GetAutoSkipFlags();
     if (!(allowedBits & 4)) BroadcastButtonMask(-1);
     if (f & 1) {
@@ -431,7 +429,7 @@ void AVGMessageWindow::PhaseHidden() {
 
 void AVGMessageWindow::PhaseFadeIn() {
     overlaysFlag = 0;
-    const int32_t* cell = GetVarPtr(1, GetStorySettings().varIndexTable[0]);
+    const int32_t* cell = GetVarPtr(1, GetStorySettings().VarIndexEntry(0));
     savedButtonMask = cell ? *cell : 0;
     BroadcastButtonMask(0);
     work_[kWorkFrames] = 8;
@@ -502,7 +500,7 @@ void AVGMessageWindow::PhaseMenu() {
     SetState(kStateMenuCall);
     mode = MSGWIN_NONE;
     SetWaitingVar(0);
-    const int32_t* cell = GetVarPtr(1, GetStorySettings().varIndexTable[0]);
+    const int32_t* cell = GetVarPtr(1, GetStorySettings().VarIndexEntry(0));
     savedButtonMask = cell ? *cell : 0;
 }
 
@@ -530,7 +528,7 @@ void AVGMessageWindow::StateRunScript() {
         case STORY_AREA: SetPhase(kPhaseAreas); break;
         case STORY_MENU: CallMenu(); break;
         case STORY_LINE: {
-            Story().lineMarks.LineShown();
+            GetLineMarkLog().LineShown();
             const int32_t f = GetAutoSkipFlags();
             if (!(f & 1) && pendingEvent != MSGEV_SKIPKEY) ReplayVoice();
             if (GetCharWait(f, work_[kWorkFrames]) == 1) {
@@ -601,7 +599,7 @@ void AVGMessageWindow::StateAutoVoiceWait() {
     if (clickLatch == 1) {
         clickLatch = 0;
         SetPhase(kPhaseOpen);
-    } else if (StoryClockMs() - voiceStart >= voiceLength) {
+    } else if (GetStoryClock().NowMs() - voiceStart >= voiceLength) {
         SetPhase(kPhaseAutoWait);
     }
 }

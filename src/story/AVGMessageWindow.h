@@ -70,9 +70,6 @@ enum StoryStopCode : int32_t {
     STORY_LINE = 7,
 };
 
-// The story screen's millisecond clock (wrapping at 2^32); compare by unsigned difference.
-uint32_t StoryClockMs();
-
 // 1 when the shown line may be skipped: the always-skip setting is on, or the story did
 // not guard the line and its read flag is set.
 int IsSkippableText();

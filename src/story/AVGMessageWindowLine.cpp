@@ -7,7 +7,6 @@
 #include "gamestate/SaveSet.h"
 #include "gamestate/Settings.h"
 #include "graphics/DrawMgr.h"
-#include "platform/Clock.h"
 #include "scene/SysValueIndex.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptTables.h"
@@ -16,13 +15,9 @@
 #include "story/AVGMessageWindow.h"
 #include "story/AVGWindowButton.h"
 #include "story/KinsokuBreaker.h"
+#include "story/LineMarkLog.h"
+#include "story/StoryClock.h"
 #include "story/StorySettings.h"
-#include "story/StoryState.h"
-
-uint32_t StoryClockMs() {
-    const StoryState& story = Story();
-    return story.clock ? story.clock() : platform::TimeGetTime();
-}
 
 int IsSkippableText() {
     const int32_t* always = VarAliasTable::VarOf(GetSysValue(kSysAlwaysSkipAlias), 0);
@@ -74,7 +69,7 @@ void AVGMessageWindow::PlayVoice(int32_t number) {
     const std::string name = TopString(z->GetVoiceBase()) + "_" + IntToTextFixed(number, 3) + GetVoiceExtension();
     if (sound->LoadVoice(name) == 1) {
         sound->PlayVoice();
-        voiceStart = StoryClockMs();
+        voiceStart = GetStoryClock().NowMs();
         voiceLength = static_cast<uint32_t>(sound->GetVoiceLength());
         voiceStarted = 1;
     } else {
@@ -155,7 +150,7 @@ void AVGMessageWindow::TypeNextChar() {
         }
     }
     if (typedLength >= wholeText.size()) {
-        Story().lineMarks.LineDone();
+        GetLineMarkLog().LineDone();
         SetPhase(kPhaseTextDone);
     }
     RenderText();

@@ -275,7 +275,7 @@ TEST_F(WindowButtonTest, SeventeenButtonsTheLastSlidingBetweenItsOwnPlaces) {
     for (int i = 0; i < 17; ++i) AddWindowButtonDef("wait.bin", 1 << i, i, 100, i, 200);
     std::vector<AVGWindowButton*> buttons;
     int index = 0;
-    for (const AVGButtonDef& def : GetStorySettings().windowButtonDefs) {
+    for (const AVGButtonDef& def : GetStorySettings().WindowButtonDefs()) {
         buttons.push_back(CreateWindowButton(*window, index, def.name, def.mask, def.x1, def.y1, def.x2, def.y2));
         ASSERT_NE(buttons.back(), nullptr);
         ++index;
