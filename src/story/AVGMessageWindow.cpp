@@ -176,15 +176,11 @@ void AVGMessageWindow::CreateLabelsAndButtons() {
                                         GetSysValue(kSysChoiceFontHeight), face);
     requestedBits = 0;
     const AVGButtonDefList defs = GetStorySettings().WindowButtonDefs();
-    for (size_t i = 0; i < defs.size(); ++i) {
-        const AVGButtonDef& d = defs[i];
-        CreateWindowButton(static_cast<int32_t>(i), d.name, d.mask, d.x1, d.y1, d.x2, d.y2);
-    }
+    for (size_t i = 0; i < defs.size(); ++i) CreateWindowButton(static_cast<int32_t>(i), defs[i]);
 }
 
-void AVGMessageWindow::CreateWindowButton(int32_t index, const std::string& script, int32_t mask, int32_t x1,
-                                          int32_t y1, int32_t x2, int32_t y2) {
-    ::CreateWindowButton(*this, index, script, mask, x1, y1, x2, y2);
+void AVGMessageWindow::CreateWindowButton(int32_t index, const AVGButtonDef& def) {
+    ::CreateWindowButton(*this, index, def);
 }
 
 int32_t AVGMessageWindow::OnClose(void*, uint16_t) {

@@ -9,6 +9,7 @@
 #include "scene/SceneServices.h"
 #include "story/StoryOpcodes.h"
 
+struct AVGButtonDef;
 class AVGZEMManager;
 class NovelFileMgrInfo;
 
@@ -202,8 +203,7 @@ public:
     void SendButtonCommand(int32_t button, int32_t command, int32_t p1, int32_t p2, int32_t p3, int32_t p4);
     // A window button from its definition, attached as a child at its hidden place; a
     // script that does not load makes no button.
-    void CreateWindowButton(int32_t index, const std::string& script, int32_t mask, int32_t x1, int32_t y1,
-                            int32_t x2, int32_t y2);
+    void CreateWindowButton(int32_t index, const AVGButtonDef& def);
 
     // Line display.
     void FetchLogMessage(int32_t n);

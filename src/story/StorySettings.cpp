@@ -33,7 +33,7 @@ void AddWindowButtonDef(const std::string& name, int32_t mask, int32_t x1, int32
     StorySettings& s = GetStorySettings();
     if (AVGZEMManager* state = GetCurAVGZEMManager())
         state->SetButtonSlide(static_cast<int>(s.WindowButtonDefs().size()), x1, y1, x2, y2);
-    s.AddWindowButtonDef({name, mask, x1, y1, x2, y2});
+    s.AddWindowButtonDef({name, mask, {x1, y1, x2, y2}});
 }
 
 void SetVarIndexEntry(int32_t i, int32_t v) { GetStorySettings().SetVarIndexEntry(i, v); }

@@ -14,12 +14,16 @@
 
 class Task;
 
-// One window button: its object script, its bit in the shown-buttons mask and where it
-// stands slid in (x1, y1) and slid out (x2, y2).
+// Where a window button stands slid in (x1, y1) and slid out (x2, y2).
+struct ButtonSlide {
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// One window button: its object script, its bit in the shown-buttons mask and its places.
 struct AVGButtonDef {
     std::string name;
     int32_t mask = 0;
-    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ButtonSlide slide;
 };
 using AVGButtonDefList = std::vector<AVGButtonDef>;
 using AVGStringList = std::vector<std::string>;
