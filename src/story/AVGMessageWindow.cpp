@@ -29,6 +29,10 @@
 namespace {
 
 constexpr Fixed16 kMaxAlpha = 255 << 16;
+// A reopened story fades in from black over this many frames.
+constexpr int32_t kFadeInFrames = 8;
+// The menu call's countdown: the sub-scene is asked for at 1, the window goes on at 0.
+constexpr int32_t kMenuCountdown = 3;
 
 int AlphaByte(Fixed16 a) { return (a >> 16) & 0xFF; }
 
@@ -428,9 +432,9 @@ void AVGMessageWindow::PhaseFadeIn() {
     const int32_t* cell = GetVarPtr(1, GetStorySettings().VarIndexEntry(0));
     savedButtonMask = cell ? *cell : 0;
     BroadcastButtonMask(0);
-    work_[kWorkFrames] = 8;
+    work_[kWorkFrames] = kFadeInFrames;
     work_[kWorkFadeAlpha] = kMaxAlpha;
-    work_[kWorkFadeStep] = -kMaxAlpha / 8;
+    work_[kWorkFadeStep] = -kMaxAlpha / kFadeInFrames;
     DrawDimmer(1, 0, 0, 0, 0);
     SetState(kStateFadeIn);
     AVGZEMManager* z = GetCurAVGZEMManager();
@@ -492,7 +496,7 @@ void AVGMessageWindow::PhaseAutoWait() {
 void AVGMessageWindow::PhaseMenu() {
     overlaysFlag = 0;
     SendControlToChildren(kControlHide, 0);
-    work_[kWorkMenuCount] = 3;
+    work_[kWorkMenuCount] = kMenuCountdown;
     SetState(kStateMenuCall);
     mode = MSGWIN_NONE;
     SetWaitingVar(0);
