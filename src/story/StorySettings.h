@@ -35,6 +35,7 @@ struct ChoiceBoxCut {
     int32_t cut = 0;
 };
 
+// The lists and values the system script sets for the story screen, and the open window.
 class StorySettings {
 public:
     // Appends a definition; its button index is the number of definitions before it.
