@@ -10,14 +10,14 @@
 #include "script/ScriptTables.h"
 
 RootTask::RootTask(Task* creator) : Task(creator) {
-    SetPhaseHandler(2, &RootTask::PhaseStartCursor);
-    SetPhaseHandler(3, &RootTask::SetTaskState3);
-    SetPhaseHandler(4, &RootTask::PhaseStartSystemScene);
-    SetStateHandler(2, &RootTask::StateCountDown);
-    SetStateHandler(3, &RootTask::StateIdle3);
-    SetStateHandler(4, &RootTask::StateIdle4);
+    SetPhaseHandler(kPhaseStartCursor, &RootTask::PhaseStartCursor);
+    SetPhaseHandler(kPhaseSetTaskState3, &RootTask::SetTaskState3);
+    SetPhaseHandler(kPhaseStartSystemScene, &RootTask::PhaseStartSystemScene);
+    SetStateHandler(kStateCountDown, &RootTask::StateCountDown);
+    SetStateHandler(kStateIdle3, &RootTask::StateIdle3);
+    SetStateHandler(kStateIdle4, &RootTask::StateIdle4);
     ClearSysValues();
-    SetPhase(2);
+    SetPhase(kPhaseStartCursor);
 }
 
 RootTask::~RootTask() { ClearSysValues(); }
@@ -32,18 +32,18 @@ void RootTask::PhaseStartCursor() {
     // A top-level task, not a child: it draws after the whole tree and hears no broadcast.
     CursorTask* cursor = new (std::nothrow) CursorTask(this);
     if (cursor && (!List() || !List()->AddLast(cursor))) delete cursor;
-    work_[0] = 30;
-    SetState(2);
+    work_[kWorkCountdown] = 30;
+    SetState(kStateCountDown);
 }
 
-void RootTask::SetTaskState3() { SetState(3); }
+void RootTask::SetTaskState3() { SetState(kStateIdle3); }
 
 void RootTask::StateCountDown() {
-    if (--work_[0] == 0) SetPhase(4);
+    if (--work_[kWorkCountdown] == 0) SetPhase(kPhaseStartSystemScene);
 }
 
 void RootTask::PhaseStartSystemScene() {
-    SetState(4);
+    SetState(kStateIdle4);
     ScriptScene* scene = new (std::nothrow) ScriptScene(this);
     if (!scene) {
         FatalError(SjisText("システムシーンの生成に失敗しました"), 0);

@@ -22,6 +22,14 @@ public:
     // MSG_REOPEN_STORY to every descendant.
     void RequestReopenStory() override;
 
+    // The phases and states, each named after its handler. No code requests phase 3.
+    static constexpr uint8_t kPhaseStartCursor = 2;
+    static constexpr uint8_t kPhaseSetTaskState3 = 3;
+    static constexpr uint8_t kPhaseStartSystemScene = 4;
+    static constexpr uint8_t kStateCountDown = 2;
+    static constexpr uint8_t kStateIdle3 = 3;
+    static constexpr uint8_t kStateIdle4 = 4;
+
     // Phase 2: the cursor as a top-level task at the end of the list, the countdown of 30.
     virtual void PhaseStartCursor();
     // Phase 3: state 3.
@@ -33,5 +41,8 @@ public:
     virtual void StateIdle3() {}
     virtual void StateIdle4() {}
 
-    int32_t Countdown() const { return work_[0]; }
+    int32_t Countdown() const { return work_[kWorkCountdown]; }
+
+private:
+    static constexpr int kWorkCountdown = 0;
 };

@@ -123,7 +123,7 @@ void SceneOp_STORYS(SceneOpContext& c) {
 void SceneOp_SUBSCENE(SceneOpContext& c) {
     const int32_t n = c.Word();
     const int32_t flags = c.Word();
-    c.scene.StartSubScene(c.Text(n), 1, flags);
+    c.scene.StartSubScene(c.Text(n), kEndRunOn, flags);
 }
 
 void SceneOp_PICKCLR(SceneOpContext& c) { c.services.ClearSaveVarPicks(); }

@@ -6,19 +6,11 @@
 #include "gamestate/Settings.h"
 #include "graphics/CursorTask.h"
 #include "graphics/DrawMgr.h"
-#include "scene/SceneState.h"
 #include "scene/SysPartFactory.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptTables.h"
 #include "script/VarRef.h"
 #include "sound/SoundController.h"
-
-SceneServices& GetSceneServices() {
-    SceneState& scenes = Scenes();
-    return scenes.installed ? *scenes.installed : scenes.engineServices;
-}
-
-void InstallSceneServices(SceneServices* services) { Scenes().installed = services; }
 
 void EngineSceneServices::OpenBGM(const std::string& name) {
     if (SoundController* sound = GetSoundController()) sound->OpenBGM(name);

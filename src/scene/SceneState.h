@@ -2,7 +2,8 @@
 
 // What the script scenes keep once per engine: the services their opcodes call, the
 // engine's own or the ones installed over them (the story screen's, a test's). The engine
-// object owns one; Scenes() is the current one.
+// object owns one; Scenes() is the current one. GetSceneServices and InstallSceneServices
+// are defined with it.
 
 #include "core/CurrentScope.h"
 #include "scene/SceneServices.h"

@@ -7,6 +7,7 @@
 #include "graphics/AlphaRamp.h"
 #include "scene/PartCommand.h"
 #include "scene/SceneServices.h"
+#include "scene/SysValueIndex.h"
 
 namespace {
 
@@ -25,28 +26,28 @@ bool ValidLayer(int32_t i) { return i == 0 || i == 1; }
 }  // namespace
 
 ScriptScene::ScriptScene(Task* creator) : Task(creator) {
-    SetPhaseHandler(2, &ScriptScene::PhaseRun);
-    SetPhaseHandler(3, &ScriptScene::PhaseWaitParts);
-    SetPhaseHandler(4, &ScriptScene::PhaseIdle);
-    SetPhaseHandler(5, &ScriptScene::PhaseImageFade);
-    SetPhaseHandler(6, &ScriptScene::PhaseColorFade);
-    SetPhaseHandler(7, &ScriptScene::PhaseReopenStory);
-    SetPhaseHandler(8, &ScriptScene::PhaseWaitClick);
-    SetPhaseHandler(9, &ScriptScene::PhaseWaitFrames);
-    SetStateHandler(2, &ScriptScene::StateRunScript);
-    SetStateHandler(3, &ScriptScene::StateWaitParts);
-    SetStateHandler(4, &ScriptScene::StateIdle);
-    SetStateHandler(5, &ScriptScene::StateImageFade);
-    SetStateHandler(6, &ScriptScene::StateColorFade);
-    SetStateHandler(7, &ScriptScene::StateWaitClick);
-    SetStateHandler(8, &ScriptScene::StateWaitFrames);
+    SetPhaseHandler(kPhaseRun, &ScriptScene::PhaseRun);
+    SetPhaseHandler(kPhaseWaitParts, &ScriptScene::PhaseWaitParts);
+    SetPhaseHandler(kPhaseIdle, &ScriptScene::PhaseIdle);
+    SetPhaseHandler(kPhaseImageFade, &ScriptScene::PhaseImageFade);
+    SetPhaseHandler(kPhaseColorFade, &ScriptScene::PhaseColorFade);
+    SetPhaseHandler(kPhaseReopenStory, &ScriptScene::PhaseReopenStory);
+    SetPhaseHandler(kPhaseWaitClick, &ScriptScene::PhaseWaitClick);
+    SetPhaseHandler(kPhaseWaitFrames, &ScriptScene::PhaseWaitFrames);
+    SetStateHandler(kStateRunScript, &ScriptScene::StateRunScript);
+    SetStateHandler(kStateWaitParts, &ScriptScene::StateWaitParts);
+    SetStateHandler(kStateIdle, &ScriptScene::StateIdle);
+    SetStateHandler(kStateImageFade, &ScriptScene::StateImageFade);
+    SetStateHandler(kStateColorFade, &ScriptScene::StateColorFade);
+    SetStateHandler(kStateWaitClick, &ScriptScene::StateWaitClick);
+    SetStateHandler(kStateWaitFrames, &ScriptScene::StateWaitFrames);
     SetMsgHandler(MSG_PART_CLICKED, &ScriptScene::OnPartClicked);
     SetMsgHandler(MSG_START_SUBSCENE, &ScriptScene::OnStartSubScene);
     SetMsgHandler(MSG_CHILD_ENDED, &ScriptScene::OnChildEnded);
     SetMsgHandler(MSG_REOPEN_STORY, &ScriptScene::OnReopenStory);
     SetMsgHandler(MSG_RESTART_SCRIPT, &ScriptScene::OnRestartScript);
     SetPos(0, 0);
-    SetPhase(2);
+    SetPhase(kPhaseRun);
 }
 
 ScriptScene::~ScriptScene() = default;
@@ -83,20 +84,20 @@ void ScriptScene::OnExitCode(int32_t code) {
             break;
         case EXIT_QUIT:
             RequestQuit();
-            SetPhase(4);
+            SetPhase(kPhaseIdle);
             break;
-        case EXIT_WAIT_PARTS: SetPhase(3); break;
-        case EXIT_IDLE: SetPhase(4); break;
-        case EXIT_IMAGE_FADE: SetPhase(5); break;
-        case EXIT_COLOR_FADE: SetPhase(6); break;
+        case EXIT_WAIT_PARTS: SetPhase(kPhaseWaitParts); break;
+        case EXIT_IDLE: SetPhase(kPhaseIdle); break;
+        case EXIT_IMAGE_FADE: SetPhase(kPhaseImageFade); break;
+        case EXIT_COLOR_FADE: SetPhase(kPhaseColorFade); break;
         case EXIT_REOPEN_STORY:
             // Idle first: in the system scene the request comes back as MSG_REOPEN_STORY,
             // whose phase must not be overwritten.
-            SetPhase(4);
+            SetPhase(kPhaseIdle);
             RequestReopenStory();
             break;
-        case EXIT_WAIT_CLICK: SetPhase(8); break;
-        case EXIT_WAIT_FRAMES: SetPhase(9); break;
+        case EXIT_WAIT_CLICK: SetPhase(kPhaseWaitClick); break;
+        case EXIT_WAIT_FRAMES: SetPhase(kPhaseWaitFrames); break;
         default: break;  // EXIT_CONTINUE and unknown codes: run on in the next frame
     }
 }
@@ -112,15 +113,15 @@ void ScriptScene::StateRunScript() {
 
 void ScriptScene::PhaseRun() {
     SendPartCommand(-1, PART_DISABLE, 0, 0, 0, 0);
-    SetState(2);
+    SetState(kStateRunScript);
 }
 
 void ScriptScene::PhaseWaitParts() {
     SendPartCommand(-1, PART_ENABLE, 0, 0, 0, 0);
-    SetState(3);
+    SetState(kStateWaitParts);
 }
 
-void ScriptScene::PhaseIdle() { SetState(4); }
+void ScriptScene::PhaseIdle() { SetState(kStateIdle); }
 
 void ScriptScene::FinishImageFade() {
     if (nextImage == -1) {
@@ -141,7 +142,7 @@ void ScriptScene::PhaseImageFade() {
         return;
     }
     imageStep = FadeStep(work_[kWorkFadeTarget], imageAlpha, frames);
-    SetState(5);
+    SetState(kStateImageFade);
 }
 
 void ScriptScene::StateImageFade() {
@@ -150,7 +151,7 @@ void ScriptScene::StateImageFade() {
         imageAlpha = a;
         return;
     }
-    SetPhase(2);
+    SetPhase(kPhaseRun);
     FinishImageFade();
 }
 
@@ -164,7 +165,7 @@ void ScriptScene::PhaseColorFade() {
     }
     // Another layer number only waits out its frames.
     if (ValidLayer(i)) colorStep[i] = FadeStep(work_[kWorkFadeTarget], colorAlpha[i], frames);
-    SetState(6);
+    SetState(kStateColorFade);
 }
 
 void ScriptScene::StateColorFade() {
@@ -177,7 +178,7 @@ void ScriptScene::StateColorFade() {
         return;
     }
     if (valid) colorAlpha[i] = work_[kWorkFadeTarget];
-    SetPhase(2);
+    SetPhase(kPhaseRun);
 }
 
 void ScriptScene::PhaseReopenStory() {
@@ -193,7 +194,7 @@ void ScriptScene::PhaseReopenStory() {
     PhaseIdle();
 }
 
-void ScriptScene::PhaseWaitClick() { SetState(7); }
+void ScriptScene::PhaseWaitClick() { SetState(kStateWaitClick); }
 
 void ScriptScene::PhaseWaitFrames() {
     // A wait of no frames is over at once.
@@ -201,22 +202,22 @@ void ScriptScene::PhaseWaitFrames() {
         PhaseRun();
         return;
     }
-    SetState(8);
+    SetState(kStateWaitFrames);
 }
 
 void ScriptScene::StateWaitParts() {
     if ((GetMousePushed() & 2) && cancelLabel != -1) {
         machine_.SetMainPC(static_cast<uint32_t>(cancelLabel));
-        SetPhase(2);
+        SetPhase(kPhaseRun);
     }
 }
 
 void ScriptScene::StateWaitClick() {
-    if (GetMousePushed() & 1) SetPhase(2);
+    if (GetMousePushed() & 1) SetPhase(kPhaseRun);
 }
 
 void ScriptScene::StateWaitFrames() {
-    if (--work_[kWorkWait] <= 0) SetPhase(2);
+    if (--work_[kWorkWait] <= 0) SetPhase(kPhaseRun);
 }
 
 void ScriptScene::Draw() {
@@ -247,13 +248,13 @@ int32_t ScriptScene::OnPartClicked(void* data, uint16_t size) {
     std::memcpy(words, data, sizeof words);
     if (words[1] == 0) {
         machine_.SetMainPC(static_cast<uint32_t>(words[2]));
-        SetPhase(2);
+        SetPhase(kPhaseRun);
     }
     return 0;
 }
 
 int32_t ScriptScene::OnStartSubScene(void* data, uint16_t size) {
-    StartSubScene(data ? static_cast<const char*>(data) : "", 0, size);
+    StartSubScene(data ? static_cast<const char*>(data) : "", kEndResume, size);
     return 0;
 }
 
@@ -261,17 +262,17 @@ int32_t ScriptScene::OnChildEnded(void* data, uint16_t size) {
     if (size != 8 || !data) return 0;
     int32_t words[2];
     std::memcpy(words, data, sizeof words);
-    if (words[0] == 0) {
-        if (words[1] & 1) Broadcast(MSG_RESUME, nullptr, 0);
-        if (words[1] & 2) Broadcast(MSG_SHOW, nullptr, 0);
-    } else if (words[0] == 1) {
-        SetPhase(2);
+    if (words[0] == kEndResume) {
+        if (words[1] & kSubScenePause) Broadcast(MSG_RESUME, nullptr, 0);
+        if (words[1] & kSubSceneHide) Broadcast(MSG_SHOW, nullptr, 0);
+    } else if (words[0] == kEndRunOn) {
+        SetPhase(kPhaseRun);
     }
     return 0;
 }
 
 int32_t ScriptScene::OnReopenStory(void*, uint16_t) {
-    if (systemScene) RequestPhaseAfterChildren(7);
+    if (systemScene) RequestPhaseAfterChildren(kPhaseReopenStory);
     return 0;
 }
 
@@ -295,11 +296,12 @@ int32_t ScriptScene::SendStoryRequest(int32_t type, int32_t a, int32_t b, int32_
 void ScriptScene::ApplySystemParams() {
     SceneServices& s = GetSceneServices();
     s.SelectCursorShape(0);
-    s.SetChoiceBoxCut(0, s.GetSysValue(33), s.GetSysValue(34));
-    s.SetChoiceBoxCut(1, s.GetSysValue(35), s.GetSysValue(36));
-    s.SetBreakerWidth(s.GetSysValue(28), s.GetSysValue(29));
-    s.SetVolumeScales(s.GetSysValue(48), s.GetSysValue(49), s.GetSysValue(50));
-    s.SetVoiceExtension(machine_.GetString(s.GetSysValue(52)));
+    s.SetChoiceBoxCut(0, s.GetSysValue(kSysChoiceBoxHoverSheet), s.GetSysValue(kSysChoiceBoxHoverCut));
+    s.SetChoiceBoxCut(1, s.GetSysValue(kSysChoiceBoxSheet), s.GetSysValue(kSysChoiceBoxCut));
+    s.SetBreakerWidth(s.GetSysValue(kSysBreakerWidth), s.GetSysValue(kSysBreakerHang));
+    s.SetVolumeScales(s.GetSysValue(kSysSeVolumeScale), s.GetSysValue(kSysVoiceVolumeScale),
+                      s.GetSysValue(kSysBgmVolumeScale));
+    s.SetVoiceExtension(machine_.GetString(s.GetSysValue(kSysVoiceExtString)));
 }
 
 void ScriptScene::CreatePart(int32_t id, int32_t x, int32_t y, uint32_t recordOffset) {
@@ -327,8 +329,8 @@ void ScriptScene::OpenStory(const std::string& name, int32_t a, int32_t b) {
 
 int ScriptScene::StartSubScene(const std::string& name, int32_t code, int32_t flags) {
     // Before the child exists, so that it is neither paused nor hidden.
-    if (flags & 1) Broadcast(MSG_PAUSE, nullptr, 0);
-    if (flags & 2) Broadcast(MSG_HIDE, nullptr, 0);
+    if (flags & kSubScenePause) Broadcast(MSG_PAUSE, nullptr, 0);
+    if (flags & kSubSceneHide) Broadcast(MSG_HIDE, nullptr, 0);
     ScriptScene* child = new (std::nothrow) ScriptScene(this);
     if (!child) return 0;
     if (!child->Attach()) {

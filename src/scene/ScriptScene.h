@@ -24,6 +24,15 @@ enum SceneExitCode : int32_t {
     EXIT_WAIT_FRAMES = 10,
 };
 
+// MSG_CHILD_ENDED payload: {end code, end flags}. The code tells the parent scene what to do:
+// resume and show its other descendants as the flags say, or run its script on.
+inline constexpr int32_t kEndResume = 0;
+inline constexpr int32_t kEndRunOn = 1;
+// The flags of a sub-scene: what it does to its parent's other descendants while it runs
+// (and, with kEndResume, undoes when it ends). MSG_START_SUBSCENE carries them in its size.
+inline constexpr int32_t kSubScenePause = 1;
+inline constexpr int32_t kSubSceneHide = 2;
+
 // Sheets 13 to 15 hold the pictures of the image layer.
 inline constexpr int32_t kSceneImageSheet = 13;
 
@@ -54,6 +63,23 @@ public:
     virtual int32_t SendStoryRequest(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d);
     // Pushes the system values into the cursor, choices, line breaker, sound and voice.
     virtual void ApplySystemParams();
+
+    // The phases (run once) and states (run every update), each named after its handler.
+    static constexpr uint8_t kPhaseRun = 2;
+    static constexpr uint8_t kPhaseWaitParts = 3;
+    static constexpr uint8_t kPhaseIdle = 4;
+    static constexpr uint8_t kPhaseImageFade = 5;
+    static constexpr uint8_t kPhaseColorFade = 6;
+    static constexpr uint8_t kPhaseReopenStory = 7;
+    static constexpr uint8_t kPhaseWaitClick = 8;
+    static constexpr uint8_t kPhaseWaitFrames = 9;
+    static constexpr uint8_t kStateRunScript = 2;
+    static constexpr uint8_t kStateWaitParts = 3;
+    static constexpr uint8_t kStateIdle = 4;
+    static constexpr uint8_t kStateImageFade = 5;
+    static constexpr uint8_t kStateColorFade = 6;
+    static constexpr uint8_t kStateWaitClick = 7;
+    static constexpr uint8_t kStateWaitFrames = 8;
 
     virtual void PhaseRun();
     virtual void PhaseWaitParts();

@@ -8,8 +8,8 @@
 
 SysAnimButton::SysAnimButton(Task* creator, int32_t partId) : FixedSizePart(creator, partId) {
     clickable = 1;
-    SetPhaseHandler(3, &SysAnimButton::PhasePressed);
-    SetStateHandler(3, &SysAnimButton::StatePressed);
+    SetPhaseHandler(kPhasePressed, &SysAnimButton::PhasePressed);
+    SetStateHandler(kStatePressed, &SysAnimButton::StatePressed);
 }
 
 void SysAnimButton::SetScriptMachine(ScriptMachine* machine) { machine_ = machine; }
@@ -42,18 +42,18 @@ void SysAnimButton::OnHover() {
     if (program_ != 1) StartProgram(1);
     if (LeftPushed()) {
         NotifyParent(0, handler_, 0, 0, 0);
-        SetPhase(3);
+        SetPhase(kPhasePressed);
     }
     RunProgram();
 }
 
 void SysAnimButton::PhasePressed() {
-    SetState(3);
+    SetState(kStatePressed);
     StartProgram(2);
 }
 
 void SysAnimButton::StatePressed() {
-    if (RunProgram() == 1) SetPhase(2);
+    if (RunProgram() == 1) SetPhase(kPhaseInteractive);
 }
 
 bool SysAnimButton::Fetch(int32_t& word) {

@@ -21,6 +21,8 @@ public:
     void OnNormal() override;
     void OnHover() override;
     void Draw() override;
+    static constexpr uint8_t kPhasePressed = 3;
+    static constexpr uint8_t kStatePressed = 3;
     virtual void PhasePressed();
     virtual void StatePressed();
 

@@ -48,10 +48,10 @@ int64_t FirstStepHit(int64_t lx, int64_t ly, int64_t dx, int64_t dy, int64_t w, 
 }
 
 SysPart::SysPart(Task* creator, int32_t partId) : Task(creator), partId_(partId) {
-    SetPhaseHandler(2, &SysPart::PhaseInteractive);
-    SetStateHandler(2, &SysPart::StateInteractive);
+    SetPhaseHandler(kPhaseInteractive, &SysPart::PhaseInteractive);
+    SetStateHandler(kStateInteractive, &SysPart::StateInteractive);
     SetMsgHandler(MSG_PART_COMMAND, &SysPart::OnCommandMsg);
-    SetPhase(2);
+    SetPhase(kPhaseInteractive);
 }
 
 SysPart::~SysPart() { UnregisterMouseListener(listener_); }
@@ -114,7 +114,7 @@ int32_t SysPart::DoCommand(const int32_t* payload) {
     return 1;
 }
 
-void SysPart::PhaseInteractive() { SetState(2); }
+void SysPart::PhaseInteractive() { SetState(kStateInteractive); }
 
 void SysPart::StateInteractive() {
     if (listener_.hovered == 1 && enabled == 1)

@@ -63,6 +63,11 @@ public:
     virtual int32_t OnCommand(const int32_t* payload);
     // Executes the command in payload word 1. Returns 1, or 0 for an unknown command.
     virtual int32_t DoCommand(const int32_t* payload);
+
+    // The phase and state of every part. The button, the animated button and the save list
+    // add a pressed phase and state (3) of their own.
+    static constexpr uint8_t kPhaseInteractive = 2;
+    static constexpr uint8_t kStateInteractive = 2;
     virtual void PhaseInteractive();
     virtual void StateInteractive();
 

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int kAlpha = 255;
+// A clicked button shows its pressed cut this long.
+constexpr int32_t kPressedFrames = 8;
 // A frame draws at most this many cut sprites; cells past it would draw nothing.
 constexpr int64_t kMostCellsDrawn = kCutSpritesPerFrame;
 
@@ -26,8 +28,8 @@ bool LeftPushed() { return (GetMousePushed() & 1) != 0; }
 
 SysButton::SysButton(Task* creator, int32_t partId) : FixedSizePart(creator, partId) {
     clickable = 1;
-    SetPhaseHandler(3, &SysButton::PhasePressed);
-    SetStateHandler(3, &SysButton::StatePressed);
+    SetPhaseHandler(kPhasePressed, &SysButton::PhasePressed);
+    SetStateHandler(kStatePressed, &SysButton::StatePressed);
 }
 
 void SysButton::Init(const int32_t* d, uint32_t) {
@@ -43,18 +45,18 @@ void SysButton::OnHover() {
     currentCut_ = cuts_[1];
     if (LeftPushed()) {
         NotifyParent(0, handler_, 0, 0, 0);
-        SetPhase(3);
+        SetPhase(kPhasePressed);
     }
 }
 
 void SysButton::PhasePressed() {
-    pressCount_ = 8;
-    SetState(3);
+    pressCount_ = kPressedFrames;
+    SetState(kStatePressed);
 }
 
 void SysButton::StatePressed() {
     currentCut_ = cuts_[2];
-    if (--pressCount_ <= 0) SetPhase(2);
+    if (--pressCount_ <= 0) SetPhase(kPhaseInteractive);
 }
 
 void SysButton::Draw() {

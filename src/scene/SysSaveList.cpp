@@ -11,6 +11,7 @@
 #include "platform/HostPath.h"
 #include "scene/SceneServices.h"
 #include "scene/SysPartKinds.h"
+#include "scene/SysValueIndex.h"
 #include "script/VarRef.h"
 
 namespace {
@@ -51,8 +52,8 @@ std::vector<SysSaveList::UserField> ReadFields(const int32_t* d, uint32_t words,
 
 SysSaveList::SysSaveList(Task* creator, int32_t partId) : SysPart(creator, partId) {
     clickable = 1;
-    SetPhaseHandler(3, &SysSaveList::PhasePressed);
-    SetStateHandler(3, &SysSaveList::StatePressed);
+    SetPhaseHandler(kPhasePressed, &SysSaveList::PhasePressed);
+    SetStateHandler(kStatePressed, &SysSaveList::StatePressed);
 }
 
 bool SysSaveList::Fits(const int32_t*, uint32_t words) { return words >= kFixedWords; }
@@ -76,7 +77,7 @@ void SysSaveList::Init(const int32_t* d, uint32_t words) {
     for (int f = 0; f < 5; ++f) ReadPairs(d + 36 + 4 * f, timePos_[f], 2);
     fields_ = ReadFields(d, words, d[56]);
 
-    const int32_t slotCount = std::clamp(GetSceneServices().GetSysValue(0), 0, kMaxSlots);
+    const int32_t slotCount = std::clamp(GetSceneServices().GetSysValue(kSysSaveSlotCount), 0, kMaxSlots);
     slots_.assign(static_cast<size_t>(slotCount), Slot{});
     for (Slot& slot : slots_) slot.userValues.assign(fields_.size(), 0);
     first_ = GetBoundValue();
@@ -190,7 +191,7 @@ void SysSaveList::OnHover() {
     // Frozen from here: the next frame's hit test must not move the highlight.
     frozen_ = 1;
     NotifyParent(0, handler_, 0, 0, 0);
-    SetPhase(3);
+    SetPhase(kPhasePressed);
 }
 
-void SysSaveList::PhasePressed() { SetState(3); }
+void SysSaveList::PhasePressed() { SetState(kStatePressed); }

@@ -38,6 +38,8 @@ public:
     void OnNormal() override;
     void OnHover() override;
     int HitTest(int32_t x, int32_t y) override;
+    static constexpr uint8_t kPhasePressed = 3;
+    static constexpr uint8_t kStatePressed = 3;
     virtual void PhasePressed();
     virtual void StatePressed() {}
 

@@ -5,6 +5,15 @@
 #include "core/Task.h"
 #include "graphics/SpriteDrawer.h"
 
+// MSG_CHOICE_EVENT payload: {kind, i}, two signed 32-bit words. The window sends it to its
+// children: kChoiceHover each frame the choices show (i: the hovered index, -1 none),
+// kChoiceTaken when one is taken.
+enum ChoiceEventKind : int32_t {
+    kChoiceTaken = 0,
+    kChoiceHover = 1,
+};
+inline constexpr uint16_t kChoiceEventSize = 8;
+
 // Depth keys of a choice: the box (and a graphic choice's picture) behind the text.
 inline constexpr float kChoiceBoxDepth = 0.8125f;
 inline constexpr float kChoiceTextDepth = 0.75f;
@@ -30,15 +39,26 @@ public:
     // its box.
     void Draw() override;
 
-    // MSG_STORY_CONTROL {type, a, b, c, d} (size 20): type 4 hides the item (phase 6),
-    // type 5 shows it again (phase 4); anything else is ignored. Returns 0.
+    // MSG_STORY_CONTROL {type, a, b, c, d}: kControlHide hides the item (phase 6),
+    // kControlShow shows it again (phase 4); anything else is ignored. Returns 0.
     virtual int32_t OnControl(void* data, uint16_t size);
-    // MSG_CHOICE_EVENT {kind, i} (size 8): kind 0 a choice was taken, phase 5 when this
-    // item is hovered, else 3; kind 1 SetHover(i == choice index). Others are ignored.
-    // Returns 0.
+    // MSG_CHOICE_EVENT {kind, i}: kChoiceTaken, phase 5 when this item is hovered, else 3;
+    // kChoiceHover, SetHover(i == choice index). Others are ignored. Returns 0.
     virtual int32_t OnChoiceEvent(void* data, uint16_t size);
     // hovered = h.
     virtual void SetHover(int32_t h);
+
+    // The phases and states, each named after its handler.
+    static constexpr uint8_t kPhaseShow = 2;
+    static constexpr uint8_t kPhaseNotTaken = 3;
+    static constexpr uint8_t kPhaseWait = 4;
+    static constexpr uint8_t kPhaseTaken = 5;
+    static constexpr uint8_t kPhaseHide = 6;
+    static constexpr uint8_t kStateShow = 2;
+    static constexpr uint8_t kStateNotTaken = 3;
+    static constexpr uint8_t kStateWait = 4;
+    static constexpr uint8_t kStateTaken = 5;
+    static constexpr uint8_t kStateHide = 6;
 
     virtual void PhaseShow();
     virtual void PhaseNotTaken();

@@ -12,18 +12,27 @@
 #include "graphics/AlphaRamp.h"
 #include "graphics/CursorTask.h"
 #include "graphics/DrawMgr.h"
+#include "scene/ScriptScene.h"
+#include "scene/SysValueIndex.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptTables.h"
 #include "script/VarRef.h"
 #include "sound/SoundController.h"
+#include "story/AVGChoiceItem.h"
 #include "story/AVGWindowButton.h"
 #include "story/ChoiceLayout.h"
+#include "story/StoryControl.h"
+#include "story/LineMarkLog.h"
+#include "story/StoryClock.h"
 #include "story/StorySettings.h"
-#include "story/StoryState.h"
 
 namespace {
 
 constexpr Fixed16 kMaxAlpha = 255 << 16;
+// A reopened story fades in from black over this many frames.
+constexpr int32_t kFadeInFrames = 8;
+// The menu call's countdown: the sub-scene is asked for at 1, the window goes on at 0.
+constexpr int32_t kMenuCountdown = 3;
 
 int AlphaByte(Fixed16 a) { return (a >> 16) & 0xFF; }
 
@@ -78,48 +87,49 @@ const int8_t kMsgWinActionTable[kMsgWinModeCount][kMsgWinEventCount] = {
 };
 
 AVGMessageWindow* GetLiveMessageWindow() {
-    return static_cast<AVGMessageWindow*>(GetStorySettings().liveMessageWindow);
+    return static_cast<AVGMessageWindow*>(GetStorySettings().LiveMessageWindow());
 }
 
 AVGMessageWindow::AVGMessageWindow(Task* parentScene) : StoryWindow(parentScene) {
     priority = 0;
     RegisterMouseListener(*this);
     Push();
-    SetPhaseHandler(2, &AVGMessageWindow::PhaseOpen);
-    SetPhaseHandler(3, &AVGMessageWindow::PhaseTextDone);
-    SetPhaseHandler(4, &AVGMessageWindow::PhaseWait);
-    SetPhaseHandler(5, &AVGMessageWindow::PhaseChoices);
-    SetPhaseHandler(6, &AVGMessageWindow::PhaseAreas);
-    SetPhaseHandler(7, &AVGMessageWindow::PhaseHidden);
-    SetPhaseHandler(8, &AVGMessageWindow::PhaseFadeIn);
-    SetPhaseHandler(9, &AVGMessageWindow::PhaseSkip);
-    SetPhaseHandler(10, &AVGMessageWindow::PhaseAuto);
-    SetPhaseHandler(11, &AVGMessageWindow::PhaseAutoWait);
-    SetPhaseHandler(12, &AVGMessageWindow::PhaseMenu);
-    SetPhaseHandler(13, &AVGMessageWindow::PhaseTyping);
-    SetStateHandler(2, &AVGMessageWindow::StateRunScript);
-    SetStateHandler(3, &AVGMessageWindow::StateWaitClick);
-    SetStateHandler(4, &AVGMessageWindow::StateWaitFrames);
-    SetStateHandler(5, &AVGMessageWindow::StateChoiceHover);
-    SetStateHandler(6, &AVGMessageWindow::StateAreaHover);
-    SetStateHandler(7, &AVGMessageWindow::StateEmpty);
-    SetStateHandler(8, &AVGMessageWindow::StateFadeIn);
-    SetStateHandler(9, &AVGMessageWindow::StateSkipNext);
-    SetStateHandler(10, &AVGMessageWindow::StateAutoVoiceWait);
-    SetStateHandler(11, &AVGMessageWindow::StateAutoWait);
-    SetStateHandler(12, &AVGMessageWindow::StateMenuCall);
-    SetStateHandler(13, &AVGMessageWindow::StateTyping);
+    SetPhaseHandler(kPhaseOpen, &AVGMessageWindow::PhaseOpen);
+    SetPhaseHandler(kPhaseTextDone, &AVGMessageWindow::PhaseTextDone);
+    SetPhaseHandler(kPhaseWait, &AVGMessageWindow::PhaseWait);
+    SetPhaseHandler(kPhaseChoices, &AVGMessageWindow::PhaseChoices);
+    SetPhaseHandler(kPhaseAreas, &AVGMessageWindow::PhaseAreas);
+    SetPhaseHandler(kPhaseHidden, &AVGMessageWindow::PhaseHidden);
+    SetPhaseHandler(kPhaseFadeIn, &AVGMessageWindow::PhaseFadeIn);
+    SetPhaseHandler(kPhaseSkip, &AVGMessageWindow::PhaseSkip);
+    SetPhaseHandler(kPhaseAuto, &AVGMessageWindow::PhaseAuto);
+    SetPhaseHandler(kPhaseAutoWait, &AVGMessageWindow::PhaseAutoWait);
+    SetPhaseHandler(kPhaseMenu, &AVGMessageWindow::PhaseMenu);
+    SetPhaseHandler(kPhaseTyping, &AVGMessageWindow::PhaseTyping);
+    SetStateHandler(kStateRunScript, &AVGMessageWindow::StateRunScript);
+    SetStateHandler(kStateWaitClick, &AVGMessageWindow::StateWaitClick);
+    SetStateHandler(kStateWaitFrames, &AVGMessageWindow::StateWaitFrames);
+    SetStateHandler(kStateChoiceHover, &AVGMessageWindow::StateChoiceHover);
+    SetStateHandler(kStateAreaHover, &AVGMessageWindow::StateAreaHover);
+    SetStateHandler(kStateEmpty, &AVGMessageWindow::StateEmpty);
+    SetStateHandler(kStateFadeIn, &AVGMessageWindow::StateFadeIn);
+    SetStateHandler(kStateSkipNext, &AVGMessageWindow::StateSkipNext);
+    SetStateHandler(kStateAutoVoiceWait, &AVGMessageWindow::StateAutoVoiceWait);
+    SetStateHandler(kStateAutoWait, &AVGMessageWindow::StateAutoWait);
+    SetStateHandler(kStateMenuCall, &AVGMessageWindow::StateMenuCall);
+    SetStateHandler(kStateTyping, &AVGMessageWindow::StateTyping);
     SetMsgHandler(MSG_CLOSE, &AVGMessageWindow::OnClose);
     SetMsgHandler(MSG_STORY_CONTROL, &AVGMessageWindow::OnControl);
-    SetPhase(2);
+    SetPhase(kPhaseOpen);
     SetPos(0, 0);
-    for (int i = 0; i < 12; ++i) colours[i] = static_cast<uint8_t>(GetSysValue(i + 1));
+    // Line, back-log line, name and back-log name colours follow each other in the table.
+    for (int i = 0; i < 12; ++i) colours[i] = static_cast<uint8_t>(GetSysValue(kSysLineColour + i));
     SetLiveMessageWindow(this);
 }
 
 AVGMessageWindow::~AVGMessageWindow() {
     // The overlay entry and the mouse listener leave their lists in their own destructors.
-    if (GetStorySettings().liveMessageWindow == this) SetLiveMessageWindow(nullptr);
+    if (GetStorySettings().LiveMessageWindow() == this) SetLiveMessageWindow(nullptr);
 }
 
 int AVGMessageWindow::HitTest(int32_t x, int32_t y) {
@@ -148,30 +158,33 @@ void AVGMessageWindow::Reopen() {
     CreateLabelsAndButtons();
     AVGZEMManager* z = GetCurAVGZEMManager();
     work_[kWorkResume] = z ? z->GetResumeState() : 0;
-    SetPhase(8);
+    SetPhase(kPhaseFadeIn);
 }
 
 void AVGMessageWindow::CreateLabelsAndButtons() {
     const int32_t* style = GetSettingInt("FontStyle", 0);
     const char* face = GetFontFaceName(style ? *style : 0);
     DrawMgr& draw = GetDrawMgr();
-    auto L = [](int i) { return GetSysValue(i); };
+    // A label in the box of four system values from `box` (x, y, width, height).
+    const auto addLabel = [&](int32_t box, int32_t fontHeight) {
+        return draw.AddLabel(0, GetSysValue(box), GetSysValue(box + 1), GetSysValue(box + 2), GetSysValue(box + 3),
+                             GetSysValue(fontHeight), face);
+    };
     draw.ClearLabels(0);
-    textLabel = draw.AddLabel(0, L(16), L(17), L(18), L(19), L(30), face);
-    nameLabel = draw.AddLabel(0, L(20), L(21), L(22), L(23), L(31), face);
+    textLabel = addLabel(kSysLineLabelBox, kSysLineFontHeight);
+    nameLabel = addLabel(kSysNameLabelBox, kSysNameFontHeight);
+    const int32_t gridX = GetSysValue(kSysChoiceLabelGrid), gridY = GetSysValue(kSysChoiceLabelGrid + 1);
+    const int32_t cellW = GetSysValue(kSysChoiceLabelGrid + 2), cellH = GetSysValue(kSysChoiceLabelGrid + 3);
     for (int i = 0; i < 8; ++i)
-        choiceLabels[i] = draw.AddLabel(0, L(24) + (i % 2) * L(26), L(25) + (i / 2) * L(27), L(26), L(27), L(32), face);
+        choiceLabels[i] = draw.AddLabel(0, gridX + (i % 2) * cellW, gridY + (i / 2) * cellH, cellW, cellH,
+                                        GetSysValue(kSysChoiceFontHeight), face);
     requestedBits = 0;
-    const AVGButtonDefList defs = GetStorySettings().windowButtonDefs;
-    for (size_t i = 0; i < defs.size(); ++i) {
-        const AVGButtonDef& d = defs[i];
-        CreateWindowButton(static_cast<int32_t>(i), d.name, d.mask, d.x1, d.y1, d.x2, d.y2);
-    }
+    const AVGButtonDefList defs = GetStorySettings().WindowButtonDefs();
+    for (size_t i = 0; i < defs.size(); ++i) CreateWindowButton(static_cast<int32_t>(i), defs[i]);
 }
 
-void AVGMessageWindow::CreateWindowButton(int32_t index, const std::string& script, int32_t mask, int32_t x1,
-                                          int32_t y1, int32_t x2, int32_t y2) {
-    ::CreateWindowButton(*this, index, script, mask, x1, y1, x2, y2);
+void AVGMessageWindow::CreateWindowButton(int32_t index, const AVGButtonDef& def) {
+    ::CreateWindowButton(*this, index, def);
 }
 
 int32_t AVGMessageWindow::OnClose(void*, uint16_t) {
@@ -180,23 +193,22 @@ int32_t AVGMessageWindow::OnClose(void*, uint16_t) {
 }
 
 int32_t AVGMessageWindow::OnControl(void* data, uint16_t size) {
-    if (size != 20 || !data) return 0;
+    if (size != kStoryControlSize || !data) return 0;
     int32_t w[5];
     std::memcpy(w, data, sizeof w);
     switch (w[0]) {
-        case 0:
-            if (w[1] >= 0 && w[1] <= 5) pendingEvent = kMsgWinRequestEvents[w[1]];
+        case kControlRequest:
+            if (w[1] >= MSGREQ_HIDE && w[1] <= MSGREQ_VOICE) pendingEvent = kMsgWinRequestEvents[w[1]];
             break;
-        case 1: {
-            const AVGStringList& names = GetStorySettings().menuNames;
-            if (w[1] >= 0 && static_cast<size_t>(w[1]) < names.size()) {
-                menuScriptName = names[static_cast<size_t>(w[1])];
+        case kControlMenu: {
+            if (const std::string* name = GetStorySettings().MenuName(w[1])) {
+                menuScriptName = *name;
                 pendingEvent = MSGEV_MENU;
             }
             break;
         }
-        case 2: drawCharacters = (w[1] == 1) ? 1 : 0; break;
-        case 3:
+        case kControlDrawCharacters: drawCharacters = (w[1] == 1) ? 1 : 0; break;
+        case kControlSkipGuard:
             if (AVGZEMManager* z = GetCurAVGZEMManager()) z->SetSkipGuard(w[1]);
             break;
         default: break;
@@ -205,8 +217,8 @@ int32_t AVGMessageWindow::OnControl(void* data, uint16_t size) {
 }
 
 void AVGMessageWindow::Close() {
-    Story().lineMarks.StoryClosed();
-    int32_t ended[2] = {1, 0};
+    GetLineMarkLog().StoryClosed();
+    int32_t ended[2] = {kEndRunOn, 0};
     if (Parent()) Parent()->Send(MSG_CHILD_ENDED, ended, sizeof ended);
     Kill();
     if (SoundController* sound = GetSoundController()) {
@@ -231,9 +243,7 @@ void AVGMessageWindow::SendButtonCommand(int32_t button, int32_t command, int32_
 int AVGMessageWindow::Update() {
     waitingFlag = 0;
     SelectCursorShape(0);
-    StorySettings& settings = GetStorySettings();
-    if (settings.fontRefreshRequest == 1) {
-        settings.fontRefreshRequest = 0;
+    if (GetStorySettings().TakeFontRefreshRequest()) {
         const int32_t* style = GetSettingInt("FontStyle", 0);
         if (const char* face = GetFontFaceName(style ? *style : 0)) {
             GetDrawMgr().SetLabelFont(0, face);
@@ -330,13 +340,13 @@ void AVGMessageWindow::Draw() {
 
 void AVGMessageWindow::PhaseOpen() {
     overlaysFlag = 1;
-    SetState(2);
+    SetState(kStateRunScript);
     mode = MSGWIN_OPENING;
     SetWaitingVar(0);
 }
 
 void AVGMessageWindow::PhaseTextDone() {
-    Story().lineMarks.LineDone();
+    GetLineMarkLog().LineDone();
     const int32_t f = GetAutoSkipFlags();
     if (!(allowedBits & 4)) BroadcastButtonMask(-1);
     if (f & 1) {
@@ -345,9 +355,9 @@ void AVGMessageWindow::PhaseTextDone() {
         PhaseAuto();
     } else {
         overlaysFlag = 1;
-        SetInputMode(0);
+        SetInputMode(kResumeLine);
         mode = MSGWIN_TEXT;
-        SetState(3);
+        SetState(kStateWaitClick);
         requestedBits = 0;
         SetWaitingVar(1);
     }
@@ -362,13 +372,13 @@ void AVGMessageWindow::PhaseWait() {
         return;
     }
     mode = MSGWIN_WAIT;
-    SetInputMode(0);
-    SetState(4);
+    SetInputMode(kResumeLine);
+    SetState(kStateWaitFrames);
     SetWaitingVar(0);
 }
 
 void AVGMessageWindow::PhaseChoices() {
-    SetInputMode(1);
+    SetInputMode(kResumeChoices);
     overlaysFlag = 1;
     BroadcastButtonMask(-7);
     requestedBits = 0;
@@ -396,7 +406,7 @@ void AVGMessageWindow::PhaseChoices() {
     AttachChoiceItems(*this, LayoutChoices(*z, x, y, choiceLabels, v), top ? &top->GetMachine() : nullptr, v,
                       hitRects);
     mode = MSGWIN_CHOICE;
-    SetState(5);
+    SetState(kStateChoiceHover);
     SetWaitingVar(0);
 }
 
@@ -404,32 +414,32 @@ void AVGMessageWindow::PhaseAreas() {
     overlaysFlag = 1;
     BroadcastButtonMask(-64);
     requestedBits = 0;
-    SetInputMode(2);
+    SetInputMode(kResumeAreas);
     mode = MSGWIN_AREA;
-    SetState(6);
+    SetState(kStateAreaHover);
     SetWaitingVar(0);
 }
 
 void AVGMessageWindow::PhaseHidden() {
     overlaysFlag = 1;
     mode = MSGWIN_HIDDEN;
-    SetState(7);
+    SetState(kStateEmpty);
     SetWaitingVar(0);
 }
 
 void AVGMessageWindow::PhaseFadeIn() {
     overlaysFlag = 0;
-    const int32_t* cell = GetVarPtr(1, GetStorySettings().varIndexTable[0]);
+    const int32_t* cell = GetVarPtr(1, GetStorySettings().VarIndexEntry(0));
     savedButtonMask = cell ? *cell : 0;
     BroadcastButtonMask(0);
-    work_[kWorkFrames] = 8;
+    work_[kWorkFrames] = kFadeInFrames;
     work_[kWorkFadeAlpha] = kMaxAlpha;
-    work_[kWorkFadeStep] = -kMaxAlpha / 8;
+    work_[kWorkFadeStep] = -kMaxAlpha / kFadeInFrames;
     DrawDimmer(1, 0, 0, 0, 0);
-    SetState(8);
+    SetState(kStateFadeIn);
     AVGZEMManager* z = GetCurAVGZEMManager();
     FetchLogMessage(z ? z->GetLogCount() - 1 : -1);
-    SendControlToChildren(6, z ? z->GetShownButtons() : 0);
+    SendControlToChildren(kControlSlideByMask, z ? z->GetShownButtons() : 0);
     typedText = wholeText;
     typedLength = static_cast<uint32_t>(wholeText.size());
     RenderText();
@@ -444,18 +454,18 @@ void AVGMessageWindow::PhaseFadeIn() {
 }
 
 void AVGMessageWindow::PhaseSkip() {
-    SetInputMode(0);
+    SetInputMode(kResumeLine);
     AVGZEMManager* z = GetCurAVGZEMManager();
     FetchLogMessage(z ? z->GetLogCount() - 1 : -1);
     overlaysFlag = 1;
     BroadcastButtonMask(0);
-    SetState(9);
+    SetState(kStateSkipNext);
     mode = MSGWIN_AUTOSKIP;
     SetWaitingVar(0);
 }
 
 void AVGMessageWindow::PhaseAuto() {
-    SetInputMode(0);
+    SetInputMode(kResumeLine);
     if (voiceStarted == 0) {
         PhaseAutoWait();
         return;
@@ -465,40 +475,40 @@ void AVGMessageWindow::PhaseAuto() {
     ShowWholeText();
     overlaysFlag = 1;
     BroadcastButtonMask(0);
-    SetState(10);
+    SetState(kStateAutoVoiceWait);
     mode = MSGWIN_AUTOSKIP;
     SetWaitingVar(0);
 }
 
 void AVGMessageWindow::PhaseAutoWait() {
-    SetInputMode(0);
+    SetInputMode(kResumeLine);
     AVGZEMManager* z = GetCurAVGZEMManager();
     FetchLogMessage(z ? z->GetLogCount() - 1 : -1);
     ShowWholeText();
     overlaysFlag = 1;
     BroadcastButtonMask(0);
-    work_[kWorkFrames] = GetSysValue(51);
-    SetState(11);
+    work_[kWorkFrames] = GetSysValue(kSysAutoWaitFrames);
+    SetState(kStateAutoWait);
     mode = MSGWIN_AUTOSKIP;
     SetWaitingVar(0);
 }
 
 void AVGMessageWindow::PhaseMenu() {
     overlaysFlag = 0;
-    SendControlToChildren(4, 0);
-    work_[kWorkMenuCount] = 3;
-    SetState(12);
+    SendControlToChildren(kControlHide, 0);
+    work_[kWorkMenuCount] = kMenuCountdown;
+    SetState(kStateMenuCall);
     mode = MSGWIN_NONE;
     SetWaitingVar(0);
-    const int32_t* cell = GetVarPtr(1, GetStorySettings().varIndexTable[0]);
+    const int32_t* cell = GetVarPtr(1, GetStorySettings().VarIndexEntry(0));
     savedButtonMask = cell ? *cell : 0;
 }
 
 void AVGMessageWindow::PhaseTyping() {
-    SetInputMode(0);
+    SetInputMode(kResumeLine);
     overlaysFlag = 1;
     BroadcastButtonMask((GetAutoSkipFlags() & 2) ? 3 : 7);
-    SetState(13);
+    SetState(kStateTyping);
     typedLength = 0;
     typedText.clear();
     work_[kWorkFrames] = 1;
@@ -512,20 +522,20 @@ void AVGMessageWindow::PhaseTyping() {
 void AVGMessageWindow::StateRunScript() {
     switch (RunStoryOps()) {
         case STORY_CLOSE: Close(); break;
-        case STORY_CLICKWAIT: SetPhase(3); break;
-        case STORY_WAITFRAMES: SetPhase(4); break;
-        case STORY_CHOICE: SetPhase(5); break;
-        case STORY_AREA: SetPhase(6); break;
+        case STORY_CLICKWAIT: SetPhase(kPhaseTextDone); break;
+        case STORY_WAITFRAMES: SetPhase(kPhaseWait); break;
+        case STORY_CHOICE: SetPhase(kPhaseChoices); break;
+        case STORY_AREA: SetPhase(kPhaseAreas); break;
         case STORY_MENU: CallMenu(); break;
         case STORY_LINE: {
-            Story().lineMarks.LineShown();
+            GetLineMarkLog().LineShown();
             const int32_t f = GetAutoSkipFlags();
             if (!(f & 1) && pendingEvent != MSGEV_SKIPKEY) ReplayVoice();
             if (GetCharWait(f, work_[kWorkFrames]) == 1) {
-                SetPhase(13);
+                SetPhase(kPhaseTyping);
             } else {
                 ShowWholeText();
-                SetPhase(3);
+                SetPhase(kPhaseTextDone);
             }
             break;
         }
@@ -540,7 +550,7 @@ void AVGMessageWindow::StateWaitClick() {
 
 void AVGMessageWindow::StateWaitFrames() {
     SelectCursorShape(0);
-    if (CountDown(work_[kWorkFrames])) SetPhase(2);
+    if (CountDown(work_[kWorkFrames])) SetPhase(kPhaseOpen);
 }
 
 void AVGMessageWindow::StateChoiceHover() {
@@ -548,7 +558,7 @@ void AVGMessageWindow::StateChoiceHover() {
     int32_t x = 0, y = 0;
     GetMousePos(x, y);
     const int32_t hit = hitRects.HitTest(x, y);
-    int32_t event[2] = {1, hit};
+    int32_t event[2] = {kChoiceHover, hit};
     SendToChildren(MSG_CHOICE_EVENT, event, sizeof event);
     pickedTarget = hit;
 }
@@ -570,27 +580,27 @@ void AVGMessageWindow::StateFadeIn() {
     DrawDimmer(0, 0, 0, 0, 0);
     BroadcastButtonMask(savedButtonMask);
     switch (work_[kWorkResume]) {
-        case 1: SetPhase(5); break;
-        case 2: SetPhase(6); break;
-        default:  // 0, and any other value of a damaged save
+        case kResumeChoices: SetPhase(kPhaseChoices); break;
+        case kResumeAreas: SetPhase(kPhaseAreas); break;
+        default:  // kResumeLine, and any other value of a damaged save
             ShowWholeText();
-            SetPhase(3);
+            SetPhase(kPhaseTextDone);
             break;
     }
 }
 
 void AVGMessageWindow::StateSkipNext() {
     SelectCursorShape(0);
-    SetPhase(2);
+    SetPhase(kPhaseOpen);
 }
 
 void AVGMessageWindow::StateAutoVoiceWait() {
     SelectCursorShape(0);
     if (clickLatch == 1) {
         clickLatch = 0;
-        SetPhase(2);
-    } else if (StoryClockMs() - voiceStart >= voiceLength) {
-        SetPhase(11);
+        SetPhase(kPhaseOpen);
+    } else if (GetStoryClock().NowMs() - voiceStart >= voiceLength) {
+        SetPhase(kPhaseAutoWait);
     }
 }
 
@@ -599,9 +609,9 @@ void AVGMessageWindow::StateAutoWait() {
     const bool over = CountDown(work_[kWorkFrames]);
     if (clickLatch == 1) {
         clickLatch = 0;
-        SetPhase(2);
+        SetPhase(kPhaseOpen);
     } else if (over) {
-        SetPhase(2);
+        SetPhase(kPhaseOpen);
     }
 }
 
@@ -609,12 +619,12 @@ void AVGMessageWindow::StateMenuCall() {
     --work_[kWorkMenuCount];
     if (work_[kWorkMenuCount] == 1) {
         if (Parent())
-            Parent()->Send(MSG_START_SUBSCENE, const_cast<char*>(menuScriptName.c_str()), 1);
+            Parent()->Send(MSG_START_SUBSCENE, const_cast<char*>(menuScriptName.c_str()), kSubScenePause);
     } else if (work_[kWorkMenuCount] == 0) {
         overlaysFlag = 1;
         RestoreMode();
         mode = savedMode;
-        SendControlToChildren(5, 0);
+        SendControlToChildren(kControlShow, 0);
         BroadcastButtonMask(savedButtonMask);
     }
 }
@@ -622,7 +632,7 @@ void AVGMessageWindow::StateMenuCall() {
 void AVGMessageWindow::StateTyping() {
     if (finishTypingRequest == 1) {
         finishTypingRequest = 0;
-        SetPhase(3);
+        SetPhase(kPhaseTextDone);
         return;
     }
     if (!CountDown(work_[kWorkFrames])) return;
@@ -668,18 +678,18 @@ void AVGMessageWindow::OnInputAction(int32_t action) {
     (this->*kHandlers[action])();
 }
 
-void AVGMessageWindow::ActNext() { SetPhase(2); }
+void AVGMessageWindow::ActNext() { SetPhase(kPhaseOpen); }
 void AVGMessageWindow::ActMenu() { OpenRightClickMenu(); }
 void AVGMessageWindow::ActHide() { HideWindow(); }
 void AVGMessageWindow::ActSkipOn() {
     requestedBits = 1;
     clickLatch = 0;
-    SetPhase(9);
+    SetPhase(kPhaseSkip);
 }
 void AVGMessageWindow::ActAutoOn() {
     requestedBits = 2;
     clickLatch = 0;
-    SetPhase(10);
+    SetPhase(kPhaseAuto);
 }
 void AVGMessageWindow::ActReplayVoice() { ReplayVoice(); }
 void AVGMessageWindow::ActNamedMenu() { CallMenu(); }
@@ -738,11 +748,11 @@ void AVGMessageWindow::ActFinishThenNamedMenu() {
     ActNamedMenu();
 }
 void AVGMessageWindow::ActNextIfSkipAllowed() {
-    if (allowedBits & 1) SetPhase(2);
+    if (allowedBits & 1) SetPhase(kPhaseOpen);
 }
 void AVGMessageWindow::ActUnhide() {
     RestoreMode();
-    SendControlToChildren(5, 0);
+    SendControlToChildren(kControlShow, 0);
     mode = savedMode;
 }
 void AVGMessageWindow::ActPickChoice() {
@@ -751,29 +761,29 @@ void AVGMessageWindow::ActPickChoice() {
     if (target == -1) return;
     if (NovelFileMgrInfo* m = GetCurNovelFileMgrInfo()) m->Jump(static_cast<uint32_t>(target));
     // Each item ends itself: the hovered one as taken, the others as not taken.
-    int32_t event[2] = {0, 0};
+    int32_t event[2] = {kChoiceTaken, 0};
     SendToChildren(MSG_CHOICE_EVENT, event, sizeof event);
     hitRects.Clear();
-    SetPhase(2);
+    SetPhase(kPhaseOpen);
 }
 void AVGMessageWindow::ActPickArea() {
     if (pickedTarget == -1) return;
     if (NovelFileMgrInfo* m = GetCurNovelFileMgrInfo()) m->Jump(static_cast<uint32_t>(pickedTarget));
-    SetPhase(2);
+    SetPhase(kPhaseOpen);
 }
 void AVGMessageWindow::ActClearAutoSkip() { requestedBits = 0; }
 
 void AVGMessageWindow::HideWindow() {
     savedMode = mode;
     SaveMode();
-    SetPhase(7);
-    SendControlToChildren(4, 0);
+    SetPhase(kPhaseHidden);
+    SendControlToChildren(kControlHide, 0);
 }
 
 void AVGMessageWindow::CallMenu() {
     savedMode = mode;
     SaveMode();
-    SetPhase(12);
+    SetPhase(kPhaseMenu);
 }
 
 void AVGMessageWindow::OpenRightClickMenu() {

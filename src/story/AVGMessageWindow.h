@@ -9,6 +9,7 @@
 #include "scene/SceneServices.h"
 #include "story/StoryOpcodes.h"
 
+struct AVGButtonDef;
 class AVGZEMManager;
 class NovelFileMgrInfo;
 
@@ -70,9 +71,6 @@ enum StoryStopCode : int32_t {
     STORY_LINE = 7,
 };
 
-// The story screen's millisecond clock (wrapping at 2^32); compare by unsigned difference.
-uint32_t StoryClockMs();
-
 // 1 when the shown line may be skipped: the always-skip setting is on, or the story did
 // not guard the line and its read flag is set.
 int IsSkippableText();
@@ -105,6 +103,32 @@ public:
     virtual int32_t OnControl(void* data, uint16_t size);
     virtual int32_t OnClose(void* data, uint16_t size);
     virtual void PlayVoice(int32_t number);
+
+    // The phases and states, each named after its handler.
+    static constexpr uint8_t kPhaseOpen = 2;
+    static constexpr uint8_t kPhaseTextDone = 3;
+    static constexpr uint8_t kPhaseWait = 4;
+    static constexpr uint8_t kPhaseChoices = 5;
+    static constexpr uint8_t kPhaseAreas = 6;
+    static constexpr uint8_t kPhaseHidden = 7;
+    static constexpr uint8_t kPhaseFadeIn = 8;
+    static constexpr uint8_t kPhaseSkip = 9;
+    static constexpr uint8_t kPhaseAuto = 10;
+    static constexpr uint8_t kPhaseAutoWait = 11;
+    static constexpr uint8_t kPhaseMenu = 12;
+    static constexpr uint8_t kPhaseTyping = 13;
+    static constexpr uint8_t kStateRunScript = 2;
+    static constexpr uint8_t kStateWaitClick = 3;
+    static constexpr uint8_t kStateWaitFrames = 4;
+    static constexpr uint8_t kStateChoiceHover = 5;
+    static constexpr uint8_t kStateAreaHover = 6;
+    static constexpr uint8_t kStateEmpty = 7;  // hidden: nothing runs
+    static constexpr uint8_t kStateFadeIn = 8;
+    static constexpr uint8_t kStateSkipNext = 9;
+    static constexpr uint8_t kStateAutoVoiceWait = 10;
+    static constexpr uint8_t kStateAutoWait = 11;
+    static constexpr uint8_t kStateMenuCall = 12;
+    static constexpr uint8_t kStateTyping = 13;
 
     virtual void PhaseOpen();
     virtual void PhaseTextDone();
@@ -179,8 +203,7 @@ public:
     void SendButtonCommand(int32_t button, int32_t command, int32_t p1, int32_t p2, int32_t p3, int32_t p4);
     // A window button from its definition, attached as a child at its hidden place; a
     // script that does not load makes no button.
-    void CreateWindowButton(int32_t index, const std::string& script, int32_t mask, int32_t x1, int32_t y1,
-                            int32_t x2, int32_t y2);
+    void CreateWindowButton(int32_t index, const AVGButtonDef& def);
 
     // Line display.
     void FetchLogMessage(int32_t n);
@@ -193,6 +216,10 @@ public:
     int32_t GetAutoSkipFlags();
     void BroadcastButtonMask(int32_t mask);
     void SetWaitingVar(int32_t v);
+    // What a reopened window goes back to: the input mode kept for resuming.
+    static constexpr int32_t kResumeLine = 0;
+    static constexpr int32_t kResumeChoices = 1;
+    static constexpr int32_t kResumeAreas = 2;
     void SetInputMode(int32_t m);
     // 1 when the layer kind is 0, else 0.
     int32_t SpareLayerSlot();

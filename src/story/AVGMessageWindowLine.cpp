@@ -7,23 +7,20 @@
 #include "gamestate/SaveSet.h"
 #include "gamestate/Settings.h"
 #include "graphics/DrawMgr.h"
-#include "platform/Clock.h"
+#include "scene/SysValueIndex.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptTables.h"
 #include "script/VarRef.h"
 #include "sound/SoundController.h"
 #include "story/AVGMessageWindow.h"
+#include "story/AVGWindowButton.h"
 #include "story/KinsokuBreaker.h"
+#include "story/LineMarkLog.h"
+#include "story/StoryClock.h"
 #include "story/StorySettings.h"
-#include "story/StoryState.h"
-
-uint32_t StoryClockMs() {
-    const StoryState& story = Story();
-    return story.clock ? story.clock() : platform::TimeGetTime();
-}
 
 int IsSkippableText() {
-    const int32_t* always = VarAliasTable::VarOf(GetSysValue(47), 0);
+    const int32_t* always = VarAliasTable::VarOf(GetSysValue(kSysAlwaysSkipAlias), 0);
     if (always && *always == 1) return 1;
     AVGZEMManager* z = GetCurAVGZEMManager();
     if (!z) return 0;
@@ -72,7 +69,7 @@ void AVGMessageWindow::PlayVoice(int32_t number) {
     const std::string name = TopString(z->GetVoiceBase()) + "_" + IntToTextFixed(number, 3) + GetVoiceExtension();
     if (sound->LoadVoice(name) == 1) {
         sound->PlayVoice();
-        voiceStart = StoryClockMs();
+        voiceStart = GetStoryClock().NowMs();
         voiceLength = static_cast<uint32_t>(sound->GetVoiceLength());
         voiceStarted = 1;
     } else {
@@ -115,18 +112,19 @@ void AVGMessageWindow::BroadcastButtonMask(int32_t mask) {
     uint32_t m = static_cast<uint32_t>(mask);
     AVGZEMManager* z = GetCurAVGZEMManager();
     const int32_t count = z ? z->GetLogCount() : 0;
-    if (shownRecord == 0) m &= ~(1u << 3);
-    if (shownRecord == count - 1) m &= ~(1u << 4);
-    if (!IsSkippableText()) m &= ~(1u << 1);
+    // Part i of button 0 sends request i.
+    if (shownRecord == 0) m &= ~(1u << MSGREQ_LOGBACK);
+    if (shownRecord == count - 1) m &= ~(1u << MSGREQ_LOGFORWARD);
+    if (!IsSkippableText()) m &= ~(1u << MSGREQ_SKIP);
     int32_t text = -1, voice = -1, name = 0;
     if (z) z->GetLogEntry(shownRecord, text, voice, name);
-    if (text == -1 || voice == -1) m &= ~(1u << 5);
+    if (text == -1 || voice == -1) m &= ~(1u << MSGREQ_VOICE);
     if (z) m &= static_cast<uint32_t>(z->GetButtonMask()) & static_cast<uint32_t>(z->GetButtonEnable());
     SetVarByIndexEntry(0, static_cast<int32_t>(m));
-    for (int i = 0; i < 32; ++i) SendButtonCommand(0, 3, i, static_cast<int32_t>((m >> i) & 1), 0, 0);
+    for (int i = 0; i < 32; ++i) SendButtonCommand(0, BUTTON_SET_PART, i, static_cast<int32_t>((m >> i) & 1), 0, 0);
 }
 
-void AVGMessageWindow::SetWaitingVar(int32_t v) { SetVarValue(1, GetSysValue(53), v); }
+void AVGMessageWindow::SetWaitingVar(int32_t v) { SetVarValue(1, GetSysValue(kSysWaitingVar), v); }
 
 void AVGMessageWindow::SetInputMode(int32_t m) {
     if (AVGZEMManager* z = GetCurAVGZEMManager()) z->SetResumeState(m);
@@ -152,8 +150,8 @@ void AVGMessageWindow::TypeNextChar() {
         }
     }
     if (typedLength >= wholeText.size()) {
-        Story().lineMarks.LineDone();
-        SetPhase(3);
+        GetLineMarkLog().LineDone();
+        SetPhase(kPhaseTextDone);
     }
     RenderText();
 }

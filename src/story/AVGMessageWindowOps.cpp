@@ -8,10 +8,12 @@
 #include "gamestate/Settings.h"
 #include "graphics/DrawMgr.h"
 #include "core/InputDevices.h"
+#include "scene/SysValueIndex.h"
 #include "script/NovelFileMgrInfo.h"
 #include "script/ScriptTables.h"
 #include "sound/SoundController.h"
 #include "story/AVGMessageWindow.h"
+#include "story/AVGWindowButton.h"
 #include "story/StoryOpcodes.h"
 #include "story/StorySettings.h"
 
@@ -198,8 +200,8 @@ void StoryOp_TEXTCLR(StoryOpContext& c) {
     GetDrawMgr().ClearLabelText(0, c.window.nameLabel);
 }
 
-void StoryOp_BUTTONIN(StoryOpContext& c) { c.window.SendButtonCommand(c.Word(), 0, 0, 0, 0, 0); }
-void StoryOp_BUTTONOUT(StoryOpContext& c) { c.window.SendButtonCommand(c.Word(), 1, 0, 0, 0, 0); }
+void StoryOp_BUTTONIN(StoryOpContext& c) { c.window.SendButtonCommand(c.Word(), BUTTON_SLIDE_IN, 0, 0, 0, 0); }
+void StoryOp_BUTTONOUT(StoryOpContext& c) { c.window.SendButtonCommand(c.Word(), BUTTON_SLIDE_OUT, 0, 0, 0, 0); }
 
 void StoryOp_BUTTONCMD(StoryOpContext& c) {
     int32_t w[6];
@@ -341,7 +343,7 @@ void StoryOp_CHARFADE(StoryOpContext& c) {
 
 void StoryOp_CHOICES(StoryOpContext& c) {
     c.zem.ClearChoices();
-    c.zem.SetChoicePos(GetSysValue(37), GetSysValue(38));
+    c.zem.SetChoicePos(GetSysValue(kSysChoicePosX), GetSysValue(kSysChoicePosY));
     c.zem.SetChoiceCancelTarget(-1);
     c.window.warpToChoices = 1;
     c.window.autoPick = 0;

@@ -6,24 +6,12 @@
 #include "gamestate/AVGZEMManager.h"
 #include "gamestate/SaveSet.h"
 #include "scene/PartCommand.h"
+#include "story/StoryControl.h"
 
 namespace {
 
-constexpr uint16_t kControlSize = 20;
-constexpr uint16_t kCommandSize = 24;
-constexpr int32_t kControlHide = 4;
-constexpr int32_t kControlShow = 5;
-constexpr int32_t kControlReopen = 6;
-
 constexpr int32_t kMaySlideIn = 1;
 constexpr int32_t kMaySlideOut = 2;
-
-constexpr uint8_t kPhaseRun = 2;
-constexpr uint8_t kPhaseWaitParts = 3;
-constexpr uint8_t kPhaseSlideIn = 10;
-constexpr uint8_t kPhaseSlideOut = 11;
-constexpr uint8_t kStateSlideIn = 9;
-constexpr uint8_t kStateSlideOut = 10;
 
 // Whole pixels from the low 16 bits, as Task::SetPos takes them.
 Fixed16 PixelsToFixed(int32_t v) { return static_cast<int32_t>(static_cast<int16_t>(v)) * 65536; }
@@ -53,9 +41,9 @@ int32_t AVGWindowButton::SendStoryRequest(int32_t type, int32_t a, int32_t b, in
     return window ? window->Send(MSG_STORY_CONTROL, payload, sizeof payload) : 0;
 }
 
-void AVGWindowButton::PhaseRun() { SetState(2); }
+void AVGWindowButton::PhaseRun() { SetState(kStateRunScript); }
 
-void AVGWindowButton::PhaseWaitParts() { SetState(3); }
+void AVGWindowButton::PhaseWaitParts() { SetState(kStateWaitParts); }
 
 void AVGWindowButton::StateRunScript() {
     scriptRan_ = true;
@@ -73,35 +61,31 @@ void AVGWindowButton::ShowParts() { SendPartCommand(-1, PART_POP_STATE, 0, 0, 0,
 
 bool AVGWindowButton::StoredPlaces() const { return index >= 0 && index < AVGZEMManager::kButtonCount; }
 
-void AVGWindowButton::Place(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+void AVGWindowButton::Place(const ButtonSlide& places) {
     // The presentation state keeps buttons 0 to 15 only; a later button must not lose its
     // places, so it keeps them itself.
-    ownX1_ = x1;
-    ownY1_ = y1;
-    ownX2_ = x2;
-    ownY2_ = y2;
-    if (AVGZEMManager* state = GetCurAVGZEMManager()) state->SetButtonSlide(index, x1, y1, x2, y2);
-    SetPos(x2, y2);
+    own_ = places;
+    if (AVGZEMManager* state = GetCurAVGZEMManager())
+        state->SetButtonSlide(index, places.x1, places.y1, places.x2, places.y2);
+    SetPos(places.x2, places.y2);
     slideState = kMaySlideIn;
 }
 
-void AVGWindowButton::GetPlaces(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) const {
-    x1 = ownX1_;
-    y1 = ownY1_;
-    x2 = ownX2_;
-    y2 = ownY2_;
-    if (!StoredPlaces()) return;
-    if (const AVGZEMManager* state = GetCurAVGZEMManager()) state->GetButtonSlide(index, x1, y1, x2, y2);
+ButtonSlide AVGWindowButton::GetPlaces() const {
+    ButtonSlide p = own_;
+    if (!StoredPlaces()) return p;
+    if (const AVGZEMManager* state = GetCurAVGZEMManager()) state->GetButtonSlide(index, p.x1, p.y1, p.x2, p.y2);
+    return p;
 }
 
 int32_t AVGWindowButton::OnControl(void* data, uint16_t size) {
-    if (size != kControlSize || !data) return 0;
+    if (size != kStoryControlSize || !data) return 0;
     int32_t words[5];
     std::memcpy(words, data, sizeof words);
     switch (words[0]) {
         case kControlHide: HideParts(); break;
         case kControlShow: ShowParts(); break;
-        case kControlReopen:
+        case kControlSlideByMask:
             if ((mask & words[1]) != 0) {
                 work_[kWorkRunOnce] = 1;
                 SetPhase(kPhaseSlideIn);
@@ -116,7 +100,7 @@ int32_t AVGWindowButton::OnControl(void* data, uint16_t size) {
 }
 
 int32_t AVGWindowButton::OnButtonCommand(void* data, uint16_t size) {
-    if (size != kCommandSize || !data) return 0;
+    if (size != kButtonCommandSize || !data) return 0;
     int32_t w[6];
     std::memcpy(w, data, sizeof w);
     if (w[0] != -1 && w[0] != index) return 0;
@@ -147,7 +131,7 @@ int32_t AVGWindowButton::OnButtonCommand(void* data, uint16_t size) {
                 SendPartCommand(w[2], PART_DISABLE, 0, 0, 0, 0);
             }
             break;
-        case BUTTON_PLACE: Place(w[2], w[3], w[4], w[5]); break;
+        case BUTTON_PLACE: Place({w[2], w[3], w[4], w[5]}); break;
         default: break;
     }
     return 0;
@@ -179,9 +163,8 @@ void AVGWindowButton::PhaseSlideIn() {
     // The parts show but take no clicks while they move.
     SendPartCommand(-1, PART_DISABLE, 0, 0, 0, 0);
     if (AVGZEMManager* state = GetCurAVGZEMManager()) state->SetShownButtons(mask, 1);
-    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    GetPlaces(x1, y1, x2, y2);
-    StartSlide(x2, y2, x1, y1, kStateSlideIn);
+    const ButtonSlide p = GetPlaces();
+    StartSlide(p.x2, p.y2, p.x1, p.y1, kStateSlideIn);
 }
 
 void AVGWindowButton::PhaseSlideOut() {
@@ -189,9 +172,8 @@ void AVGWindowButton::PhaseSlideOut() {
     // As when sliding in, the parts take no clicks while they move.
     SendPartCommand(-1, PART_DISABLE, 0, 0, 0, 0);
     if (AVGZEMManager* state = GetCurAVGZEMManager()) state->SetShownButtons(mask, 0);
-    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    GetPlaces(x1, y1, x2, y2);
-    StartSlide(x1, y1, x2, y2, kStateSlideOut);
+    const ButtonSlide p = GetPlaces();
+    StartSlide(p.x1, p.y1, p.x2, p.y2, kStateSlideOut);
 }
 
 void AVGWindowButton::StateSlideIn() {
@@ -214,16 +196,15 @@ void AVGWindowButton::StateSlideOut() {
     slideState = kMaySlideIn;
 }
 
-AVGWindowButton* CreateWindowButton(Task& window, int32_t index, const std::string& script, int32_t mask,
-                                    int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+AVGWindowButton* CreateWindowButton(Task& window, int32_t index, const AVGButtonDef& def) {
     AVGWindowButton* button = new (std::nothrow) AVGWindowButton(&window);
     if (!button) return nullptr;
-    if (button->LoadScript(script) != 1 || !button->Attach()) {
+    if (button->LoadScript(def.name) != 1 || !button->Attach()) {
         delete button;
         return nullptr;
     }
     button->SetIndex(index);
-    button->Place(x1, y1, x2, y2);
-    button->SetMask(mask);
+    button->Place(def.slide);
+    button->SetMask(def.mask);
     return button;
 }

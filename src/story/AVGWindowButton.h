@@ -4,9 +4,11 @@
 #include <string>
 
 #include "scene/ScriptScene.h"
+#include "story/StorySettings.h"
 
 // MSG_BUTTON_COMMAND payload: {button index or -1 for every button, command, p1, p2, p3,
 // p4}, six signed 32-bit words.
+inline constexpr uint16_t kButtonCommandSize = 24;
 enum ButtonCommand : int32_t {
     BUTTON_SLIDE_IN = 0,
     BUTTON_SLIDE_OUT = 1,
@@ -41,13 +43,20 @@ public:
     // The script's step, as the scene runs it; the script has then run.
     void StateRunScript() override;
 
-    // MSG_STORY_CONTROL (size 20) from the window: type 4 HideParts, 5 ShowParts, 6 (after
-    // a load, a = the shown-buttons mask) slide in and run the script once when this
-    // button's mask is in a, else run the script on with its parts hidden. Returns 0.
+    // MSG_STORY_CONTROL from the window: kControlHide HideParts, kControlShow ShowParts,
+    // kControlSlideByMask (after a load, a = the shown-buttons mask) slide in and run the
+    // script once when this button's mask is in a, else run the script on with its parts
+    // hidden. Returns 0.
     virtual int32_t OnControl(void* data, uint16_t size);
-    // MSG_BUTTON_COMMAND (size 24) for this button's index or -1; a slide in commanded
+    // MSG_BUTTON_COMMAND for this button's index or -1; a slide in commanded
     // before the script first ran runs it once at the first slide frame. Returns 0.
     virtual int32_t OnButtonCommand(void* data, uint16_t size);
+    // The phases and states it adds to the scene's, each named after its handler.
+    static constexpr uint8_t kPhaseSlideIn = 10;
+    static constexpr uint8_t kPhaseSlideOut = 11;
+    static constexpr uint8_t kStateSlideIn = 9;
+    static constexpr uint8_t kStateSlideOut = 10;
+
     // Phase 10: from the hidden place to the shown one over 8 frames, parts shown but
     // disabled; marks the mask shown.
     virtual void PhaseSlideIn();
@@ -61,15 +70,14 @@ public:
 
     void SetIndex(int32_t i) { index = i; }
     void SetMask(int32_t m) { mask = m; }
-    // Stores both places (x1, y1 shown; x2, y2 hidden) and puts the button at the hidden
-    // one, ready to slide in.
-    void Place(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // Stores both places and puts the button at the hidden one (x2, y2), ready to slide in.
+    void Place(const ButtonSlide& places);
     // Every part keeps its visibility and enabling and loses both, until ShowParts.
     void HideParts();
     void ShowParts();
     // The two places: the presentation state's for buttons 0 to 15, the button's own for
-    // others. Outputs untouched when button 0 to 15 has no presentation state.
-    void GetPlaces(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) const;
+    // others and when there is no presentation state.
+    ButtonSlide GetPlaces() const;
 
     int32_t SlideFramesLeft() const { return work_[kWorkSlideFrames]; }
     int32_t RunOnceFlag() const { return work_[kWorkRunOnce]; }
@@ -93,14 +101,13 @@ private:
     // Runs the script at once, its exit code dropped.
     void RunScriptNow();
 
-    int32_t ownX1_ = 0, ownY1_ = 0, ownX2_ = 0, ownY2_ = 0;
+    ButtonSlide own_;
     // The script has run at least once, so its parts exist.
     bool scriptRan_ = false;
 };
 
-// A new window button with the message window as its creator: loads the script and, when
-// that worked, attaches it to the window with its index, mask and places (it stands at
-// the hidden one). The button, or null when the script did not load (nothing is kept then)
-// or it could not join the window.
-AVGWindowButton* CreateWindowButton(Task& window, int32_t index, const std::string& script, int32_t mask,
-                                    int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// A new window button with the message window as its creator: loads the definition's script
+// and, when that worked, attaches it to the window with its index, mask and places (it
+// stands at the hidden one). The button, or null when the script did not load (nothing is
+// kept then) or it could not join the window.
+AVGWindowButton* CreateWindowButton(Task& window, int32_t index, const AVGButtonDef& def);

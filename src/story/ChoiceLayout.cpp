@@ -6,6 +6,7 @@
 #include "gamestate/AVGZEMManager.h"
 #include "graphics/DrawMgr.h"
 #include "graphics/MouseListener.h"
+#include "scene/SysValueIndex.h"
 #include "script/ScriptMachine.h"
 #include "script/ScriptTables.h"
 #include "story/AVGChoiceImage.h"
@@ -30,17 +31,17 @@ int32_t Low16(int32_t v) { return static_cast<int16_t>(v); }
 
 ChoiceLayoutValues ReadChoiceLayoutValues() {
     ChoiceLayoutValues v;
-    v.textR = GetSysValue(13);
-    v.textG = GetSysValue(14);
-    v.textB = GetSysValue(15);
-    v.stepX = GetSysValue(39);
-    v.stepY = GetSysValue(40);
-    v.boxW = GetSysValue(41);
-    v.boxH = GetSysValue(42);
-    v.maxX = GetSysValue(43);
-    v.minX = GetSysValue(44);
-    v.maxLastY = GetSysValue(45);
-    v.minY = GetSysValue(46);
+    v.textR = GetSysValue(kSysChoiceTextColour);
+    v.textG = GetSysValue(kSysChoiceTextColour + 1);
+    v.textB = GetSysValue(kSysChoiceTextColour + 2);
+    v.stepX = GetSysValue(kSysChoiceStepX);
+    v.stepY = GetSysValue(kSysChoiceStepY);
+    v.boxW = GetSysValue(kSysChoiceHitW);
+    v.boxH = GetSysValue(kSysChoiceHitH);
+    v.maxX = GetSysValue(kSysChoiceMaxX);
+    v.minX = GetSysValue(kSysChoiceMinX);
+    v.maxLastY = GetSysValue(kSysChoiceMaxLastY);
+    v.minY = GetSysValue(kSysChoiceMinY);
     return v;
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/Helpers.h"
 #include "core/Paths.h"
-#include "story/StoryState.h"
 
 namespace {
 
@@ -14,8 +13,6 @@ std::vector<std::string> SplitChars(const std::string& text) {
     while (KinsokuBreaker::NextChar(text, pos, ch) > 0) out.push_back(ch);
     return out;
 }
-
-KinsokuBreakerHolder& Holder() { return Story().breaker; }
 
 }  // namespace
 
@@ -99,5 +96,3 @@ const std::string& KinsokuBreaker::Layout(const std::string& text) {
     for (const std::string& l : lines_) result_.append(l).append("\n");
     return result_;
 }
-
-KinsokuBreaker* GetKinsokuBreaker() { return Holder().GetInstance(); }

@@ -34,3 +34,6 @@ private:
     bool shown_ = false;
     bool done_ = false;
 };
+
+// The story screen's line-mark log.
+LineMarkLog& GetLineMarkLog();

@@ -13,3 +13,11 @@ StoryState::StoryState() {
 StoryState::~StoryState() {
     if (scene_ && scene_->installed == &services) scene_->installed = nullptr;
 }
+
+StorySettings& GetStorySettings() { return Story().settings; }
+
+KinsokuBreaker* GetKinsokuBreaker() { return Story().breaker.GetInstance(); }
+
+StoryClock& GetStoryClock() { return Story().clock; }
+
+LineMarkLog& GetLineMarkLog() { return Story().lineMarks; }

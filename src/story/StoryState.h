@@ -1,16 +1,15 @@
 #pragma once
 
 // What the story screen keeps once per engine: the settings the system script fills, the
-// line breaker and the services the scenes reach the story screen through, which it
-// installs over the engine's own while it lives. The engine object owns one; Story() is the
-// current one.
-
-#include <cstdint>
-#include <functional>
+// line breaker, the clock of the voice waits, the line-mark log and the services the scenes
+// reach the story screen through, which it installs over the engine's own while it lives.
+// The engine object owns one; Story() is the current one. The lookups of its parts
+// (GetStorySettings, GetKinsokuBreaker, GetStoryClock, GetLineMarkLog) are defined with it.
 
 #include "core/CurrentScope.h"
 #include "story/KinsokuBreaker.h"
 #include "story/LineMarkLog.h"
+#include "story/StoryClock.h"
 #include "story/StorySceneServices.h"
 #include "story/StorySettings.h"
 
@@ -30,8 +29,7 @@ public:
     StorySettings settings;
     KinsokuBreakerHolder breaker;
     StorySceneServices services;
-    // The millisecond clock of voice waits; the system clock when empty (a test sets its own).
-    std::function<uint32_t()> clock;
+    StoryClock clock;
     // The lines' time marks, to the file that TSUZURI_LINE_MARKS names (read once, here).
     LineMarkLog lineMarks;
 

@@ -19,7 +19,7 @@
 #include "platform/ImageLoader.h"
 #include "script/VarRef.h"
 #include "story/AVGMessageWindow.h"
-#include "story/StoryState.h"
+#include "story/StoryClock.h"
 
 namespace demo {
 
@@ -223,7 +223,7 @@ public:
     // too, 60 a second, as the frame timer does.
     void Attach(ScriptedHost& host) {
         host.input.everyFrame = [this, &host](ScriptedInput& in) { Tick(host, in); };
-        Story().clock = [&host] { return static_cast<uint32_t>(host.input.frames * 1000 / 60); };
+        GetStoryClock().SetSource([&host] { return static_cast<uint32_t>(host.input.frames * 1000 / 60); });
     }
     // The first step not reached, or "" when all were.
     std::string Stuck() const { return next_ < steps_.size() ? steps_[next_].what : std::string(); }

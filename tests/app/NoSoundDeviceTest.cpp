@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "story/StoryState.h"
+#include "story/StoryClock.h"
 #include "support/ArchiveFixture.h"
 #include "support/ScopedProgramFolder.h"
 
@@ -113,9 +113,9 @@ TEST(NoSoundDevice, TheGamePlaysOnSilentlyAndAnAutoLineWaitsForItsVoice) {
         // only while the timer sleeps.
         uint32_t now = 0;
         app.SetTimerFunctions([&now] { return now; }, [&now](uint32_t ms) { now += ms; });
-        Story().clock = [&now] { return now; };
+        GetStoryClock().SetSource([&now] { return now; });
         app.Run();
-        Story().clock = nullptr;
+        GetStoryClock().SetSource(nullptr);
         exitCode = app.ExitCode();
     }
     const std::string err = testing::internal::GetCapturedStderr();

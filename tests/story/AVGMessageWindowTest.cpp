@@ -767,7 +767,7 @@ TEST_F(StoryWindowTest, AFontRefreshGivesEveryLabelTheFaceOfTheSetting) {
         *GetSettingInt("FontStyle", 0) = c.style;
         RequestFontRefresh();
         Frame();
-        EXPECT_EQ(GetStorySettings().fontRefreshRequest, 0);
+        EXPECT_EQ(GetStorySettings().FontRefreshRequested(), 0);
         for (int label = 0; label < 10; ++label) EXPECT_EQ(Label(label)->face, c.face) << label;
         EXPECT_EQ(LabelText(window->textLabel), "a\n");
     }

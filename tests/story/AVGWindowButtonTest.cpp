@@ -64,7 +64,7 @@ protected:
     // A button of the window with a spy part, its first frame run (its script waits).
     AVGWindowButton* AddButton(int32_t index, int32_t mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                PartSpy** spy, const std::string& script = "wait.bin") {
-        AVGWindowButton* b = CreateWindowButton(*window, index, script, mask, x1, y1, x2, y2);
+        AVGWindowButton* b = CreateWindowButton(*window, index, {script, mask, {x1, y1, x2, y2}});
         EXPECT_NE(b, nullptr);
         if (!b) return nullptr;
         *spy = new PartSpy(b);
@@ -209,7 +209,7 @@ TEST_F(WindowButtonTest, CommandsReachTheirButtonsOnlyAtTheirSize) {
 TEST_F(WindowButtonTest, RequestsGoToTheParentWindow) {
     WriteScript("req.bin", "storyreq 0, 1, 7, 8, 9\nsetresult 4\nend");
     window->answer = 5;
-    AVGWindowButton* b = CreateWindowButton(*window, 0, "req.bin", 1, 0, 0, 0, 0);
+    AVGWindowButton* b = CreateWindowButton(*window, 0, {"req.bin", 1, {}});
     ASSERT_NE(b, nullptr);
     list.RunAll();
     ASSERT_EQ(window->requests.size(), 1u);
@@ -259,7 +259,7 @@ TEST_F(WindowButtonTest, AMissingScriptMakesNoButtonAndKeepsTheOtherIndexes) {
     const std::vector<std::string> scripts = {"wait.bin", "missing.bin", "wait.bin"};
     std::vector<AVGWindowButton*> made;
     for (size_t i = 0; i < scripts.size(); ++i)
-        made.push_back(CreateWindowButton(*window, static_cast<int32_t>(i), scripts[i], 1, 0, 0, 0, 0));
+        made.push_back(CreateWindowButton(*window, static_cast<int32_t>(i), {scripts[i], 1, {}}));
     EXPECT_NE(made[0], nullptr);
     EXPECT_EQ(made[1], nullptr);
     ASSERT_NE(made[2], nullptr);
@@ -275,8 +275,8 @@ TEST_F(WindowButtonTest, SeventeenButtonsTheLastSlidingBetweenItsOwnPlaces) {
     for (int i = 0; i < 17; ++i) AddWindowButtonDef("wait.bin", 1 << i, i, 100, i, 200);
     std::vector<AVGWindowButton*> buttons;
     int index = 0;
-    for (const AVGButtonDef& def : GetStorySettings().windowButtonDefs) {
-        buttons.push_back(CreateWindowButton(*window, index, def.name, def.mask, def.x1, def.y1, def.x2, def.y2));
+    for (const AVGButtonDef& def : GetStorySettings().WindowButtonDefs()) {
+        buttons.push_back(CreateWindowButton(*window, index, def));
         ASSERT_NE(buttons.back(), nullptr);
         ++index;
     }
@@ -317,7 +317,7 @@ struct ScopedButtonInput {
 TEST_F(WindowButtonTest, ARightClickDoesNotCancelAButtonsWait) {
     ScopedButtonInput input;
     WriteScript("cancel.bin", "cancel back\nsetresult 4\nend\nback: playbgm\nsetresult 5\nend");
-    AVGWindowButton* b = CreateWindowButton(*window, 0, "cancel.bin", 1, 0, 0, 0, 0);
+    AVGWindowButton* b = CreateWindowButton(*window, 0, {"cancel.bin", 1, {}});
     ASSERT_NE(b, nullptr);
     PollInput();
     list.RunAll();

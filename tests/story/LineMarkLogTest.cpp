@@ -53,7 +53,7 @@ TEST_F(StoryWindowTest, LineMarksFollowEachLineFromItsShowToTheNextLineAndTheClo
 )");
     const std::string path = dir_.HostPath() + "marks.txt";
     dir_.Write("marks.txt", std::string("earlier 1.0\n"));
-    ASSERT_EQ(Story().lineMarks.Open(path.c_str()), 1);
+    ASSERT_EQ(GetLineMarkLog().Open(path.c_str()), 1);
     const double before = BootSeconds();
     Open("s.bin");
     Frame();  // the script stops at the line: typing starts
@@ -106,7 +106,7 @@ TEST_F(StoryWindowTest, WithoutAMarkFileTheStoryRunsAndNothingIsWritten) {
     SetSpeed("MsgSpeed", 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Story().lineMarks.Open(c.path.empty() ? nullptr : c.path.c_str()), 0);
+        EXPECT_EQ(GetLineMarkLog().Open(c.path.empty() ? nullptr : c.path.c_str()), 0);
         Open("s.bin");
         EXPECT_EQ(UntilWaiting(), 2);
         ClickFrame();
@@ -114,7 +114,7 @@ TEST_F(StoryWindowTest, WithoutAMarkFileTheStoryRunsAndNothingIsWritten) {
         EXPECT_EQ(GetLiveMessageWindow(), nullptr);
         Close();
     }
-    EXPECT_EQ(Story().lineMarks.Open(""), 0);
+    EXPECT_EQ(GetLineMarkLog().Open(""), 0);
     EXPECT_FALSE(dir_.Exists("missing"));
 }
 

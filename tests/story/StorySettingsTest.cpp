@@ -58,14 +58,14 @@ TEST_F(StorySettingsTest, ListsAndEntries) {
     SetVarIndexEntry(1, 30);
     SetVarIndexEntry(2, 31);
     SetVarIndexEntry(-1, 32);
-    EXPECT_EQ(GetStorySettings().varIndexTable[0], 0);
-    EXPECT_EQ(GetStorySettings().varIndexTable[1], 30);
+    EXPECT_EQ(GetStorySettings().VarIndexEntry(0), 0);
+    EXPECT_EQ(GetStorySettings().VarIndexEntry(1), 30);
 
     SetChoiceBoxCut(1, 5, 6);
     SetChoiceBoxCut(2, 7, 8);
-    EXPECT_EQ(GetStorySettings().choiceBoxCuts[0].sheet, 0);
-    EXPECT_EQ(GetStorySettings().choiceBoxCuts[1].sheet, 5);
-    EXPECT_EQ(GetStorySettings().choiceBoxCuts[1].cut, 6);
+    EXPECT_EQ(GetStorySettings().ChoiceBox(0).sheet, 0);
+    EXPECT_EQ(GetStorySettings().ChoiceBox(1).sheet, 5);
+    EXPECT_EQ(GetStorySettings().ChoiceBox(1).cut, 6);
 
     EXPECT_EQ(kQuickTextKeyMask, 3u);
     EXPECT_EQ(kSkipKeyMask, 12u);
@@ -74,8 +74,8 @@ TEST_F(StorySettingsTest, ListsAndEntries) {
 TEST_F(StorySettingsTest, ButtonDefinitionsRegisterTheirSlidesByNumber) {
     AddWindowButtonDef("a.bin", 1, 1, 2, 3, 4);
     AddWindowButtonDef("b.bin", 2, 10, 20, 30, 40);
-    ASSERT_EQ(GetStorySettings().windowButtonDefs.size(), 2u);
-    EXPECT_EQ(GetStorySettings().windowButtonDefs[1].name, "b.bin");
+    ASSERT_EQ(GetStorySettings().WindowButtonDefs().size(), 2u);
+    EXPECT_EQ(GetStorySettings().WindowButtonDefs()[1].name, "b.bin");
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     GetCurAVGZEMManager()->GetButtonSlide(1, x1, y1, x2, y2);
     EXPECT_EQ((std::vector<int32_t>{x1, y1, x2, y2}), (std::vector<int32_t>{10, 20, 30, 40}));

@@ -25,8 +25,8 @@
 #include "sound/SoundTestSupport.h"
 #include "story/AVGMessageWindow.h"
 #include "story/KinsokuBreaker.h"
+#include "story/StoryClock.h"
 #include "story/StorySettings.h"
-#include "story/StoryState.h"
 #include "support/ScopedProgramFolder.h"
 #include "support/ScriptedInput.h"
 #include "support/TempDir.h"
@@ -92,7 +92,7 @@ public:
         EXPECT_EQ(InputSystem::Init(driver, nullptr), 1);
         InputSystem::Keyboard().Create(nullptr);
         InputSystem::Mouse().Create(nullptr);
-        Story().clock = [this] { return now; };
+        GetStoryClock().SetSource([this] { return now; });
         NovelFileMgrInfo::SetVarCount(512);
         InitSaveData();
         SetFlagSetSizes(64, 64);
