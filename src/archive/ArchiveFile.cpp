@@ -4,7 +4,7 @@
 
 #include "archive/ArchiveMgr.h"
 #include "archive/LzssCodec.h"
-#include "core/CoreState.h"
+#include "core/LogFile.h"
 #include "core/Paths.h"
 #include "platform/ErrorLog.h"
 #include "platform/HostPath.h"

@@ -1,7 +1,5 @@
 #include "archive/ArchiveMgr.h"
 
-#include "archive/ArchiveState.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -75,8 +73,6 @@ void ArchiveMgr::Clear() {
     entries_.clear();
     paths_.clear();
 }
-
-ArchiveMgr& GetArchiveMgr() { return Archives().directory; }
 
 std::string ArchiveIdentityText() {
     const uint8_t* record = kArchiveIdentityRecord;

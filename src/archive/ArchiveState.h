@@ -1,7 +1,8 @@
 #pragma once
 
 // What the archives keep once per engine: the directory of every opened archive. The
-// engine object owns one; Archives() is the current one.
+// engine object owns one; Archives() is the current one, and GetArchiveMgr() finds the
+// directory in it.
 
 #include "archive/ArchiveMgr.h"
 #include "core/CurrentScope.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/AppServices.h"
-#include "core/CoreState.h"
 #include "core/Helpers.h"
 #include "core/InputDevices.h"
 #include "core/LogFile.h"
@@ -14,35 +13,29 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemCalls.h"
 
-
-int CoInitializeCounted() {
-    unsigned& users = Core().services.comUsers;
-    if (users == 0 && platform::CoInitialize() < 0) return -1;
-    return static_cast<int>(users++);
+int ComInitializer::AddUser() {
+    if (users_ == 0 && platform::CoInitialize() < 0) return -1;
+    return static_cast<int>(users_++);
 }
 
-void CoUninitializeCounted() {
-    unsigned& users = Core().services.comUsers;
-    if (users == 0) return;
-    if (--users == 0) platform::CoUninitialize();
+void ComInitializer::DropUser() {
+    if (users_ == 0) return;
+    if (--users_ == 0) platform::CoUninitialize();
 }
 
-namespace {
-
-// The program's COM use: released only when its start succeeded.
-void InitCom() {
-    AppServiceState& s = Core().services;
-    s.comResult = CoInitializeCounted();
-    s.comInitialised = s.comResult >= 0;
+void ComInitializer::Init() {
+    result_ = AddUser();
+    initialised_ = result_ >= 0;
 }
 
-void ReleaseCom() {
-    AppServiceState& s = Core().services;
-    if (s.comInitialised) CoUninitializeCounted();
-    s.comInitialised = false;
+void ComInitializer::Release() {
+    if (initialised_) DropUser();
+    initialised_ = false;
 }
 
-}  // namespace
+int CoInitializeCounted() { return GetComInitializer().AddUser(); }
+
+void CoUninitializeCounted() { GetComInitializer().DropUser(); }
 
 int InitFrameGlobals(const std::string& windowNameCp932, const std::string&) {
     // The single-instance lock takes its name from the window name (and the game's folder).
@@ -160,7 +153,7 @@ void AppFrame::RequestClose() {
 }
 
 void AppFrame::ShutdownDevices() {
-    ReleaseCom();
+    GetComInitializer().Release();
     InputSystem::Shutdown();
     if (devices_) {
         devices_->ShutdownSound();
@@ -181,7 +174,7 @@ int AppFrame::CreateDevices(unsigned mode, int width, int height, D3DFORMAT back
         FatalError(InputSystem::ErrorText(), 0);
         return 0;
     }
-    InitCom();
+    GetComInitializer().Init();
     return 1;
 }
 

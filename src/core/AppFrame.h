@@ -111,6 +111,29 @@ protected:
     int quitCode_ = 0;
 };
 
+// The program's use of the component runtime: the count of users that every counted start
+// shares, and the application's own start (its result and whether it succeeded).
+class ComInitializer {
+public:
+    // Starts the runtime for the first user. Returns the previous count of users (0 for the
+    // first), or -1 when the runtime fails to start.
+    int AddUser();
+    // Drops a user; the runtime stops with the last one.
+    void DropUser();
+    // The application's start; it counts as initialised only when the start succeeded.
+    void Init();
+    // The application's stop, only when its start succeeded.
+    void Release();
+
+private:
+    unsigned users_ = 0;
+    int result_ = 0;
+    bool initialised_ = false;
+};
+
+// The current engine's use of the component runtime.
+ComInitializer& GetComInitializer();
+
 // The counted start and stop of the component runtime. CoInitializeCounted returns the
 // previous count of users (0 for the first), or -1 when the runtime fails to start.
 int CoInitializeCounted();

@@ -3,12 +3,9 @@
 #include <cstring>
 
 #include "core/AppFrame.h"
-#include "core/CoreState.h"
 #include "core/Helpers.h"
 
 namespace {
-
-AppServiceState& State() { return Core().services; }
 
 struct ResText {
     int id;
@@ -24,64 +21,72 @@ const ResText kResTexts[] = {
     {9, "DirectInput8オブジェクトの生成に失敗しました。"},
 };
 
+// The display modes that ToggleScreenMode alternates between (the graphics device's
+// window and full screen without vertical sync).
+constexpr uint8_t kDisplayWindow = 3;
+constexpr uint8_t kDisplayFullScreenNoVsync = 1;
+
 }  // namespace
 
-AppFrame* GetApp() { return State().app; }
-
-void SetApp(AppFrame* app) { State().app = app; }
-
-int IsAppRunning() {
-    AppFrame* app = State().app;
-    return app && app->Running() == 1 ? 1 : 0;
+void AppServices::RecordFatalError(const std::string& text, int32_t code) {
+    errorText_ = text;
+    errorCode_ = code;
+    errorFlag_ = 1;
 }
 
-const std::string& GetWindowName() { return State().windowName; }
-
-void SetWindowName(const std::string& name) { State().windowName = name; }
-
-void FatalError(const std::string& text, int32_t code) {
-    AppServiceState& s = State();
-    s.errorText = text;
-    s.errorCode = code;
-    s.errorFlag = 1;
-    RequestAppClose();
-}
-
-int HasFatalError() { return State().errorFlag; }
-
-const std::string& FatalErrorText() { return State().errorText; }
-
-int32_t FatalErrorCode() { return State().errorCode; }
-
-void RequestAppClose() {
-    if (AppFrame* app = State().app) app->RequestClose();
-}
-
-void RequestDisplayMode(uint8_t mode) {
-    if (AppFrame* app = State().app) app->SetPendingDisplayMode(mode);
-}
-
-void ToggleScreenMode() {
-    AppServiceState& s = State();
-    s.windowed = 1 - s.windowed;
-    RequestDisplayMode(s.windowed == 1 ? 3 : 1);
-}
-
-int IsWindowedFlag() { return State().windowed; }
-
-void SetWindowedFlag(int windowed) { State().windowed = windowed; }
-
-const char* LoadResText(int id) {
-    AppServiceState& s = State();
-    s.textBuffer[0] = '\0';
+const char* AppServices::LoadResText(int id) {
+    textBuffer_[0] = '\0';
     for (const ResText& t : kResTexts) {
         if (t.id == id) {
             std::string sjis = SjisText(t.text);
-            std::strncpy(s.textBuffer, sjis.c_str(), sizeof(s.textBuffer) - 1);
-            s.textBuffer[sizeof(s.textBuffer) - 1] = '\0';
+            std::strncpy(textBuffer_, sjis.c_str(), sizeof(textBuffer_) - 1);
+            textBuffer_[sizeof(textBuffer_) - 1] = '\0';
             break;
         }
     }
-    return s.textBuffer;
+    return textBuffer_;
 }
 
+AppFrame* GetApp() { return GetAppServices().App(); }
+
+void SetApp(AppFrame* app) { GetAppServices().SetApp(app); }
+
+int IsAppRunning() {
+    AppFrame* app = GetApp();
+    return app && app->Running() == 1 ? 1 : 0;
+}
+
+const std::string& GetWindowName() { return GetAppServices().WindowName(); }
+
+void SetWindowName(const std::string& name) { GetAppServices().SetWindowName(name); }
+
+void FatalError(const std::string& text, int32_t code) {
+    GetAppServices().RecordFatalError(text, code);
+    RequestAppClose();
+}
+
+int HasFatalError() { return GetAppServices().HasFatalError(); }
+
+const std::string& FatalErrorText() { return GetAppServices().FatalErrorText(); }
+
+int32_t FatalErrorCode() { return GetAppServices().FatalErrorCode(); }
+
+void RequestAppClose() {
+    if (AppFrame* app = GetApp()) app->RequestClose();
+}
+
+void RequestDisplayMode(uint8_t mode) {
+    if (AppFrame* app = GetApp()) app->SetPendingDisplayMode(mode);
+}
+
+void ToggleScreenMode() {
+    AppServices& s = GetAppServices();
+    s.SetWindowed(1 - s.Windowed());
+    RequestDisplayMode(s.Windowed() == 1 ? kDisplayWindow : kDisplayFullScreenNoVsync);
+}
+
+int IsWindowedFlag() { return GetAppServices().Windowed(); }
+
+void SetWindowedFlag(int windowed) { GetAppServices().SetWindowed(windowed); }
+
+const char* LoadResText(int id) { return GetAppServices().LoadResText(id); }

@@ -1,18 +1,17 @@
 #include "core/Helpers.h"
 
-#include "core/CoreState.h"
 #include "platform/Clock.h"
 #include "platform/HostPath.h"
 
-namespace {
-
-int32_t NextRandom15() {
-    uint32_t& x = Core().random.state;
-    x = x * 214013u + 2531011u;
-    return static_cast<int32_t>((x >> 16) & 0x7FFF);
+void RandomGenerator::Seed(uint32_t seed) {
+    state_ = seed;
+    seeded_ = true;
 }
 
-}  // namespace
+int32_t RandomGenerator::Next15() {
+    state_ = state_ * 214013u + 2531011u;
+    return static_cast<int32_t>((state_ >> 16) & 0x7FFF);
+}
 
 // Written out, so that the table is constant-initialised and usable from any static
 // initialiser: sin(k * pi / 128) * 65536 in double precision with pi rounded to single
@@ -77,10 +76,7 @@ std::string IntToText(int32_t value) {
     return out;
 }
 
-void SeedRandomInt(uint32_t seed) {
-    Core().random.state = seed;
-    Core().random.seeded = true;
-}
+void SeedRandomInt(uint32_t seed) { GetRandomGenerator().Seed(seed); }
 
 int32_t ScaleRandom(int32_t r, int32_t n) {
     if (n <= 0) return 0;
@@ -94,9 +90,10 @@ int32_t ScaleRandom(int32_t r, int32_t n) {
 }
 
 int32_t RandomInt(int32_t n) {
-    if (!Core().random.seeded) SeedRandomInt(platform::TimeGetTime());
+    RandomGenerator& random = GetRandomGenerator();
+    if (!random.Seeded()) random.Seed(platform::TimeGetTime());
     if (n <= 0) return 0;
-    return ScaleRandom(NextRandom15(), n);
+    return ScaleRandom(random.Next15(), n);
 }
 
 std::string SjisText(const char* utf8) {

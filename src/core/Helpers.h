@@ -20,10 +20,27 @@ std::string IntToText(int32_t value);
 // higher digits dropped; digits <= 0 give "" (or "-").
 std::string IntToTextFixed(int32_t value, int32_t digits);
 
+// The 15-bit generator of one engine (x = x * 214013 + 2531011, value (x >> 16) & 0x7FFF),
+// unseeded until its first seed.
+class RandomGenerator {
+public:
+    bool Seeded() const { return seeded_; }
+    void Seed(uint32_t seed);
+    // The next value, 0..32767.
+    int32_t Next15();
+
+private:
+    bool seeded_ = false;
+    uint32_t state_ = 0;
+};
+
+// The current engine's generator.
+RandomGenerator& GetRandomGenerator();
+
 // A pseudo-random integer 0..n-1; 0 for n <= 0. The generator is seeded from the
 // millisecond clock on first use.
 int32_t RandomInt(int32_t n);
-// Seeds the 15-bit generator (x = x * 214013 + 2531011, value (x >> 16) & 0x7FFF).
+// Seeds the current engine's generator.
 void SeedRandomInt(uint32_t seed);
 // Scales a 15-bit value r (0..32767) to 0..n-1 as RandomInt does.
 int32_t ScaleRandom(int32_t r, int32_t n);

@@ -1,31 +1,13 @@
 #include "core/InputDevices.h"
 
 #include <cstring>
-#include <vector>
 
 #include "core/AppFrame.h"
 #include "core/AppServices.h"
-#include "core/CoreState.h"
 #include "platform/ErrorLog.h"
 #include "platform/InputDriver.h"
 
 const uint8_t kGameKeyCodes[kGameKeyCount] = {0x2A, 0x36, 0x1D, 0x9D, 0x39, 0x1C, 0x9C, 0xC8, 0xCD, 0xD0, 0xCB};
-
-namespace {
-
-InputState& State() { return Core().input; }
-
-void JoinDeviceList(InputDevice* device) { State().devices.push_back(device); }
-
-// Acquires a controller, trying once more after a lost input.
-void AcquireController(int slot) {
-    InputState& s = State();
-    int result = s.driver->AcquireController(slot);
-    if (result == platform::kInputLost) result = s.driver->AcquireController(slot);
-    s.controllerAcquired[slot] = result != platform::kInputLost ? 1 : 0;
-}
-
-}  // namespace
 
 void InputDevice::Release() {
     if (!created_) return;
@@ -47,18 +29,20 @@ void InputDevice::Reacquire() {
 int InputDevice::Join(bool opened) {
     if (!opened) return 0;
     created_ = true;
-    JoinDeviceList(this);
+    system_.devices_.push_back(this);
     Acquire();
     return 1;
 }
 
+platform::InputDriver* InputDevice::Driver() const { return system_.driver_; }
+
 int KeyboardDevice::Create(WindowHandle) {
-    platform::InputDriver* driver = State().driver;
+    platform::InputDriver* driver = Driver();
     return Join(driver && driver->CreateKeyboard());
 }
 
 void KeyboardDevice::Update() {
-    platform::InputDriver* driver = State().driver;
+    platform::InputDriver* driver = Driver();
     if (!driver || !created_) return;
     if (acquired_) {
         uint8_t read[256];
@@ -74,22 +58,22 @@ void KeyboardDevice::Update() {
     std::memset(state_, 0, sizeof(state_));
 }
 
-int KeyboardDevice::AcquireNow() { return State().driver ? State().driver->AcquireKeyboard() : platform::kInputFailed; }
+int KeyboardDevice::AcquireNow() { return Driver() ? Driver()->AcquireKeyboard() : platform::kInputFailed; }
 
 void KeyboardDevice::ReleaseNow() {
-    if (State().driver) State().driver->ReleaseKeyboard();
+    if (Driver()) Driver()->ReleaseKeyboard();
     std::memset(state_, 0, sizeof(state_));
 }
 
-MouseDevice::MouseDevice() { SetClip(0, 0, 640, 480); }
+MouseDevice::MouseDevice(InputSystem& system) : InputDevice(system) { SetClip(0, 0, 640, 480); }
 
 int MouseDevice::Create(WindowHandle) {
-    platform::InputDriver* driver = State().driver;
+    platform::InputDriver* driver = Driver();
     return Join(driver && driver->CreateMouse());
 }
 
 void MouseDevice::Update() {
-    platform::InputDriver* driver = State().driver;
+    platform::InputDriver* driver = Driver();
     if (!driver || !created_) return;
     uint8_t buttons[4] = {};
     if (acquired_) {
@@ -126,114 +110,121 @@ void MouseDevice::SetClip(int32_t x, int32_t y, int32_t width, int32_t height) {
 }
 
 void MouseDevice::SetCursor(int32_t x, int32_t y) {
-    if (State().driver) State().driver->SetCursorPos(x, y);
+    if (Driver()) Driver()->SetCursorPos(x, y);
 }
 
-int MouseDevice::AcquireNow() { return State().driver ? State().driver->AcquireMouse() : platform::kInputFailed; }
+int MouseDevice::AcquireNow() { return Driver() ? Driver()->AcquireMouse() : platform::kInputFailed; }
 
 void MouseDevice::ReleaseNow() {
-    if (State().driver) State().driver->ReleaseMouse();
+    if (Driver()) Driver()->ReleaseMouse();
     held_ = pushed_ = 0;
 }
 
+InputSystem::InputSystem() : keyboard_(*this), mouse_(*this) {}
+
+void InputSystem::AcquireController(int slot) {
+    int result = driver_->AcquireController(slot);
+    if (result == platform::kInputLost) result = driver_->AcquireController(slot);
+    controllerAcquired_[slot] = result != platform::kInputLost ? 1 : 0;
+}
+
 int InputSystem::Init(platform::InputDriver& driver, WindowHandle window) {
-    InputState& s = State();
-    s.controllerCount = 0;
-    for (int& a : s.controllerAcquired) a = 0;
-    s.errorText.clear();
+    InputSystem& s = Current();
+    s.controllerCount_ = 0;
+    for (int& a : s.controllerAcquired_) a = 0;
+    s.errorText_.clear();
     if (!driver.Open()) {
         platform::LogError("input: the input devices do not open");
-        s.errorText = LoadResText(9);
+        s.errorText_ = LoadResText(9);
         return 0;
     }
-    s.driver = &driver;
-    s.keyboard.Create(window);  // a keyboard that did not open reads as all keys up
-    s.controllerCount = driver.OpenControllers(kControllerSlots);
-    if (s.controllerCount < 0) s.controllerCount = 0;
-    if (s.controllerCount > kControllerSlots) s.controllerCount = kControllerSlots;
-    for (int i = 0; i < s.controllerCount; ++i) AcquireController(i);
+    s.driver_ = &driver;
+    s.keyboard_.Create(window);  // a keyboard that did not open reads as all keys up
+    s.controllerCount_ = driver.OpenControllers(kControllerSlots);
+    if (s.controllerCount_ < 0) s.controllerCount_ = 0;
+    if (s.controllerCount_ > kControllerSlots) s.controllerCount_ = kControllerSlots;
+    for (int i = 0; i < s.controllerCount_; ++i) s.AcquireController(i);
     if (AppFrame* app = GetApp()) app->AddActivateCallback(&InputSystem::OnActivate);
     return 1;
 }
 
-const std::string& InputSystem::ErrorText() { return State().errorText; }
+const std::string& InputSystem::ErrorText() { return Current().errorText_; }
 
 void InputSystem::Update() {
-    InputState& s = State();
-    if (!s.driver) return;
-    for (int i = 0; i < s.controllerCount; ++i) {
-        if (s.controllerAcquired[i]) {
-            if (s.driver->PollController(i) == platform::kInputLost) {
-                s.controllerAcquired[i] = 0;
-                AcquireController(i);
+    InputSystem& s = Current();
+    if (!s.driver_) return;
+    for (int i = 0; i < s.controllerCount_; ++i) {
+        if (s.controllerAcquired_[i]) {
+            if (s.driver_->PollController(i) == platform::kInputLost) {
+                s.controllerAcquired_[i] = 0;
+                s.AcquireController(i);
             }
         } else {
-            AcquireController(i);
+            s.AcquireController(i);
         }
     }
-    for (InputDevice* device : s.devices) device->Update();
+    for (InputDevice* device : s.devices_) device->Update();
 }
 
-int InputSystem::IsKeyDown(uint8_t code) { return State().keyboard.IsDown(code); }
+int InputSystem::IsKeyDown(uint8_t code) { return Current().keyboard_.IsDown(code); }
 
 void InputSystem::OnActivate() {
-    InputState& s = State();
-    if (!s.driver) return;
-    for (int i = 0; i < s.controllerCount; ++i) AcquireController(i);
-    for (InputDevice* device : s.devices) device->Reacquire();
+    InputSystem& s = Current();
+    if (!s.driver_) return;
+    for (int i = 0; i < s.controllerCount_; ++i) s.AcquireController(i);
+    for (InputDevice* device : s.devices_) device->Reacquire();
 }
 
 void InputSystem::Shutdown() {
-    InputState& s = State();
-    for (InputDevice* device : s.devices) device->Release();
-    s.devices.clear();
-    if (s.driver) {
-        s.driver->CloseControllers();
-        s.driver->Close();
+    InputSystem& s = Current();
+    for (InputDevice* device : s.devices_) device->Release();
+    s.devices_.clear();
+    if (s.driver_) {
+        s.driver_->CloseControllers();
+        s.driver_->Close();
     }
-    s.controllerCount = 0;
-    for (int& a : s.controllerAcquired) a = 0;
-    s.driver = nullptr;
+    s.controllerCount_ = 0;
+    for (int& a : s.controllerAcquired_) a = 0;
+    s.driver_ = nullptr;
     // An activation after this (the error box may bring one) must find nothing to touch.
     if (AppFrame* app = GetApp()) app->RemoveActivateCallback(&InputSystem::OnActivate);
 }
 
-KeyboardDevice& InputSystem::Keyboard() { return State().keyboard; }
-MouseDevice& InputSystem::Mouse() { return State().mouse; }
-platform::InputDriver* InputSystem::Driver() { return State().driver; }
-int InputSystem::ControllerCount() { return State().controllerCount; }
+KeyboardDevice& InputSystem::Keyboard() { return Current().keyboard_; }
+MouseDevice& InputSystem::Mouse() { return Current().mouse_; }
+platform::InputDriver* InputSystem::Driver() { return Current().driver_; }
+int InputSystem::ControllerCount() { return Current().controllerCount_; }
 
-int PollInput() {
-    InputState& s = State();
+int FrameInput::Poll() {
     InputSystem::Update();
-    s.mouseX = s.mouse.X();
-    s.mouseY = s.mouse.Y();
-    s.mousePushed = s.mouse.GetPushed();
+    const MouseDevice& mouse = InputSystem::Mouse();
+    mouseX_ = mouse.X();
+    mouseY_ = mouse.Y();
+    mousePushed_ = mouse.GetPushed();
     uint32_t held = 0;
     for (int i = 0; i < kGameKeyCount; ++i) {
         if (InputSystem::IsKeyDown(kGameKeyCodes[i]) == 1) held |= 1u << i;
     }
-    s.pushedKeys = held & ~s.heldKeys;
-    s.heldKeys = held;
-    return s.dispatch ? s.dispatch->Dispatch(s.mouseX, s.mouseY) : 0;
+    pushedKeys_ = held & ~heldKeys_;
+    heldKeys_ = held;
+    return dispatch_ ? dispatch_->Dispatch(mouseX_, mouseY_) : 0;
 }
 
-void GetMousePos(int32_t& x, int32_t& y) {
-    x = State().mouseX;
-    y = State().mouseY;
-}
+int PollInput() { return GetFrameInput().Poll(); }
 
-uint8_t GetMousePushed() { return State().mousePushed; }
+void GetMousePos(int32_t& x, int32_t& y) { GetFrameInput().MousePos(x, y); }
+
+uint8_t GetMousePushed() { return GetFrameInput().MousePushed(); }
 
 int IsKeyPushed(int key) {
     if (key < 0 || key >= 32) return 0;
-    return (State().pushedKeys >> key) & 1u;
+    return (GetFrameInput().PushedKeys() >> key) & 1u;
 }
 
-uint32_t GetHeldKeys() { return State().heldKeys; }
+uint32_t GetHeldKeys() { return GetFrameInput().HeldKeys(); }
 
-void SetMousePos(int32_t x, int32_t y) { State().mouse.SetCursor(x, y); }
+void SetMousePos(int32_t x, int32_t y) { InputSystem::Mouse().SetCursor(x, y); }
 
-void ClearHeldKeys() { State().heldKeys = 0; }
+void ClearHeldKeys() { GetFrameInput().ClearHeldKeys(); }
 
-void SetMouseDispatch(MouseDispatch* dispatch) { State().dispatch = dispatch; }
+void SetMouseDispatch(MouseDispatch* dispatch) { GetFrameInput().SetDispatch(dispatch); }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/AppWindow.h"
 
@@ -27,10 +28,17 @@ inline constexpr int kGameKeyCount = 11;
 // The keyboard code of each game key, by bit number.
 extern const uint8_t kGameKeyCodes[kGameKeyCount];
 
-// A keyboard or mouse read as immediate state once per frame.
+class InputSystem;
+
+// A keyboard or mouse read as immediate state once per frame, through the driver of the
+// input system it belongs to.
 class InputDevice {
 public:
+    explicit InputDevice(InputSystem& system) : system_(system) {}
     virtual ~InputDevice() = default;
+    InputDevice(const InputDevice&) = delete;
+    InputDevice& operator=(const InputDevice&) = delete;
+
     // Gives the device back when it exists.
     virtual void Release();
     // Opens the device; on success it joins the device list and is acquired. 1 or 0.
@@ -48,15 +56,21 @@ protected:
     // The end of Create once the driver was asked to open the device: when it opened, the
     // device joins the list and is acquired. 1 or 0.
     int Join(bool opened);
+    // The input system's driver while it is open, else null.
+    platform::InputDriver* Driver() const;
     virtual int AcquireNow() = 0;  // the driver's acquire result
     virtual void ReleaseNow() = 0;
 
     bool created_ = false;
     int32_t acquired_ = 0;
+
+private:
+    InputSystem& system_;
 };
 
 class KeyboardDevice final : public InputDevice {
 public:
+    explicit KeyboardDevice(InputSystem& system) : InputDevice(system) {}
     int Create(WindowHandle window) override;
     void Update() override;
     // 1 while the key with this code is down, else 0.
@@ -71,7 +85,7 @@ private:
 class MouseDevice final : public InputDevice {
 public:
     // At (0, 0) with no buttons, clipped to the 640 x 480 screen.
-    MouseDevice();
+    explicit MouseDevice(InputSystem& system);
     int Create(WindowHandle window) override;
     void Update() override;
     // Right and bottom are exclusive: the clip is x..x+width-1, y..y+height-1.
@@ -92,10 +106,17 @@ private:
     uint8_t pushed_ = 0;
 };
 
-// The input layer: the system keyboard, the mouse, up to two game controllers (opened and
-// polled; nothing reads them) and the list of devices updated every frame.
+inline constexpr int kControllerSlots = 2;
+
+// The input layer of one engine: the system keyboard, the mouse, up to two game
+// controllers (opened and polled; nothing reads them) and the list of devices updated every
+// frame. The static operations act on the current engine's.
 class InputSystem {
 public:
+    InputSystem();
+    InputSystem(const InputSystem&) = delete;
+    InputSystem& operator=(const InputSystem&) = delete;
+
     // Opens the input layer on `driver` and the keyboard, finds the controllers and
     // registers the re-acquire on activation. 1, or 0 with ErrorText set.
     static int Init(platform::InputDriver& driver, WindowHandle window);
@@ -113,7 +134,61 @@ public:
     // The driver while the input layer is open, else null.
     static platform::InputDriver* Driver();
     static int ControllerCount();
+
+private:
+    friend class InputDevice;
+
+    // The current engine's input system.
+    static InputSystem& Current();
+    // Acquires a controller, trying once more after a lost input.
+    void AcquireController(int slot);
+
+    platform::InputDriver* driver_ = nullptr;
+    KeyboardDevice keyboard_;
+    MouseDevice mouse_;
+    std::vector<InputDevice*> devices_;
+    int controllerCount_ = 0;
+    int controllerAcquired_[kControllerSlots] = {};
+    std::string errorText_;
 };
+
+// Where the mouse position of each frame goes (the hit tests of the layer above); 1 when a
+// listener captured the mouse.
+class MouseDispatch {
+public:
+    virtual ~MouseDispatch() = default;
+    virtual int Dispatch(int32_t x, int32_t y) = 0;
+};
+
+// The input state of one frame, formed from the devices by Poll, and where the mouse
+// position goes from there.
+class FrameInput {
+public:
+    // Reads the devices, forms this frame's state and hands the position to the dispatch.
+    // Returns 1 when a listener captured the mouse, else 0.
+    int Poll();
+    void MousePos(int32_t& x, int32_t& y) const {
+        x = mouseX_;
+        y = mouseY_;
+    }
+    uint8_t MousePushed() const { return mousePushed_; }
+    uint32_t PushedKeys() const { return pushedKeys_; }
+    uint32_t HeldKeys() const { return heldKeys_; }
+    void ClearHeldKeys() { heldKeys_ = 0; }
+    // The hit test Poll hands the position to, or null.
+    MouseDispatch* Dispatch() const { return dispatch_; }
+    void SetDispatch(MouseDispatch* dispatch) { dispatch_ = dispatch; }
+
+private:
+    MouseDispatch* dispatch_ = nullptr;
+    int32_t mouseX_ = 0, mouseY_ = 0;
+    uint8_t mousePushed_ = 0;
+    uint32_t heldKeys_ = 0;
+    uint32_t pushedKeys_ = 0;
+};
+
+// The current engine's frame input.
+FrameInput& GetFrameInput();
 
 // Reads the devices and forms this frame's input state, then hands the position to the
 // mouse dispatch; first step of every frame. Returns 1 when a listener captured the mouse, else 0.
@@ -130,7 +205,6 @@ uint32_t GetHeldKeys();
 void SetMousePos(int32_t x, int32_t y);
 // Clears the held-keys mask (the application does this once, at construction).
 void ClearHeldKeys();
-class MouseDispatch;
 // The hit test PollInput hands this frame's position to (null: none); the engine connects
 // the mouse listeners of the graphics layer here.
 void SetMouseDispatch(MouseDispatch* dispatch);

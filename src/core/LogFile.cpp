@@ -1,9 +1,6 @@
 #include "core/LogFile.h"
 
-#include "core/CoreState.h"
 #include "core/Paths.h"
 #include "platform/HostPath.h"
 
 int LogFile::DeleteFile() { return platform::RemoveHostFile(JoinPath(ProgramFolder(), "log.txt")); }
-
-LogFile* GetLogFile() { return Core().log.GetInstance(); }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <new>
 
-#include "core/CoreState.h"
 #include "platform/HostPath.h"
 
 namespace {
@@ -35,8 +34,6 @@ const ExecutableFolder& TheExecutableFolder() {
     return folder;
 }
 
-ProgramFolderState& Folder() { return Core().folder; }
-
 // Calls fn(i) with the index of each single-byte character from `start` on, stepping over
 // every lead byte with its trail; fn returns false to stop the scan.
 template <class Fn>
@@ -64,20 +61,20 @@ bool EndsWithSeparator(const std::string& path) {
 
 }  // namespace
 
-ProgramFolderState::ProgramFolderState()
-    : error(TheExecutableFolder().error), outerGameFolder(platform::SetGameFolder(TheExecutableFolder().host)) {}
+ProgramFolderKeeper::ProgramFolderKeeper()
+    : error_(TheExecutableFolder().error), outerGameFolder_(platform::SetGameFolder(TheExecutableFolder().host)) {}
 
-ProgramFolderState::~ProgramFolderState() { platform::SetGameFolder(outerGameFolder); }
+ProgramFolderKeeper::~ProgramFolderKeeper() { platform::SetGameFolder(outerGameFolder_); }
 
 const std::string& ProgramFolder() { return platform::GameFolder().empty() ? kNoFolder : kEngineProgramFolder; }
 
 std::string ProgramHostFolder() { return platform::GameFolder(); }
 
-const std::string& ProgramFolderError() { return Folder().error; }
+const std::string& ProgramFolderError() { return GetProgramFolderKeeper().Error(); }
 
 void SetProgramHostFolder(const std::string& hostFolder) {
     platform::SetGameFolder(hostFolder);
-    Folder().error.clear();
+    GetProgramFolderKeeper().ClearError();
 }
 
 std::string NormalizeSlashes(const std::string& path) {
@@ -166,7 +163,7 @@ std::unique_ptr<uint8_t[]> ReadWholeFile(const std::string& path) {
         return nullptr;
     }
     uint32_t size = static_cast<uint32_t>(st.st_size);
-    Folder().lastReadSize = size;
+    GetProgramFolderKeeper().SetLastReadSize(size);
     // An empty file is a valid empty buffer, so even 0 bytes get an allocation.
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
     if (!buffer) {
@@ -179,7 +176,7 @@ std::unique_ptr<uint8_t[]> ReadWholeFile(const std::string& path) {
     return buffer;
 }
 
-uint32_t LastReadSize() { return Folder().lastReadSize; }
+uint32_t LastReadSize() { return GetProgramFolderKeeper().LastReadSize(); }
 
 std::string Extension(const std::string& name) {
     if (name.size() < 2) return "";

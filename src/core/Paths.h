@@ -13,6 +13,31 @@ inline bool IsSjisLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE
 // The program folder is the game's folder, the executable's unless pointed elsewhere. Its
 // name is the host's own: it is never converted to Shift-JIS, so it may hold any character.
 
+// The program folder of one engine: the executable's folder is the game folder while the
+// engine lives, and the game folder it replaced comes back when it goes. It also keeps why
+// the program has no folder and the size of the last whole-file read.
+class ProgramFolderKeeper {
+public:
+    ProgramFolderKeeper();
+    ~ProgramFolderKeeper();
+    ProgramFolderKeeper(const ProgramFolderKeeper&) = delete;
+    ProgramFolderKeeper& operator=(const ProgramFolderKeeper&) = delete;
+
+    // Why the program has no folder; "" when it has one.
+    const std::string& Error() const { return error_; }
+    void ClearError() { error_.clear(); }
+    uint32_t LastReadSize() const { return lastReadSize_; }
+    void SetLastReadSize(uint32_t size) { lastReadSize_ = size; }
+
+private:
+    std::string error_;
+    uint32_t lastReadSize_ = 0;
+    std::string outerGameFolder_;
+};
+
+// The current engine's program folder.
+ProgramFolderKeeper& GetProgramFolderKeeper();
+
 // The program folder as engine paths name it: ".\" (a name joined to it is a relative engine
 // path, which the platform puts below ProgramHostFolder at the system call), or "" when the
 // program has no folder (see ProgramFolderError).

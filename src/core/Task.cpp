@@ -28,8 +28,8 @@ Task::Task(Task* creator) : creator_(creator) {
     SetMsgHandler(MSG_PAUSE, &Task::Pause);
     SetMsgHandler(MSG_SHOW, &Task::Show);
     SetMsgHandler(MSG_HIDE, &Task::Hide);
-    SetPhaseHandler(1, &Task::PhaseKillChildren);
-    SetStateHandler(1, &Task::StateWaitChildren);
+    SetPhaseHandler(kPhaseKillChildren, &Task::PhaseKillChildren);
+    SetStateHandler(kStateWaitChildren, &Task::StateWaitChildren);
 }
 
 Task::~Task() = default;
@@ -65,7 +65,7 @@ void Task::RunPhase() {
     StepHandler handler = phaseHandlers_[phase_];
     if (handler) (this->*handler)();
     // Also when the handler chose a new phase: phases are entered from a state or a message.
-    phase_ = 0;
+    phase_ = kPhaseNone;
 }
 
 void Task::RunState() {
@@ -249,13 +249,13 @@ void Task::SendToChildren(uint8_t msg, void* data, uint16_t size) {
 }
 
 void Task::RequestPhaseAfterChildren(uint8_t n) {
-    phase_ = 1;
+    phase_ = kPhaseKillChildren;
     pendingPhase_ = n;
 }
 
 void Task::PhaseKillChildren() {
     KillChildren();
-    state_ = 1;
+    state_ = kStateWaitChildren;
 }
 
 void Task::StateWaitChildren() {

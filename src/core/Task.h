@@ -44,6 +44,13 @@ public:
     // A phase (run once) or state (run every update) handler.
     using StepHandler = void (Task::*)();
 
+    // The phases and states of the base. Phase 0 enters nothing and state 0 does nothing;
+    // derived classes number theirs from 2.
+    static constexpr uint8_t kPhaseNone = 0;
+    static constexpr uint8_t kPhaseKillChildren = 1;  // PhaseKillChildren
+    static constexpr uint8_t kStateNone = 0;
+    static constexpr uint8_t kStateWaitChildren = 1;  // StateWaitChildren
+
     explicit Task(Task* creator);
     virtual ~Task();
     Task(const Task&) = delete;
@@ -121,9 +128,9 @@ public:
     void PushHide();
     void PopHide();  // stops at 0
 
-    // Phase 1: kills the subtree (not the task) and enters state 1.
+    // kPhaseKillChildren: kills the subtree (not the task) and enters kStateWaitChildren.
     void PhaseKillChildren();
-    // State 1: enters the pending phase once the live-child count is 0.
+    // kStateWaitChildren: enters the pending phase once the live-child count is 0.
     void StateWaitChildren();
 
     uint8_t Phase() const { return phase_; }
@@ -143,7 +150,7 @@ public:
 
 protected:
     // Derived classes fill their handler entries in their constructors, e.g.
-    // SetPhaseHandler(2, &RootTask::PhaseStart). An empty entry does nothing.
+    // SetPhaseHandler(kPhaseRun, &ScriptScene::PhaseRun). An empty entry does nothing.
     template <class T>
     void SetMsgHandler(uint8_t msg, int32_t (T::*fn)(void*, uint16_t)) {
         if (msg < kTaskMsgCount) msgHandlers_[msg] = static_cast<MsgHandler>(fn);

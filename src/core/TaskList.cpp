@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "core/CoreState.h"
-
 TaskList::~TaskList() { KillAll(); }
 
 void TaskList::Join(Task* task, TaskNode where) {
@@ -43,5 +41,3 @@ void TaskList::KillAll() {
     tasks.swap(tasks_);
     for (Task* task : tasks) delete task;
 }
-
-TaskList& GetTaskList() { return Core().tasks; }

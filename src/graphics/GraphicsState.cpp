@@ -6,11 +6,11 @@ GraphicsState::GraphicsState() {
     resources.Join(indexBuffers);
     resources.Join(vertexBuffers);
     core_ = CurrentScope<CoreState>::Get();
-    if (core_) core_->input.dispatch = &mouse;
+    if (core_) core_->input.SetDispatch(&mouse);
 }
 
 GraphicsState::~GraphicsState() {
-    if (core_ && core_->input.dispatch == &mouse) core_->input.dispatch = nullptr;
+    if (core_ && core_->input.Dispatch() == &mouse) core_->input.SetDispatch(nullptr);
 }
 
 void SetDraw3DServices(Draw3DServices* services) {

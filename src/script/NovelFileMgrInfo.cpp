@@ -5,14 +5,9 @@
 #include <new>
 
 #include "script/FileOpcodes.h"
-#include "script/VarRef.h"
-#include "script/ScriptState.h"
+#include "script/GameStateLink.h"
 
 namespace {
-
-// The file stack whose variables are the host variable table, or null; replacing or
-// releasing them unbinds them first, so the machines never point at freed memory.
-const void*& Bound() { return Scripts().boundVarsOwner; }
 
 constexpr size_t kDataSizeOffset = 1108;
 
@@ -131,26 +126,31 @@ void NovelFileContext::Clear() {
 
 NovelFileMgrInfo::~NovelFileMgrInfo() { ClearStack(); }
 
-void NovelFileMgrInfo::SetVarCount(int32_t n) { Scripts().varCount = n > 0 ? static_cast<uint32_t>(n) : 0; }
+void GameVarBinding::Bind(const NovelFileMgrInfo* owner, int32_t* vars, uint32_t count) {
+    hostVars_.Set(vars, count * 4);
+    owner_ = vars ? owner : nullptr;
+}
 
-uint32_t NovelFileMgrInfo::GetVarCount() { return Scripts().varCount; }
+void GameVarBinding::Unbind(const NovelFileMgrInfo* owner) {
+    if (owner_ != owner) return;
+    hostVars_.Set(nullptr, 0);
+    owner_ = nullptr;
+}
+
+void NovelFileMgrInfo::SetVarCount(int32_t n) { GetGameVarBinding().SetCount(n); }
+
+uint32_t NovelFileMgrInfo::GetVarCount() { return GetGameVarBinding().Count(); }
 
 void NovelFileMgrInfo::ClearStack() {
     stack_.clear();
     // A stack that outlives its engine has no machines left to unbind from.
-    if (CurrentScope<ScriptState>::Get() && Bound() == this) {
-        SetScriptVarTable(nullptr, 0);
-        Bound() = nullptr;
-    }
+    if (GameVarBinding* binding = FindGameVarBinding()) binding->Unbind(this);
     vars_.reset();
     varCount_ = 0;
 }
 
 void NovelFileMgrInfo::AllocVars() {
-    if (Bound() == this) {
-        SetScriptVarTable(nullptr, 0);
-        Bound() = nullptr;
-    }
+    GetGameVarBinding().Unbind(this);
     vars_.reset(GetVarCount() ? new (std::nothrow) int32_t[GetVarCount()]() : nullptr);
     varCount_ = vars_ ? GetVarCount() : 0;
 }
@@ -264,10 +264,7 @@ void NovelFileMgrInfo::Jump(uint32_t address) {
     if (NovelFileContext* top = GetTopFile()) top->Jump(address);
 }
 
-void NovelFileMgrInfo::BindVars() {
-    SetScriptVarTable(vars_.get(), varCount_ * 4);
-    Bound() = vars_ ? this : nullptr;
-}
+void NovelFileMgrInfo::BindVars() { GetGameVarBinding().Bind(this, vars_.get(), varCount_); }
 
 uint32_t NovelFileMgrInfo::GetSavedSize() const {
     uint64_t total = 8 + uint64_t(varCount_) * 4;
@@ -339,7 +336,7 @@ int NovelFileMgrInfo::PrepareRestore(const NamedBlob& blob) {
 
 void NovelFileMgrInfo::CommitRestore() {
     if (!pending_) return;
-    bool wasBound = Bound() == this;
+    bool wasBound = GetGameVarBinding().IsBound(this);
     stack_ = std::move(pendingStack_);
     vars_ = std::move(pendingVars_);
     varCount_ = vars_ ? pendingVarCount_ : 0;

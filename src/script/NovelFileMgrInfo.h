@@ -74,6 +74,37 @@ private:
     std::string name_;
 };
 
+class NovelFileMgrInfo;
+
+// The game-variable count of every file stack of one engine, and the stack whose variables
+// are the machines' host variables: replacing or releasing them unbinds them first, so the
+// machines never point at freed memory.
+class GameVarBinding {
+public:
+    explicit GameVarBinding(HostVarTable& hostVars) : hostVars_(hostVars) {}
+    GameVarBinding(const GameVarBinding&) = delete;
+    GameVarBinding& operator=(const GameVarBinding&) = delete;
+
+    // The count of every stack's variables (negative counts as 0).
+    void SetCount(int32_t n) { count_ = n > 0 ? static_cast<uint32_t>(n) : 0; }
+    uint32_t Count() const { return count_; }
+    // Makes the `count` variables of `owner` the host variables; null variables bind none.
+    void Bind(const NovelFileMgrInfo* owner, int32_t* vars, uint32_t count);
+    // Empties the host variables when they are those of `owner`.
+    void Unbind(const NovelFileMgrInfo* owner);
+    bool IsBound(const NovelFileMgrInfo* owner) const { return owner_ == owner; }
+
+private:
+    HostVarTable& hostVars_;
+    uint32_t count_ = 0;
+    const NovelFileMgrInfo* owner_ = nullptr;
+};
+
+// The current engine's binding.
+GameVarBinding& GetGameVarBinding();
+// The same, or null without an engine.
+GameVarBinding* FindGameVarBinding();
+
 // The script state of one game context: the stack of story files (top one running) and
 // the game variables. Saved as the component "NovelFileMgrInfo".
 class NovelFileMgrInfo : public NamedSavable {

@@ -8,11 +8,10 @@
 #include <utility>
 
 #include "archive/ArchiveFile.h"
-#include "core/CoreState.h"
+#include "core/LogFile.h"
 #include "platform/ByteReader.h"
 #include "platform/ErrorLog.h"
 #include "script/CoreOpcodes.h"
-#include "script/ScriptState.h"
 
 using platform::ReadLe32;
 
@@ -60,10 +59,7 @@ int ReadCodeFileHeader(const uint8_t* bytes, size_t size, CodeFileHeader& header
     return CODEFILE_OK;
 }
 
-void SetScriptVarTable(int32_t* table, uint32_t byteSize) {
-    Scripts().hostVars = table;
-    Scripts().hostVarBytes = table ? byteSize : 0;
-}
+void SetScriptVarTable(int32_t* table, uint32_t byteSize) { GetHostVarTable().Set(table, byteSize); }
 
 ScriptMachine::ScriptMachine() = default;
 
@@ -545,11 +541,7 @@ uint32_t* ScriptMachine::OperandPtr(ScriptContext& ctx, uint32_t type) {
 uint32_t* ScriptMachine::TableOperand(uint32_t type, uint32_t extra) {
     switch (type) {
         case kOperandCode: return CodeCell(extra);
-        case kOperandHostVar: {
-            const ScriptState& state = Scripts();
-            if (!state.hostVars || extra >= state.hostVarBytes / 4) return nullptr;
-            return reinterpret_cast<uint32_t*>(&state.hostVars[extra]);
-        }
+        case kOperandHostVar: return GetHostVarTable().Cell(extra);
         default: {
             const uint32_t word = extra / 4;
             if (!data_ || word >= dataWords_) return nullptr;

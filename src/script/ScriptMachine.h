@@ -9,6 +9,29 @@
 #include "script/ScriptContext.h"
 #include "script/ScriptStringTable.h"
 
+// The host variables that operand type 35 reads and writes: a table of signed words and its
+// size in bytes, shared by every machine of one engine. The table is not owned.
+class HostVarTable {
+public:
+    // Points the table at byteSize bytes of `table` (none when it is null).
+    void Set(int32_t* table, uint32_t byteSize) {
+        vars_ = table;
+        bytes_ = table ? byteSize : 0;
+    }
+    // The cell of word `index`, or null outside the table.
+    uint32_t* Cell(uint32_t index) const {
+        if (!vars_ || index >= bytes_ / 4) return nullptr;
+        return reinterpret_cast<uint32_t*>(&vars_[index]);
+    }
+
+private:
+    int32_t* vars_ = nullptr;
+    uint32_t bytes_ = 0;
+};
+
+// The current engine's host variables.
+HostVarTable& GetHostVarTable();
+
 // Points every machine's host variables (operand type 35) at a table of byteSize bytes.
 void SetScriptVarTable(int32_t* table, uint32_t byteSize);
 

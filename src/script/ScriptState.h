@@ -1,18 +1,17 @@
 #pragma once
 
-// What the script layer keeps once per engine: the string key, the host variable table of
-// every machine, the game-variable count, the tables that the system script fills and the
-// link to the game state above. The engine object owns one; Scripts() is the current one.
-
-#include <cstdint>
-#include <map>
-#include <string>
-#include <utility>
-#include <vector>
+// What the script layer keeps once per engine: the string key, the host variables of every
+// machine, the game-variable count and binding, the link to the game state above and the
+// tables that the system script fills. The engine object owns one; Scripts() is the current
+// one, and the script layer's lookups (GetHostVarTable(), GetSysValueTable(), ...) find
+// their objects in it.
 
 #include "core/CurrentScope.h"
-#include "core/EngineConstants.h"
-#include "script/VarRef.h"
+#include "script/GameStateLink.h"
+#include "script/NovelFileMgrInfo.h"
+#include "script/ScriptMachine.h"
+#include "script/ScriptStringTable.h"
+#include "script/ScriptTables.h"
 
 class ScriptState {
 public:
@@ -24,19 +23,16 @@ private:
     CurrentScope<ScriptState> scope_{this};
 
 public:
-    uint8_t stringKey = kScriptStringKey;
-    int32_t* hostVars = nullptr;
-    uint32_t hostVarBytes = 0;
-    uint32_t varCount = 0;
-    const void* boundVarsOwner = nullptr;  // the file stack whose variables are bound
+    ScriptStringKey stringKey;
+    HostVarTable hostVars;
+    GameVarBinding gameVars{hostVars};
     // The game state's settings, variables and log (null until the game state exists).
     GameStateLink* gameState = nullptr;
 
-    std::map<int32_t, std::string> aliases;
-    std::map<int32_t, std::string> bgPictures;
-    std::vector<std::vector<std::pair<int32_t, int32_t>>> pairGroups;
-    bool sysValuesMade = false;
-    std::vector<int32_t> sysValues;
+    VarAliasTable aliases;
+    BgPictureTable bgPictures;
+    PairGroups pairGroups;
+    SysValueTable sysValues;
 };
 
 inline ScriptState& Scripts() { return CurrentScope<ScriptState>::Require("script state"); }

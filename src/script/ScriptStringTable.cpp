@@ -1,22 +1,15 @@
 #include "script/ScriptStringTable.h"
 
-#include "core/EngineConstants.h"
-#include "script/ScriptState.h"
-
 namespace {
 const std::string kEmpty;
 }  // namespace
-
-void SetScriptStringKey(uint8_t key) { Scripts().stringKey = key; }
-
-uint8_t GetScriptStringKey() { return Scripts().stringKey; }
 
 ScriptStringTable::~ScriptStringTable() { Clear(); }
 
 void ScriptStringTable::Parse(const uint8_t* bytes, size_t n) {
     Clear();
     if (!bytes) return;
-    const uint8_t key = Scripts().stringKey;
+    const uint8_t key = GetScriptStringKey();
     std::string current;
     for (size_t i = 0; i < n; ++i) {
         uint8_t b = bytes[i];

@@ -5,9 +5,21 @@
 #include <string>
 #include <vector>
 
-// Sets the one-byte additive key shared by every string table.
+#include "core/EngineConstants.h"
+
+// The one-byte additive key shared by every string table of one engine.
+class ScriptStringKey {
+public:
+    uint8_t Get() const { return key_; }
+    void Set(uint8_t key) { key_ = key; }
+
+private:
+    uint8_t key_ = kScriptStringKey;
+};
+
+// Sets the current engine's string key.
 void SetScriptStringKey(uint8_t key);
-// The current string key.
+// The current engine's string key.
 uint8_t GetScriptStringKey();
 
 // The numbered texts (Shift-JIS) at the end of a code file.

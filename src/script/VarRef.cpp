@@ -1,11 +1,7 @@
 #include "script/VarRef.h"
 
-#include "script/ScriptState.h"
+#include "script/GameStateLink.h"
 #include "script/ScriptTables.h"
-
-void SetGameStateLink(GameStateLink* link) { Scripts().gameState = link; }
-
-GameStateLink* GetGameStateLink() { return Scripts().gameState; }
 
 int32_t* GetVarPtr(int32_t kind, int32_t index) {
     switch (kind) {

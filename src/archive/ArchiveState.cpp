@@ -1,0 +1,3 @@
+#include "archive/ArchiveState.h"
+
+ArchiveMgr& GetArchiveMgr() { return Archives().directory; }
