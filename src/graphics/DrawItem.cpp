@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "graphics/Device.h"
-#include "graphics/DrawItem3DServices.h"
+#include "graphics/Draw3DServices.h"
 #include "graphics/RenderStates.h"
 #include "graphics/TiledPicture.h"
 

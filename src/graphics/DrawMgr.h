@@ -42,9 +42,12 @@ struct Sheet {
     std::vector<Cut> cuts;
 };
 
+class GraphicsDevice;
+
 class DrawMgr : public Renderer, public SheetSource {
 public:
-    DrawMgr();
+    // Draws on `device`.
+    explicit DrawMgr(GraphicsDevice& device);
     ~DrawMgr() override;
     DrawMgr(const DrawMgr&) = delete;
     DrawMgr& operator=(const DrawMgr&) = delete;
@@ -141,6 +144,7 @@ private:
     void DrawSkinModel(SkinModelItem& item);
     void DrawModel(ModelItem& item);
 
+    GraphicsDevice& device_;
     DrawContext context_{*this};
     Sheet sheets_[kSheetCount];
     int modelHandle_ = -1;

@@ -7,7 +7,6 @@
 
 #include "core/Paths.h"
 #include "graphics/Texture.h"
-#include "graphics/GraphicsState.h"
 
 const uint8_t GlyphGrayMap[65] = {
     0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  44,  48,  52,  56,  60,  64,
@@ -84,8 +83,6 @@ const uint8_t* GlyphFont::GetGlyph(unsigned code, int& boxWidth, int& boxHeight,
     return GetGlyphMat(code, boxWidth, boxHeight, originX, top, advanceX, advanceY, pitch,
                        platform::GlyphMatrix());
 }
-
-GlyphFont& GetGlyphFont() { return Graphics().glyphFont; }
 
 void BeginTextDraw(int height, const char* face, int italic, int underline, int strikeout) {
     GetGlyphFont().Create(height, face, italic, underline, strikeout);

@@ -13,6 +13,8 @@
 #include "platform/D3DTypes.h"
 #include "platform/GpuTexture.h"
 
+class GraphicsDevice;
+
 enum TextureType {
     TEXTURE_R8G8B8 = 0,
     TEXTURE_X8R8G8B8 = 1,
@@ -214,18 +216,29 @@ public:
 // the formats are probed when the device is made.
 class TextureResources final : public DeviceResource {
 public:
+    explicit TextureResources(GraphicsDevice& device) : device_(device) {}
+
     void OnDeviceCreated() override;
     void OnLost() override;
     void OnReset() override;
     void OnDeviceReleased() override;
 
-    HandleTable<Texture> table;
-    TextureFormatRecord formats[kTextureTypeCount] = {
+    HandleTable<Texture>& Table() { return table_; }
+    TextureFormatRecord* Formats() { return formats_; }
+    // Checks the six formats against the device's adapter format; flags are only ever set.
+    void ProbeFormats();
+
+private:
+    GraphicsDevice& device_;
+    HandleTable<Texture> table_;
+    TextureFormatRecord formats_[kTextureTypeCount] = {
         {D3DFMT_R8G8B8, 0},   {D3DFMT_X8R8G8B8, 0}, {D3DFMT_A8R8G8B8, 0},
         {D3DFMT_X1R5G5B5, 0}, {D3DFMT_R5G6B5, 0},   {D3DFMT_A1R5G5B5, 0},
     };
 };
 
+// The running engine's textures.
+TextureResources& GetTextureResources();
 // The table that owns every texture, and the format records by texture type.
 HandleTable<Texture>& TextureTable();
 TextureFormatRecord* TextureFormatTable();

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "graphics/Device.h"
-#include "graphics/GraphicsState.h"
 #include "graphics/Texture.h"
 #include "support/FakeDevice.h"
 #include "support/ScopedProgramFolder.h"
@@ -53,7 +52,7 @@ Bytes Surface(const Texture& t) {
 class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (TextureFormatRecord& r : Graphics().textures.formats) r.supported = 1;
+        for (int type = 0; type < kTextureTypeCount; ++type) TextureFormatTable()[type].supported = 1;
     }
 };
 
@@ -477,7 +476,7 @@ TEST_F(TextureTest, LossAndResetByPool) {
 }
 
 TEST_F(TextureTest, ProbeAndBindThroughTheDevice) {
-    for (TextureFormatRecord& r : Graphics().textures.formats) r.supported = 0;
+    for (int type = 0; type < kTextureTypeCount; ++type) TextureFormatTable()[type].supported = 0;
     FakeDevice fake;
     ASSERT_EQ(CreateGraphicsDevice(nullptr, DISPLAY_WINDOW, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16), 0);
     for (int type = 0; type < kTextureTypeCount; ++type) EXPECT_EQ(IsTextureTypeSupported(type), 1);
