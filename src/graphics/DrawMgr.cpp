@@ -454,13 +454,12 @@ void DrawMgr::ClearLabels(int set) {
     ClearCuts(set);
 }
 
-void DrawMgr::SetLabelText(int set, int label, const char* text, int r, int g, int b, int italic, int underline,
-                           int strikeout) {
-    if (TextLabelSet* labels = GetLabelSet(set)) labels->SetText(label, text, r, g, b, italic, underline, strikeout);
+void DrawMgr::SetLabelText(int set, int label, const char* text, TextColor color, FontFlags flags) {
+    if (TextLabelSet* labels = GetLabelSet(set)) labels->SetText(label, text, color, flags);
 }
 
 void DrawMgr::ClearLabelText(int set, int label) {
-    if (TextLabelSet* labels = GetLabelSet(set)) labels->SetText(label, nullptr, 255, 255, 255, 0, 0, 0);
+    if (TextLabelSet* labels = GetLabelSet(set)) labels->SetText(label, nullptr, {255, 255, 255});
 }
 
 QuadItem* DrawMgr::AllocQuad(int& index) {

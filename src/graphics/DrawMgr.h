@@ -100,8 +100,7 @@ public:
     void RedrawLabels(int set);
     // Deletes the set's labels and its sheet's cuts.
     void ClearLabels(int set);
-    void SetLabelText(int set, int label, const char* text, int r, int g, int b, int italic, int underline,
-                      int strikeout);
+    void SetLabelText(int set, int label, const char* text, TextColor color, FontFlags flags = {});
     void ClearLabelText(int set, int label);
     // The set, or null.
     TextLabelSet* GetLabelSet(int set);

@@ -11,6 +11,7 @@
 #include "graphics/DeviceResource.h"
 #include "graphics/HandleTable.h"
 #include "platform/D3DTypes.h"
+#include "graphics/TextStyle.h"
 #include "platform/GpuTexture.h"
 
 class GraphicsDevice;
@@ -96,16 +97,13 @@ public:
     // The level-0 surface, or null. The texture keeps owning it.
     platform::GpuTexture* GetSurface() const { return texture_.get(); }
 
-    // Draws Shift-JIS text at (x, y), breaking lines at `maxWidth` and stopping below
-    // `maxHeight` (see GlyphText.h).
-    void DrawText(int x, int y, const char* text, int maxWidth, int maxHeight, int r, int g, int b,
-                  int height, const char* face, int italic, int underline, int strikeout);
+    // Draws Shift-JIS text in the box, breaking lines at its width and stopping below its
+    // height (see GlyphText.h).
+    void DrawText(const TextBox& box, const char* text, const TextStyle& style);
     // As DrawText, with only line feeds starting new lines. With a pen, the drawing starts
     // where the pen stopped (the text's first `pen->consumed` bytes count as drawn, nothing
     // is cleared) and leaves the pen where it stops.
-    void DrawTextNoWrap(int x, int y, const char* text, int maxWidth, int maxHeight, int r, int g,
-                        int b, int height, const char* face, int italic, int underline,
-                        int strikeout, TextPen* pen = nullptr);
+    void DrawTextNoWrap(const TextBox& box, const char* text, const TextStyle& style, TextPen* pen = nullptr);
 
     // The requested size (or the picture's) and the real surface size.
     int Width() const { return width_; }
@@ -133,9 +131,7 @@ protected:
     void FillArea(int x, int y, int w, int h, const uint8_t* value);
 
 private:
-    void DrawTextImpl(int x, int y, const char* text, int maxWidth, int maxHeight, int r, int g,
-                      int b, int height, const char* face, int italic, int underline,
-                      int strikeout, bool wrap, TextPen* pen);
+    void DrawTextImpl(const TextBox& box, const char* text, const TextStyle& style, bool wrap, TextPen* pen);
     int LoadBytes(const void* data, int size, D3DPOOL pool);
     void TakeSurface();
     // Frees the surface after unbinding it from every device stage.

@@ -434,7 +434,7 @@ TEST_F(DrawMgrTest, BadSheetSetAndListNumbersDoNothing) {
     for (int set : {-1, 2, 15}) {
         SCOPED_TRACE(set);
         EXPECT_EQ(mgr_->AddLabel(set, 0, 0, 10, 10, 12, "face"), -1);
-        mgr_->SetLabelText(set, 0, "a", 1, 2, 3, 0, 0, 0);
+        mgr_->SetLabelText(set, 0, "a", {1, 2, 3});
         mgr_->ClearLabelText(set, 0);
         mgr_->SetLabelFont(set, "face");
         mgr_->RedrawLabels(set);
