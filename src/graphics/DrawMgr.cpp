@@ -61,13 +61,13 @@ uint32_t FvfVertexSize(DWORD fvf) {
 }  // namespace
 
 DrawMgr::DrawMgr(GraphicsDevice& device)
-    : device_(device),
-      billboards_(new BillboardItem[512]),
+    : billboards_(new BillboardItem[512]),
       skinModels_(new SkinModelItem[256]),
       quads_(new QuadItem[512]),
       meshes_(new MeshItem[256]),
       models_(new ModelItem[256]),
-      cutSprites_(new CutSpriteItem[512]) {
+      cutSprites_(new CutSpriteItem[512]),
+      device_(device) {
 }
 
 DrawMgr::~DrawMgr() = default;

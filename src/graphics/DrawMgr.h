@@ -143,7 +143,6 @@ private:
     void DrawSkinModel(SkinModelItem& item);
     void DrawModel(ModelItem& item);
 
-    GraphicsDevice& device_;
     DrawContext context_{*this};
     Sheet sheets_[kSheetCount];
     int modelHandle_ = -1;
@@ -157,6 +156,7 @@ private:
     std::unique_ptr<ModelItem[]> models_;
     std::unique_ptr<CutSpriteItem[]> cutSprites_;
     int32_t counts_[kDrawItemKindCount] = {};
+    GraphicsDevice& device_;
 };
 
 // Pool sizes by kind.
