@@ -62,12 +62,12 @@ void Texture::Init() {
     DropSurface();
     pool_ = D3DPOOL_MANAGED;
     fileName_.clear();
-    sourceKind_ = 0;
+    sourceKind_ = kSourceCreated;
 }
 
 void Texture::Release() {
     DropSurface();
-    sourceKind_ = 0;
+    sourceKind_ = kSourceCreated;
     keptBytes_.reset();
     keptSize_ = 0;
 }
@@ -85,11 +85,11 @@ void Texture::DropSurface() {
 
 void Texture::OnResetDevice() {
     if (pool_ != D3DPOOL_DEFAULT) return;
-    if (sourceKind_ == 1 && keptBytes_) {
+    if (sourceKind_ == kSourceImage && keptBytes_) {
         std::unique_ptr<uint8_t[]> bytes = std::move(keptBytes_);
         const int size = keptSize_;
         LoadFromMemory(bytes.get(), size, D3DPOOL_DEFAULT);
-    } else if (sourceKind_ == 1) {
+    } else if (sourceKind_ == kSourceImage) {
         const std::string name = fileName_;
         LoadFromFile(name.c_str(), D3DPOOL_DEFAULT);
     } else {
@@ -145,7 +145,7 @@ int Texture::LoadBytes(const void* data, int size, D3DPOOL pool) {
     width_ = info.width;
     height_ = info.height;
     TakeSurface();
-    sourceKind_ = 1;
+    sourceKind_ = kSourceImage;
     return 1;
 }
 

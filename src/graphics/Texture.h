@@ -48,6 +48,10 @@ public:
 
 class Texture : public TextureBase {
 public:
+    // What the texture's pixels came from, for a reset to bring them back.
+    static constexpr int kSourceCreated = 0;  // made empty (or released)
+    static constexpr int kSourceImage = 1;    // loaded from image bytes
+
     explicit Texture(D3DFORMAT format);
     // Does not release the device texture: every deletion path calls Release first.
     ~Texture() override;
@@ -139,7 +143,7 @@ private:
 
     std::unique_ptr<platform::GpuTexture> texture_;
     std::string fileName_;
-    int sourceKind_ = 0;
+    int sourceKind_ = kSourceCreated;
     int width_ = 0;
     int height_ = 0;
     platform::GpuSurfaceDesc surfaceDesc_;

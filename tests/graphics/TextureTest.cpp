@@ -403,7 +403,7 @@ TEST_F(TextureTest, LoadsPicturesAtTheirOwnSize) {
     EXPECT_EQ(w, 512);
     EXPECT_EQ(ht, 256);
     Texture& t = *GetTexture(h);
-    EXPECT_EQ(t.SourceKind(), 1);
+    EXPECT_EQ(t.SourceKind(), Texture::kSourceImage);
     EXPECT_EQ(t.FileName(), "");
     const uint8_t* p = t.GetSurface()->Pixels();
     const int pitch = t.GetSurface()->Pitch();
@@ -418,7 +418,7 @@ TEST_F(TextureTest, LoadsPicturesAtTheirOwnSize) {
     EXPECT_EQ(t.FileName(), "pic.bmp");
     dir.Write("bad.bmp", Bytes(bmp.begin(), bmp.begin() + 100));
     EXPECT_EQ(t.LoadFromFile("bad.bmp", D3DPOOL_MANAGED), 0);
-    EXPECT_EQ(t.SourceKind(), 0);
+    EXPECT_EQ(t.SourceKind(), Texture::kSourceCreated);
     EXPECT_EQ(t.GetSurface(), nullptr);
 }
 

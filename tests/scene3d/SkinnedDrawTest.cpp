@@ -195,7 +195,7 @@ TEST_F(SkinnedDrawTest, SkinModelItemDrawsThroughTheModelSlot) {
     item->frameA = 0;
     item->frameB = 0;
     item->weight = 0;
-    item->worldMode = 0;
+    item->worldMode = SkinModelItem::kWorldOrdinary;
     item->SetPosition(0, 0, 0);
     item->SetRotation(0, 0, 0);
     item->SetScale(1, 1, 1);
