@@ -14,7 +14,7 @@ struct Scene {
     std::unique_ptr<DrawMgr> mgr;
     Scene() {
         if (device.CreateResult() != 0) fuzz::Fail("no device");
-        mgr = std::make_unique<DrawMgr>();
+        mgr = std::make_unique<DrawMgr>(GetGraphicsDevice());
         if (mgr->CreateSheetTexture(2, 64, 32, D3DPOOL_MANAGED) != 1) fuzz::Fail("no sheet texture");
     }
 };

@@ -10,6 +10,12 @@
 
 class CursorTask : public Task, public SpriteDrawer {
 public:
+    // The start phase enters the idle state, which does nothing: the task only draws.
+    static constexpr uint8_t kPhaseStart = 2;
+    static constexpr uint8_t kStateIdle = 2;
+    static constexpr int kShapeCount = 3;
+
+    // Starts in kPhaseStart and becomes its engine's cursor task.
     explicit CursorTask(Task* creator);
     ~CursorTask() override;
 
@@ -19,12 +25,33 @@ public:
     void PhaseStart();
     void StateIdle() {}
 
-    int32_t shapeSet = 0;      // 1 once any shape has been set
-    int32_t currentShape = 0;  // 0 to 2
-    int32_t sheets[3] = {};
-    int32_t cuts[3] = {};
-    int32_t shapeReady[3] = {};  // 1 once that shape has been set
+    // Stores (sheet, cut) for shape 0-2; anything else is ignored.
+    void SetShape(int shape, int sheet, int cut);
+    // Makes shape 0-2 the current one; anything else is ignored.
+    void SelectShape(int shape);
+    int32_t CurrentShape() const { return currentShape_; }
+
+private:
+    int32_t shapeSet_ = 0;      // 1 once any shape has been set
+    int32_t currentShape_ = 0;  // 0 to 2
+    int32_t sheets_[kShapeCount] = {};
+    int32_t cuts_[kShapeCount] = {};
+    int32_t shapeReady_[kShapeCount] = {};  // 1 once that shape has been set
 };
+
+// Where an engine keeps its one cursor task: set by the task for its lifetime.
+class CursorTaskInstance {
+public:
+    // The cursor task, or null.
+    CursorTask* Get() const { return task_; }
+
+private:
+    friend class CursorTask;
+    CursorTask* task_ = nullptr;
+};
+
+// The running engine's cursor slot, or null once the engine is gone.
+CursorTaskInstance* FindCursorTaskInstance();
 
 // The one cursor task, or null.
 CursorTask* GetCursorTask();

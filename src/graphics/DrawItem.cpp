@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "graphics/Device.h"
-#include "graphics/DrawItem3DServices.h"
+#include "graphics/Draw3DServices.h"
 #include "graphics/RenderStates.h"
 #include "graphics/TiledPicture.h"
 
@@ -89,13 +89,13 @@ void TransformItem::SetRotation(float yawValue, float pitchValue, float rollValu
     yaw = yawValue;
     pitch = pitchValue;
     roll = rollValue;
-    rotationMode = 0;
+    rotationMode = kRotationYawPitchRoll;
 }
 
 void TransformItem::SetRotationFromVectors(float ax, float ay, float az, float bx, float by, float bz) {
     const float v[6] = {ax, ay, az, bx, by, bz};
     for (int i = 0; i < 6; ++i) vectors[i] = v[i];
-    rotationMode = 1;
+    rotationMode = kRotationFromVectors;
 }
 
 void TransformItem::SetScale(float x, float y, float z) {
@@ -108,9 +108,9 @@ void TransformItem::BuildWorld() {
     Draw3DServices& s = GetDraw3DServices();
     s.ResetTransform();
     s.SetTransformPosition(posX, posY, posZ);
-    if (rotationMode == 0) {
+    if (rotationMode == kRotationYawPitchRoll) {
         s.SetTransformRotation(yaw, pitch, roll);
-    } else if (rotationMode == 1) {
+    } else if (rotationMode == kRotationFromVectors) {
         s.SetTransformRotationFromVectors(vectors);
     }
     s.SetTransformScale(scaleX, scaleY, scaleZ);
@@ -182,9 +182,9 @@ void SkinModelItem::Draw(const DrawContext&) {
     SetTextureStageStates(0, LinearTextureAlphaStage, TableCount(LinearTextureAlphaStage));
     ApplyCullAndLight(cull, light);
     BuildWorld();
-    if (worldMode == 0) {
+    if (worldMode == kWorldOrdinary) {
         GetDraw3DServices().BuildWorld();
-    } else if (worldMode == 1) {
+    } else if (worldMode == kWorldCameraFacing) {
         GetDraw3DServices().BuildBillboardWorld();
     }
 }

@@ -64,6 +64,10 @@ public:
 // Items with a position, rotation and scale for the shared item transform.
 class TransformItem : public DrawItem {
 public:
+    // How the rotation is given; any other mode rotates nothing.
+    static constexpr int32_t kRotationYawPitchRoll = 0;
+    static constexpr int32_t kRotationFromVectors = 1;
+
     virtual void SetPosition(float x, float y, float z);
     // Rotation mode 0.
     virtual void SetRotation(float yaw, float pitch, float roll);
@@ -77,7 +81,7 @@ public:
     float yaw = 0, pitch = 0, roll = 0;
     float vectors[6] = {};
     float scaleX = 1, scaleY = 1, scaleZ = 1;
-    int32_t rotationMode = 0;  // 0 yaw/pitch/roll, 1 the two vectors, else none
+    int32_t rotationMode = kRotationYawPitchRoll;
 
 protected:
     // The 3D items' key from the view depth.
@@ -145,6 +149,10 @@ public:
 // Sets the states of a skinned model; the draw manager draws the object.
 class SkinModelItem : public TransformItem {
 public:
+    // How its world matrix is built; any other mode builds none.
+    static constexpr int32_t kWorldOrdinary = 0;
+    static constexpr int32_t kWorldCameraFacing = 1;
+
     void Draw(const DrawContext& context) override;
     void ComputeKey() override;
     void GetFrames(int32_t& a, int32_t& b, float& t) const {
@@ -160,7 +168,7 @@ public:
     int32_t frameB = 0;
     float weight = 0;
     int32_t light = -1;
-    int32_t worldMode = 0;  // 0 ordinary, 1 camera-facing
+    int32_t worldMode = kWorldOrdinary;
     int32_t cull = 0;
 };
 

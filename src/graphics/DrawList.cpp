@@ -39,12 +39,10 @@ int DrawList::Insert(int32_t kind, int32_t poolIndex, float key) {
         Unlink(last);
         slot = last;
     } else {
-        for (int i = kFirstSlot; i < kEntryCount; ++i) {
-            if (!used_[i]) {
-                slot = i;
-                break;
-            }
-        }
+        // The lowest free slot; there is one while the list is not full.
+        const void* free = std::memchr(used_ + kFirstSlot, 0, kSlotCount);
+        if (!free) return -1;
+        slot = static_cast<int>(static_cast<const uint8_t*>(free) - used_);
     }
 
     int at = entries_[kHead].next;

@@ -7,11 +7,10 @@
 
 #include "archive/ArchiveFile.h"
 #include "graphics/Device.h"
-#include "graphics/DrawItem3DServices.h"
+#include "graphics/Draw3DServices.h"
 #include "graphics/FrameSignature.h"
 #include "graphics/RenderStates.h"
 #include "graphics/Texture.h"
-#include "graphics/GraphicsState.h"
 #include "platform/ByteReader.h"
 
 const int kDrawPoolSizes[kDrawItemKindCount] = {512, 256, 512, 256, 256, 512};
@@ -59,19 +58,16 @@ uint32_t FvfVertexSize(DWORD fvf) {
     return size;
 }
 
-void SetRenderState(D3DRENDERSTATETYPE type, DWORD value) {
-    if (platform::Device3D* device = GetDevice3D()) device->SetRenderState(type, value);
-}
-
 }  // namespace
 
-DrawMgr::DrawMgr()
+DrawMgr::DrawMgr(GraphicsDevice& device)
     : billboards_(new BillboardItem[512]),
       skinModels_(new SkinModelItem[256]),
       quads_(new QuadItem[512]),
       meshes_(new MeshItem[256]),
       models_(new ModelItem[256]),
-      cutSprites_(new CutSpriteItem[512]) {
+      cutSprites_(new CutSpriteItem[512]),
+      device_(device) {
 }
 
 DrawMgr::~DrawMgr() = default;
@@ -79,7 +75,7 @@ DrawMgr::~DrawMgr() = default;
 int DrawMgr::Init(int priority) {
     for (Sheet& s : sheets_) s.textTexture = -1;
     modelHandle_ = -1;
-    const D3DCAPS8& caps = GetDeviceCaps();
+    const D3DCAPS8& caps = device_.Caps();
     SetTileSize(static_cast<int>(caps.MaxTextureWidth), static_cast<int>(caps.MaxTextureHeight));
     CreateSheetTexture(0, 512, 512, D3DPOOL_MANAGED);
     CreateSheetTexture(1, 512, 512, D3DPOOL_MANAGED);
@@ -237,8 +233,12 @@ bool DrawMgr::SignFrame(FrameSignature& signature) const {
 }
 
 void DrawMgr::Draw() {
-    SetRenderStates(FrameStates, TableCount(FrameStates));
-    SetTextureStageStates(0, FrameStage, TableCount(FrameStage));
+    device_.SetRenderStates(FrameStates, TableCount(FrameStates));
+    device_.SetTextureStageStates(0, FrameStage, TableCount(FrameStage));
+    platform::Device3D* device = device_.Device();
+    auto setRenderState = [device](D3DRENDERSTATETYPE type, DWORD value) {
+        if (device) device->SetRenderState(type, value);
+    };
     // Each entry is unlinked before its item runs, so every list ends empty.
     auto drain = [this](DrawList& list, bool fromSmallest) {
         while (list.Count() > 0) {
@@ -248,13 +248,13 @@ void DrawMgr::Draw() {
             ExecuteItem(e.kind, e.poolIndex);
         }
     };
-    SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    setRenderState(D3DRS_ZWRITEENABLE, 0);
+    setRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     drain(lists_[DRAWLIST_2D], false);
-    SetRenderState(D3DRS_ZWRITEENABLE, 1);
-    SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    setRenderState(D3DRS_ZWRITEENABLE, 1);
+    setRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     drain(lists_[DRAWLIST_OPAQUE], true);
-    SetRenderState(D3DRS_ZWRITEENABLE, 0);  // the depth test stays on
+    setRenderState(D3DRS_ZWRITEENABLE, 0);  // the depth test stays on
     drain(lists_[DRAWLIST_BLEND], false);
     // No texture stays bound: the next frame starts from the same states whatever the last
     // item drew with, so a text label typing as the topmost item changes only itself.
@@ -454,13 +454,12 @@ void DrawMgr::ClearLabels(int set) {
     ClearCuts(set);
 }
 
-void DrawMgr::SetLabelText(int set, int label, const char* text, int r, int g, int b, int italic, int underline,
-                           int strikeout) {
-    if (TextLabelSet* labels = GetLabelSet(set)) labels->SetText(label, text, r, g, b, italic, underline, strikeout);
+void DrawMgr::SetLabelText(int set, int label, const char* text, TextColor color, FontFlags flags) {
+    if (TextLabelSet* labels = GetLabelSet(set)) labels->SetText(label, text, color, flags);
 }
 
 void DrawMgr::ClearLabelText(int set, int label) {
-    if (TextLabelSet* labels = GetLabelSet(set)) labels->SetText(label, nullptr, 255, 255, 255, 0, 0, 0);
+    if (TextLabelSet* labels = GetLabelSet(set)) labels->SetText(label, nullptr, {255, 255, 255});
 }
 
 QuadItem* DrawMgr::AllocQuad(int& index) {
@@ -544,7 +543,7 @@ void DrawMgr::DrawSkinModel(SkinModelItem& item) {
     const int h = modelHandle_;
     item.Draw(context_);
     // The manager holds one bounding sphere and one bone animation, for handle 0.
-    if (h != 0 || !s.IsSphereVisible(s.World(), GetViewMatrix(), GetClipPlanes())) return;
+    if (h != 0 || !s.IsSphereVisible(s.World(), device_.ViewMatrix(), device_.ClipPlanes())) return;
     float ambient[4] = {1, 1, 1, 1};
     float diffuse[4] = {1, 1, 1, 1};
     float direction[3] = {0, 1, 0};
@@ -568,11 +567,11 @@ void DrawMgr::DrawSkinModel(SkinModelItem& item) {
         s.BlendBoneFrames(a, b, t);
     }
     s.SetSkinWorldMatrix(s.World());
-    s.SetSkinViewMatrix(GetViewMatrix());
+    s.SetSkinViewMatrix(device_.ViewMatrix());
     s.BuildBoneLocalMatrices();
     s.SetupObject3DSkin(h);
     s.SetupObject3DBones(h);
-    s.BeginSkinnedDraw(s.GetObject3DFVF(h), GetProjectionMatrix(), direction, 1.0f, ambient, diffuse, 0);
+    s.BeginSkinnedDraw(s.GetObject3DFVF(h), device_.ProjectionMatrix(), direction, 1.0f, ambient, diffuse, 0);
     s.DrawObject3D(h);
     s.EndSkinnedDraw();
 }
@@ -582,12 +581,10 @@ void DrawMgr::DrawModel(ModelItem& item) {
     item.BuildWorld();
     s.BuildWorld();
     const int h = modelHandle_;
-    if (!item.noCull && (h != 0 || !s.IsSphereVisible(s.World(), GetViewMatrix(), GetClipPlanes()))) return;
+    if (!item.noCull && (h != 0 || !s.IsSphereVisible(s.World(), device_.ViewMatrix(), device_.ClipPlanes()))) return;
     if (!BindSheet(item.sheet)) return;
     s.SetupObject3DSkin(h);
     s.ApplyWorld();
     item.Draw(context_);
     s.DrawObject3D(h);
 }
-
-DrawMgr& GetDrawMgr() { return Graphics().drawMgr; }

@@ -42,9 +42,12 @@ struct Sheet {
     std::vector<Cut> cuts;
 };
 
+class GraphicsDevice;
+
 class DrawMgr : public Renderer, public SheetSource {
 public:
-    DrawMgr();
+    // Draws on `device`.
+    explicit DrawMgr(GraphicsDevice& device);
     ~DrawMgr() override;
     DrawMgr(const DrawMgr&) = delete;
     DrawMgr& operator=(const DrawMgr&) = delete;
@@ -97,8 +100,7 @@ public:
     void RedrawLabels(int set);
     // Deletes the set's labels and its sheet's cuts.
     void ClearLabels(int set);
-    void SetLabelText(int set, int label, const char* text, int r, int g, int b, int italic, int underline,
-                      int strikeout);
+    void SetLabelText(int set, int label, const char* text, TextColor color, FontFlags flags = {});
     void ClearLabelText(int set, int label);
     // The set, or null.
     TextLabelSet* GetLabelSet(int set);
@@ -154,6 +156,7 @@ private:
     std::unique_ptr<ModelItem[]> models_;
     std::unique_ptr<CutSpriteItem[]> cutSprites_;
     int32_t counts_[kDrawItemKindCount] = {};
+    GraphicsDevice& device_;
 };
 
 // Pool sizes by kind.

@@ -7,7 +7,6 @@
 
 #include "core/Paths.h"
 #include "graphics/Texture.h"
-#include "graphics/GraphicsState.h"
 
 const uint8_t GlyphGrayMap[65] = {
     0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  44,  48,  52,  56,  60,  64,
@@ -24,18 +23,18 @@ void GlyphFont::SetSource(platform::GlyphSource* source) {
     source_ = source ? source : &platform::SystemGlyphSource();
 }
 
-void GlyphFont::Create(int height, const char* face, int italic, int underline, int strikeout) {
+void GlyphFont::Create(const TextStyle& style) {
     font_.reset();
     platform::GlyphFontSpec spec;
-    spec.height = height;
-    spec.width = height / 2;
-    spec.italic = italic;
-    spec.underline = underline;
-    spec.strikeout = strikeout;
-    if (face) spec.face = face;
+    spec.height = style.height;
+    spec.width = style.height / 2;
+    spec.italic = style.flags.italic;
+    spec.underline = style.flags.underline;
+    spec.strikeout = style.flags.strikeout;
+    if (style.face) spec.face = style.face;
     font_ = source_->CreateFont(spec);
     metrics_ = font_ ? font_->Metrics() : platform::GlyphTextMetrics();
-    height_ = height;
+    height_ = style.height;
     ascent_ = metrics_.ascent;
 }
 
@@ -85,31 +84,21 @@ const uint8_t* GlyphFont::GetGlyph(unsigned code, int& boxWidth, int& boxHeight,
                        platform::GlyphMatrix());
 }
 
-GlyphFont& GetGlyphFont() { return Graphics().glyphFont; }
-
-void BeginTextDraw(int height, const char* face, int italic, int underline, int strikeout) {
-    GetGlyphFont().Create(height, face, italic, underline, strikeout);
-}
+void BeginTextDraw(const TextStyle& style) { GetGlyphFont().Create(style); }
 
 void EndTextDraw() { GetGlyphFont().Destroy(); }
 
-void Texture::DrawText(int x, int y, const char* text, int maxWidth, int maxHeight, int r, int g,
-                       int b, int height, const char* face, int italic, int underline,
-                       int strikeout) {
-    DrawTextImpl(x, y, text, maxWidth, maxHeight, r, g, b, height, face, italic, underline,
-                 strikeout, true, nullptr);
+void Texture::DrawText(const TextBox& box, const char* text, const TextStyle& style) {
+    DrawTextImpl(box, text, style, true, nullptr);
 }
 
-void Texture::DrawTextNoWrap(int x, int y, const char* text, int maxWidth, int maxHeight, int r,
-                             int g, int b, int height, const char* face, int italic,
-                             int underline, int strikeout, TextPen* pen) {
-    DrawTextImpl(x, y, text, maxWidth, maxHeight, r, g, b, height, face, italic, underline,
-                 strikeout, false, pen);
+void Texture::DrawTextNoWrap(const TextBox& box, const char* text, const TextStyle& style, TextPen* pen) {
+    DrawTextImpl(box, text, style, false, pen);
 }
 
-void Texture::DrawTextImpl(int x, int y, const char* text, int maxWidth, int maxHeight, int r,
-                           int g, int b, int height, const char* face, int italic, int underline,
-                           int strikeout, bool wrap, TextPen* pen) {
+void Texture::DrawTextImpl(const TextBox& box, const char* text, const TextStyle& style, bool wrap, TextPen* pen) {
+    const int x = box.x, y = box.y, height = style.height;
+    const int r = style.color.r, g = style.color.g, b = style.color.b;
     const auto* start = reinterpret_cast<const uint8_t*>(text ? text : "");
     const auto* p = start;
     if (pen) {
@@ -117,7 +106,7 @@ void Texture::DrawTextImpl(int x, int y, const char* text, int maxWidth, int max
         if (pen->full || start[pen->consumed] == 0) return;
         p += pen->consumed;
     }
-    BeginTextDraw(height, face, italic, underline, strikeout);
+    BeginTextDraw(style);
     GlyphFont& font = GetGlyphFont();
     int lockedPitch = 0;
     uint8_t* bits = Lock(lockedPitch);
@@ -169,11 +158,11 @@ void Texture::DrawTextImpl(int x, int y, const char* text, int maxWidth, int max
                 }
                 penX += advX;
             }
-            if (wrap && penX + height > maxWidth) {
+            if (wrap && penX + height > box.maxWidth) {
                 penY += height;
                 penX = 0;
             }
-            if (penY > maxHeight) {
+            if (penY > box.maxHeight) {
                 full = true;
                 break;
             }
@@ -190,20 +179,11 @@ void Texture::DrawTextImpl(int x, int y, const char* text, int maxWidth, int max
     EndTextDraw();
 }
 
-void DrawTextToTexture(int handle, int x, int y, const char* text, int maxWidth, int maxHeight,
-                       int r, int g, int b, int height, const char* face, int italic,
-                       int underline, int strikeout) {
-    if (Texture* texture = GetTexture(handle)) {
-        texture->DrawText(x, y, text, maxWidth, maxHeight, r, g, b, height, face, italic,
-                          underline, strikeout);
-    }
+void DrawTextToTexture(int handle, const TextBox& box, const char* text, const TextStyle& style) {
+    if (Texture* texture = GetTexture(handle)) texture->DrawText(box, text, style);
 }
 
-void DrawTextToTextureNoWrap(int handle, int x, int y, const char* text, int maxWidth,
-                             int maxHeight, int r, int g, int b, int height, const char* face,
-                             int italic, int underline, int strikeout, TextPen* pen) {
-    if (Texture* texture = GetTexture(handle)) {
-        texture->DrawTextNoWrap(x, y, text, maxWidth, maxHeight, r, g, b, height, face, italic,
-                                underline, strikeout, pen);
-    }
+void DrawTextToTextureNoWrap(int handle, const TextBox& box, const char* text, const TextStyle& style,
+                             TextPen* pen) {
+    if (Texture* texture = GetTexture(handle)) texture->DrawTextNoWrap(box, text, style, pen);
 }

@@ -19,8 +19,9 @@ public:
     GlyphFont();
     virtual ~GlyphFont();
 
-    // Makes the font of one drawing call and reads its metrics.
-    void Create(int height, const char* face, int italic, int underline, int strikeout);
+    // Makes the font of one drawing call (the style's height, face and flags) and reads its
+    // metrics.
+    void Create(const TextStyle& style);
     // Drops the font.
     void Destroy();
     // The glyph of `code` under `matrix` as alpha rows `pitch` bytes apart (boxWidth x
@@ -56,16 +57,13 @@ private:
 // The one font object of the text drawing.
 GlyphFont& GetGlyphFont();
 
-// Starts a drawing call: the font of that height, face and style.
-void BeginTextDraw(int height, const char* face, int italic, int underline, int strikeout);
+// Starts a drawing call: the font of the style.
+void BeginTextDraw(const TextStyle& style);
 // Ends it: the font is dropped.
 void EndTextDraw();
 
 // Texture::DrawText / Texture::DrawTextNoWrap on the texture of a handle; a bad handle does
 // nothing.
-void DrawTextToTexture(int handle, int x, int y, const char* text, int maxWidth, int maxHeight,
-                       int r, int g, int b, int height, const char* face, int italic,
-                       int underline, int strikeout);
-void DrawTextToTextureNoWrap(int handle, int x, int y, const char* text, int maxWidth,
-                             int maxHeight, int r, int g, int b, int height, const char* face,
-                             int italic, int underline, int strikeout, TextPen* pen = nullptr);
+void DrawTextToTexture(int handle, const TextBox& box, const char* text, const TextStyle& style);
+void DrawTextToTextureNoWrap(int handle, const TextBox& box, const char* text, const TextStyle& style,
+                             TextPen* pen = nullptr);

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "graphics/Device.h"
-#include "graphics/GraphicsState.h"
 
 HRESULT IndexBuffer::Create(unsigned length, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
     std::unique_ptr<platform::GpuIndexBuffer> buffer;
@@ -37,14 +36,12 @@ void IndexBuffer::OnResetDevice() {
     CreateDeviceIndexBuffer(length_, usage_, format_, D3DPOOL_DEFAULT, &buffer_);
 }
 
-HandleTable<IndexBuffer>& IndexBufferTable() { return Graphics().indexBuffers.table; }
+HandleTable<IndexBuffer>& IndexBufferTable() { return GetIndexBufferResources().Table(); }
 
-int GetQuadIndexBuffer() { return Graphics().indexBuffers.quad; }
+int GetQuadIndexBuffer() { return GetIndexBufferResources().Quad(); }
 
 int CreateIndexBuffer(unsigned length, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
-    std::unique_ptr<IndexBuffer> buffer(new (std::nothrow) IndexBuffer);
-    if (!buffer || buffer->Create(length, usage, format, pool) < 0) return INVALID_HANDLE;
-    return IndexBufferTable().Add(std::move(buffer));
+    return GetIndexBufferResources().Create(length, usage, format, pool);
 }
 
 IndexBuffer* GetIndexBuffer(int handle) { return IndexBufferTable().Get(handle); }
@@ -61,27 +58,35 @@ HRESULT UnlockIndexBuffer(int handle) {
 
 void DestroyAllIndexBuffers() { IndexBufferTable().Clear(); }
 
-void LoseAllIndexBuffers() {
-    IndexBufferTable().ForEach([](IndexBuffer& b) { b.OnLostDevice(); });
-}
+void LoseAllIndexBuffers() { GetIndexBufferResources().OnLost(); }
 
-void ResetAllIndexBuffers() {
-    IndexBufferTable().ForEach([](IndexBuffer& b) { b.OnResetDevice(); });
+void ResetAllIndexBuffers() { GetIndexBufferResources().OnReset(); }
+
+int IndexBufferResources::Create(unsigned length, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
+    std::unique_ptr<IndexBuffer> buffer(new (std::nothrow) IndexBuffer);
+    if (!buffer || buffer->Create(length, usage, format, pool) < 0) return INVALID_HANDLE;
+    return table_.Add(std::move(buffer));
 }
 
 void IndexBufferResources::OnDeviceCreated() {
-    quad = CreateIndexBuffer(sizeof QuadIndexTable, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED);
-    if (quad == INVALID_HANDLE) return;
-    if (void* bytes = LockIndexBuffer(quad, 0, 0, 0)) {
+    quad_ = Create(sizeof QuadIndexTable, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED);
+    IndexBuffer* quad = table_.Get(quad_);
+    if (!quad) return;
+    if (void* bytes = quad->Lock(0, 0, 0)) {
         std::memcpy(bytes, QuadIndexTable, sizeof QuadIndexTable);
-        UnlockIndexBuffer(quad);
+        quad->Unlock();
     }
 }
 
-void IndexBufferResources::OnLost() { LoseAllIndexBuffers(); }
-void IndexBufferResources::OnReset() { ResetAllIndexBuffers(); }
+void IndexBufferResources::OnLost() {
+    table_.ForEach([](IndexBuffer& b) { b.OnLostDevice(); });
+}
+
+void IndexBufferResources::OnReset() {
+    table_.ForEach([](IndexBuffer& b) { b.OnResetDevice(); });
+}
 
 void IndexBufferResources::OnDeviceReleased() {
-    DestroyAllIndexBuffers();
-    quad = INVALID_HANDLE;
+    table_.Clear();
+    quad_ = INVALID_HANDLE;
 }

@@ -42,13 +42,22 @@ public:
     void OnReset() override;
     void OnDeviceReleased() override;
 
-    HandleTable<IndexBuffer> table;
-    int quad = INVALID_HANDLE;
+    // The handle of a new index buffer, or -1.
+    int Create(unsigned length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    HandleTable<IndexBuffer>& Table() { return table_; }
+    // The handle of the quad index buffer (the two triangles of QuadIndexTable), -1 when it
+    // could not be made.
+    int Quad() const { return quad_; }
+
+private:
+    HandleTable<IndexBuffer> table_;
+    int quad_ = INVALID_HANDLE;
 };
 
+// The running engine's index buffers.
+IndexBufferResources& GetIndexBufferResources();
 HandleTable<IndexBuffer>& IndexBufferTable();
-// The handle of the quad index buffer (the two triangles of QuadIndexTable), -1 when it
-// could not be made.
+// The engine's quad index buffer (IndexBufferResources::Quad).
 int GetQuadIndexBuffer();
 
 // The handle of a new index buffer, or -1.

@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "graphics/GraphicsState.h"
-
 namespace {
-
-MouseListenerRegistry& TheRegistry() { return Graphics().mouse; }
 
 int32_t ClampedSum(int32_t a, int32_t b) {
     int64_t sum = static_cast<int64_t>(a) + b;
@@ -38,37 +34,35 @@ int MouseListener::HitTest(int32_t, int32_t) {
 
 void MouseListener::Reset() { hovered = 0; }
 
-void RegisterMouseListener(MouseListener& listener) {
-    MouseListenerRegistry& reg = TheRegistry();
-    auto& list = reg.listeners;
-    auto found = std::find(list.begin(), list.end(), &listener);
-    if (found != list.end()) {
+void MouseListenerRegistry::Register(MouseListener& listener) {
+    auto found = std::find(listeners_.begin(), listeners_.end(), &listener);
+    if (found != listeners_.end()) {
         // Already registered: keep its id and move it to the place its priority gives.
-        list.erase(found);
+        listeners_.erase(found);
     } else {
-        if (!reg.freedIds.empty()) {
-            listener.id = reg.freedIds.back();
-            reg.freedIds.pop_back();
+        if (!freedIds_.empty()) {
+            listener.id = freedIds_.back();
+            freedIds_.pop_back();
         } else {
-            listener.id = reg.nextId++;
+            listener.id = nextId_++;
         }
     }
-    auto at = std::find_if(list.begin(), list.end(),
+    auto at = std::find_if(listeners_.begin(), listeners_.end(),
                            [&](const MouseListener* l) { return l->priority < listener.priority; });
-    list.insert(at, &listener);
+    listeners_.insert(at, &listener);
 }
 
-void UnregisterMouseListener(MouseListener& listener) {
+void MouseListenerRegistry::Unregister(MouseListener& listener) {
     if (listener.id == -1) return;
-    // A listener that outlives its engine has nothing left to leave.
-    GraphicsState* graphics = CurrentScope<GraphicsState>::Get();
-    if (!graphics) return;
-    MouseListenerRegistry& reg = graphics->mouse;
-    auto found = std::find(reg.listeners.begin(), reg.listeners.end(), &listener);
-    if (found == reg.listeners.end()) return;
-    reg.freedIds.push_back(listener.id);
-    reg.listeners.erase(found);
+    auto found = std::find(listeners_.begin(), listeners_.end(), &listener);
+    if (found == listeners_.end()) return;
+    freedIds_.push_back(listener.id);
+    listeners_.erase(found);
     listener.id = -1;
+}
+
+bool MouseListenerRegistry::IsRegistered(const MouseListener* listener) const {
+    return std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end();
 }
 
 // A listener's Reset or HitTest may register, move or unregister listeners (a screen part
@@ -76,18 +70,23 @@ void UnregisterMouseListener(MouseListener& listener) {
 // copy of the list as it stood when the pass began and skips entries that have left since;
 // a listener that joins during a pass waits for the next one.
 int MouseListenerRegistry::Dispatch(int32_t x, int32_t y) {
-    auto stillRegistered = [this](MouseListener* l) {
-        return std::find(listeners.begin(), listeners.end(), l) != listeners.end();
-    };
-    std::vector<MouseListener*> pass = listeners;
+    std::vector<MouseListener*> pass = listeners_;
     for (MouseListener* l : pass)
-        if (stillRegistered(l)) l->Reset();
-    pass = listeners;
+        if (IsRegistered(l)) l->Reset();
+    pass = listeners_;
     for (MouseListener* l : pass)
-        if (stillRegistered(l) && l->HitTest(x, y) == 1) return 1;
+        if (IsRegistered(l) && l->HitTest(x, y) == 1) return 1;
     return 0;
 }
 
-int DispatchMouse(int32_t x, int32_t y) { return TheRegistry().Dispatch(x, y); }
+void RegisterMouseListener(MouseListener& listener) { GetMouseListenerRegistry().Register(listener); }
 
-int RegisteredMouseListenerCount() { return static_cast<int>(TheRegistry().listeners.size()); }
+void UnregisterMouseListener(MouseListener& listener) {
+    if (listener.id == -1) return;
+    // A listener that outlives its engine has nothing left to leave.
+    if (MouseListenerRegistry* registry = FindMouseListenerRegistry()) registry->Unregister(listener);
+}
+
+int DispatchMouse(int32_t x, int32_t y) { return GetMouseListenerRegistry().Dispatch(x, y); }
+
+int RegisteredMouseListenerCount() { return GetMouseListenerRegistry().Count(); }

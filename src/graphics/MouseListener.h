@@ -42,6 +42,29 @@ public:
     int hovered = 0;
 };
 
+// The registered listeners in descending priority, with the ids they were given. The
+// registry does not own them.
+class MouseListenerRegistry {
+public:
+    // See RegisterMouseListener, UnregisterMouseListener and DispatchMouse.
+    void Register(MouseListener& listener);
+    void Unregister(MouseListener& listener);
+    int Dispatch(int32_t x, int32_t y);
+    int Count() const { return static_cast<int>(listeners_.size()); }
+
+private:
+    bool IsRegistered(const MouseListener* listener) const;
+
+    std::vector<MouseListener*> listeners_;
+    int32_t nextId_ = 0;
+    std::vector<int32_t> freedIds_;
+};
+
+// The running engine's registry.
+MouseListenerRegistry& GetMouseListenerRegistry();
+// The same, or null once its engine is gone.
+MouseListenerRegistry* FindMouseListenerRegistry();
+
 // Gives the listener an id (the last freed first) and inserts it after every listener of
 // equal or higher priority. A listener already registered is moved to its new place.
 void RegisterMouseListener(MouseListener& listener);

@@ -1,51 +1,57 @@
 #include "graphics/OverlayStack.h"
 
 #include <algorithm>
-#include <vector>
 
-#include "graphics/GraphicsState.h"
 #include "graphics/SpriteDrawer.h"
 
 const int32_t kDimmerPriorities[2] = {0xF0000, 0xC000};
 
-namespace {
+int32_t OverlayStack::Push() {
+    int32_t id;
+    if (!freedIds_.empty()) {
+        id = freedIds_.back();
+        freedIds_.pop_back();
+    } else {
+        id = nextId_++;
+    }
+    ids_.push_back(id);
+    top_ = id;
+    return id;
+}
 
-OverlayStackState& Stack() { return Graphics().overlays; }
+void OverlayStack::Remove(int32_t id) {
+    auto found = std::find(ids_.begin(), ids_.end(), id);
+    if (found == ids_.end()) return;
+    freedIds_.push_back(id);
+    ids_.erase(found);
+    top_ = ids_.empty() ? -1 : ids_.back();
+}
 
-}  // namespace
+bool OverlayStack::Contains(int32_t id) const { return std::find(ids_.begin(), ids_.end(), id) != ids_.end(); }
+
+void OverlayStack::Reset() {
+    ids_.clear();
+    freedIds_.clear();
+    top_ = -1;
+}
 
 OverlayEntry::~OverlayEntry() {
     if (id == -1) return;
     // An entry that outlives its engine has no stack left to leave.
-    GraphicsState* graphics = CurrentScope<GraphicsState>::Get();
-    if (!graphics) return;
-    OverlayStackState& s = graphics->overlays;
-    auto found = std::find(s.ids.begin(), s.ids.end(), id);
-    if (found != s.ids.end()) {
-        s.freedIds.push_back(id);
-        s.ids.erase(found);
-        s.top = s.ids.empty() ? -1 : s.ids.back();
-    }
+    if (OverlayStack* stack = FindOverlayStack()) stack->Remove(id);
     id = -1;
 }
 
 void OverlayEntry::Push() {
-    OverlayStackState& s = Stack();
+    OverlayStack& stack = GetOverlayStack();
     // A second push would put the id on the list twice and leave a stale copy behind.
-    if (id != -1 && std::find(s.ids.begin(), s.ids.end(), id) != s.ids.end()) return;
-    if (!s.freedIds.empty()) {
-        id = s.freedIds.back();
-        s.freedIds.pop_back();
-    } else {
-        id = s.nextId++;
-    }
-    s.ids.push_back(id);
-    s.top = id;
+    if (id != -1 && stack.Contains(id)) return;
+    id = stack.Push();
 }
 
 int OverlayEntry::IsTop() const {
-    const OverlayStackState& s = Stack();
-    return id != -1 && s.top != -1 && id == s.top;
+    const int32_t top = GetOverlayStack().Top();
+    return id != -1 && top != -1 && id == top;
 }
 
 void OverlayEntry::DrawDimmer(int level, int r, int g, int b, int a) {
@@ -54,9 +60,4 @@ void OverlayEntry::DrawDimmer(int level, int r, int g, int b, int a) {
     QueueColourQuad(0, 0, 640, 480, key, r, g, b, a, 320, 240, key, key);
 }
 
-void ResetOverlayStack() {
-    OverlayStackState& s = Stack();
-    s.ids.clear();
-    s.freedIds.clear();
-    s.top = -1;
-}
+void ResetOverlayStack() { GetOverlayStack().Reset(); }

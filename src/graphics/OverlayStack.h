@@ -4,6 +4,34 @@
 // its full-screen colour layers. Main thread only.
 
 #include <cstdint>
+#include <vector>
+
+// The ids of the entries on the stack, the first pushed first; freed ids are reused, the
+// last freed first.
+class OverlayStack {
+public:
+    // Takes an id and puts it on top; returns it.
+    int32_t Push();
+    // Takes the id off the stack and frees it; the top becomes the last id left (-1 when
+    // none is). An id not on the stack changes nothing.
+    void Remove(int32_t id);
+    bool Contains(int32_t id) const;
+    // The id on top, or -1.
+    int32_t Top() const { return top_; }
+    // Empties the stack and the freed ids.
+    void Reset();
+
+private:
+    std::vector<int32_t> ids_;
+    int32_t top_ = -1;
+    int32_t nextId_ = 0;
+    std::vector<int32_t> freedIds_;
+};
+
+// The running engine's overlay stack.
+OverlayStack& GetOverlayStack();
+// The same, or null once its engine is gone.
+OverlayStack* FindOverlayStack();
 
 class OverlayEntry {
 public:

@@ -1,7 +1,6 @@
 #include "graphics/Renderer.h"
 #include "graphics/Device.h"
 #include "graphics/FrameSignature.h"
-#include "graphics/GraphicsState.h"
 
 int Renderer::Init(int priority) {
     priority_ = static_cast<uint32_t>(priority);
@@ -38,8 +37,6 @@ bool RendererList::SignAll(FrameSignature& signature) const {
     }
     return true;
 }
-
-RendererList& GetRendererList() { return Graphics().renderers; }
 
 void InsertRenderer(Renderer* renderer) { GetRendererList().Insert(renderer); }
 

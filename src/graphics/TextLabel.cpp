@@ -41,6 +41,14 @@ bool Overlap(const platform::GpuRect& a, const platform::GpuRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// The label's text starts at (x, y) and stays within the label's size.
+TextBox BoxOf(const TextLabel& label, int x, int y) { return {x, y, label.w, label.h}; }
+
+// The label's face and height in that colour and with those flags.
+TextStyle StyleOf(const TextLabel& label, TextColor color, FontFlags flags) {
+    return {color, label.fontHeight, label.face.c_str(), flags};
+}
+
 }  // namespace
 
 TextLabelSet::~TextLabelSet() {
@@ -68,15 +76,15 @@ int TextLabelSet::Add(int32_t x, int32_t y, int32_t w, int32_t h, int32_t fontHe
     return labels_.Add(std::move(label));
 }
 
-void TextLabelSet::SetText(int index, const char* text, int r, int g, int b, int italic, int underline,
-                           int strikeout) {
+void TextLabelSet::SetText(int index, const char* text, TextColor color, FontFlags flags) {
     TextLabel* label = labels_.Get(index);
     if (!label) return;
     platform::GpuTexture* surface = GetTextureSurface(texture_);
     const uint64_t stampBefore = surface ? surface->ContentStamp() : 0;
-    if (surface && DrawsOn(*label, *surface, text, r, g, b, italic, underline, strikeout)) {
-        DrawTextToTextureNoWrap(texture_, label->originX, label->originY, text, label->w, label->h, r, g, b,
-                                label->fontHeight, label->face.c_str(), italic, underline, strikeout, &label->pen);
+    const TextBox box = BoxOf(*label, label->originX, label->originY);
+    const TextStyle style = StyleOf(*label, color, flags);
+    if (surface && DrawsOn(*label, *surface, text, color, flags)) {
+        DrawTextToTextureNoWrap(texture_, box, text, style, &label->pen);
         platform::GpuRect written;
         if (surface->ChangedSince(stampBefore, written)) {
             label->drawn = Union(label->drawn, written);
@@ -90,38 +98,35 @@ void TextLabelSet::SetText(int index, const char* text, int r, int g, int b, int
     // Otherwise the whole text is set again. Keep the box as it was, so that afterwards the
     // texture records only the pixels that really changed (a text set again unchanged after
     // something else wrote over it changes little).
-    const platform::GpuRect box = BoxInTexture(*label);
-    const bool kept = surface && KeepBox(*surface, box);
+    const platform::GpuRect inTexture = BoxInTexture(*label);
+    const bool kept = surface && KeepBox(*surface, inTexture);
     label->pen = TextPen();
-    ClearBox(texture_, box);
-    if (text) {
-        DrawTextToTextureNoWrap(texture_, label->originX, label->originY, text, label->w, label->h, r, g, b,
-                                label->fontHeight, label->face.c_str(), italic, underline, strikeout, &label->pen);
-    }
+    ClearBox(texture_, inTexture);
+    if (text) DrawTextToTextureNoWrap(texture_, box, text, style, &label->pen);
     platform::GpuRect written;
     const bool known = surface && surface->ChangedSince(stampBefore, written);
-    if (kept) NarrowToChanges(*surface, stampBefore, box);
-    label->drawn = Union(box, written);
+    if (kept) NarrowToChanges(*surface, stampBefore, inTexture);
+    label->drawn = Union(inTexture, written);
     label->drawnStamp = known ? surface->ContentStamp() : 0;
     if (!text) {
         label->text.clear();
         return;
     }
     label->text = text;
-    label->r = static_cast<uint8_t>(r);
-    label->g = static_cast<uint8_t>(g);
-    label->b = static_cast<uint8_t>(b);
-    label->italic = italic;
-    label->underline = underline;
-    label->strikeout = strikeout;
+    label->r = static_cast<uint8_t>(color.r);
+    label->g = static_cast<uint8_t>(color.g);
+    label->b = static_cast<uint8_t>(color.b);
+    label->italic = flags.italic;
+    label->underline = flags.underline;
+    label->strikeout = flags.strikeout;
 }
 
-bool TextLabelSet::DrawsOn(const TextLabel& label, const platform::GpuTexture& surface, const char* text, int r,
-                           int g, int b, int italic, int underline, int strikeout) const {
+bool TextLabelSet::DrawsOn(const TextLabel& label, const platform::GpuTexture& surface, const char* text,
+                           TextColor color, FontFlags flags) const {
     if (!text || label.drawnStamp == 0) return false;
-    if (label.r != static_cast<uint8_t>(r) || label.g != static_cast<uint8_t>(g) ||
-        label.b != static_cast<uint8_t>(b) || label.italic != italic || label.underline != underline ||
-        label.strikeout != strikeout) {
+    if (label.r != static_cast<uint8_t>(color.r) || label.g != static_cast<uint8_t>(color.g) ||
+        label.b != static_cast<uint8_t>(color.b) || label.italic != flags.italic ||
+        label.underline != flags.underline || label.strikeout != flags.strikeout) {
         return false;
     }
     if (std::strncmp(text, label.text.c_str(), label.text.size()) != 0) return false;
@@ -197,9 +202,8 @@ void TextLabelSet::RedrawAll() {
         label.drawnStamp = 0;  // wrapped, so not to be drawn on
         ClearBox(texture_, BoxInTexture(label));
         if (label.text.empty()) return;
-        DrawTextToTexture(texture_, label.x, label.y, label.text.c_str(), label.w, label.h, label.r, label.g,
-                          label.b, label.fontHeight, label.face.c_str(), label.italic, label.underline,
-                          label.strikeout);
+        DrawTextToTexture(texture_, BoxOf(label, label.x, label.y), label.text.c_str(),
+                          StyleOf(label, {label.r, label.g, label.b}, {label.italic, label.underline, label.strikeout}));
     });
 }
 

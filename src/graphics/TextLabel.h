@@ -9,6 +9,7 @@
 #include <string>
 
 #include "graphics/HandleTable.h"
+#include "graphics/TextStyle.h"
 #include "graphics/Texture.h"
 #include "platform/GpuTexture.h"
 
@@ -39,12 +40,13 @@ public:
     // A new label of the box clipped on one edge per axis (the left or top edge first);
     // returns its index (0, 1, 2, ... after each Clear).
     int Add(int32_t x, int32_t y, int32_t w, int32_t h, int32_t fontHeight, const char* face);
-    // Clears the label's box, then draws the text (null: none) without wrapping and keeps
-    // text, colour and style; with no text only the text is forgotten. A bad index does
+    // Clears the label's box, then draws the text (null: none) without wrapping in the
+    // label's face and height, and keeps text, colour and flags; with no text only the text
+    // is forgotten. A bad index does
     // nothing. A text that only adds to the label's last one, in its colour and style, is
     // drawn on from where that one stopped, as long as nothing else has written over it
     // since: the pixels are the same, and a typed line costs a glyph per character.
-    void SetText(int label, const char* text, int r, int g, int b, int italic, int underline, int strikeout);
+    void SetText(int label, const char* text, TextColor color, FontFlags flags = {});
     // Clears every box and draws each stored non-empty text again, wrapped within its box.
     void RedrawAll();
     // Every label takes this face from its next drawing on.
@@ -60,8 +62,8 @@ public:
 
 private:
     platform::GpuRect BoxInTexture(const TextLabel& label) const;
-    bool DrawsOn(const TextLabel& label, const platform::GpuTexture& surface, const char* text, int r, int g,
-                 int b, int italic, int underline, int strikeout) const;
+    bool DrawsOn(const TextLabel& label, const platform::GpuTexture& surface, const char* text, TextColor color,
+                 FontFlags flags) const;
     bool KeepBox(const platform::GpuTexture& surface, const platform::GpuRect& box);
     void NarrowToChanges(platform::GpuTexture& surface, uint64_t stampBefore, const platform::GpuRect& box);
 

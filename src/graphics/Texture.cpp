@@ -6,7 +6,6 @@
 
 #include "archive/ArchiveFile.h"
 #include "graphics/Device.h"
-#include "graphics/GraphicsState.h"
 #include "platform/ByteReader.h"
 #include "platform/ImageLoader.h"
 
@@ -14,9 +13,9 @@ using platform::ReadLe16;
 using platform::ReadLe32;
 using platform::WriteLe16;
 
-HandleTable<Texture>& TextureTable() { return Graphics().textures.table; }
+HandleTable<Texture>& TextureTable() { return GetTextureResources().Table(); }
 
-TextureFormatRecord* TextureFormatTable() { return Graphics().textures.formats; }
+TextureFormatRecord* TextureFormatTable() { return GetTextureResources().Formats(); }
 
 namespace {
 
@@ -63,12 +62,12 @@ void Texture::Init() {
     DropSurface();
     pool_ = D3DPOOL_MANAGED;
     fileName_.clear();
-    sourceKind_ = 0;
+    sourceKind_ = kSourceCreated;
 }
 
 void Texture::Release() {
     DropSurface();
-    sourceKind_ = 0;
+    sourceKind_ = kSourceCreated;
     keptBytes_.reset();
     keptSize_ = 0;
 }
@@ -86,11 +85,11 @@ void Texture::DropSurface() {
 
 void Texture::OnResetDevice() {
     if (pool_ != D3DPOOL_DEFAULT) return;
-    if (sourceKind_ == 1 && keptBytes_) {
+    if (sourceKind_ == kSourceImage && keptBytes_) {
         std::unique_ptr<uint8_t[]> bytes = std::move(keptBytes_);
         const int size = keptSize_;
         LoadFromMemory(bytes.get(), size, D3DPOOL_DEFAULT);
-    } else if (sourceKind_ == 1) {
+    } else if (sourceKind_ == kSourceImage) {
         const std::string name = fileName_;
         LoadFromFile(name.c_str(), D3DPOOL_DEFAULT);
     } else {
@@ -146,7 +145,7 @@ int Texture::LoadBytes(const void* data, int size, D3DPOOL pool) {
     width_ = info.width;
     height_ = info.height;
     TakeSurface();
-    sourceKind_ = 1;
+    sourceKind_ = kSourceImage;
     return 1;
 }
 
@@ -478,24 +477,13 @@ void ReleaseAllTextures() {
     TextureTable().ForEach([](Texture& t) { t.Release(); });
 }
 
-void LoseAllTextures() {
-    TextureTable().ForEach([](Texture& t) { t.OnLostDevice(); });
-}
+void LoseAllTextures() { GetTextureResources().OnLost(); }
 
-void ResetAllTextures() {
-    TextureTable().ForEach([](Texture& t) { t.OnResetDevice(); });
-}
+void ResetAllTextures() { GetTextureResources().OnReset(); }
 
 void DeleteAllTextures() { TextureTable().Clear(); }
 
-void ProbeTextureFormats() {
-    for (TextureFormatRecord& record : Graphics().textures.formats) {
-        if (CheckTextureFormat(D3DDEVTYPE_HAL, GetProbeAdapterFormat(), 0, D3DRTYPE_TEXTURE,
-                               record.format) == D3D_OK) {
-            record.supported = 1;
-        }
-    }
-}
+void ProbeTextureFormats() { GetTextureResources().ProbeFormats(); }
 
 int ClipBlit(int* srcX, int* srcY, int* dstX, int* dstY, int* width, int* height, int srcW,
              int srcH, int dstW, int dstH) {
@@ -539,11 +527,26 @@ int ClipBlit(int* srcX, int* srcY, int* dstX, int* dstY, int* width, int* height
     return 1;
 }
 
-void TextureResources::OnDeviceCreated() { ProbeTextureFormats(); }
-void TextureResources::OnLost() { LoseAllTextures(); }
-void TextureResources::OnReset() { ResetAllTextures(); }
+void TextureResources::ProbeFormats() {
+    for (TextureFormatRecord& record : formats_) {
+        if (device_.CheckTextureFormat(D3DDEVTYPE_HAL, device_.ProbeAdapterFormat(), 0, D3DRTYPE_TEXTURE,
+                                       record.format) == D3D_OK) {
+            record.supported = 1;
+        }
+    }
+}
+
+void TextureResources::OnDeviceCreated() { ProbeFormats(); }
+
+void TextureResources::OnLost() {
+    table_.ForEach([](Texture& t) { t.OnLostDevice(); });
+}
+
+void TextureResources::OnReset() {
+    table_.ForEach([](Texture& t) { t.OnResetDevice(); });
+}
 
 void TextureResources::OnDeviceReleased() {
-    ReleaseAllTextures();
-    DeleteAllTextures();
+    table_.ForEach([](Texture& t) { t.Release(); });
+    table_.Clear();
 }

@@ -11,7 +11,10 @@
 #include "graphics/DeviceResource.h"
 #include "graphics/HandleTable.h"
 #include "platform/D3DTypes.h"
+#include "graphics/TextStyle.h"
 #include "platform/GpuTexture.h"
+
+class GraphicsDevice;
 
 enum TextureType {
     TEXTURE_R8G8B8 = 0,
@@ -45,6 +48,10 @@ public:
 
 class Texture : public TextureBase {
 public:
+    // What the texture's pixels came from, for a reset to bring them back.
+    static constexpr int kSourceCreated = 0;  // made empty (or released)
+    static constexpr int kSourceImage = 1;    // loaded from image bytes
+
     explicit Texture(D3DFORMAT format);
     // Does not release the device texture: every deletion path calls Release first.
     ~Texture() override;
@@ -94,16 +101,13 @@ public:
     // The level-0 surface, or null. The texture keeps owning it.
     platform::GpuTexture* GetSurface() const { return texture_.get(); }
 
-    // Draws Shift-JIS text at (x, y), breaking lines at `maxWidth` and stopping below
-    // `maxHeight` (see GlyphText.h).
-    void DrawText(int x, int y, const char* text, int maxWidth, int maxHeight, int r, int g, int b,
-                  int height, const char* face, int italic, int underline, int strikeout);
+    // Draws Shift-JIS text in the box, breaking lines at its width and stopping below its
+    // height (see GlyphText.h).
+    void DrawText(const TextBox& box, const char* text, const TextStyle& style);
     // As DrawText, with only line feeds starting new lines. With a pen, the drawing starts
     // where the pen stopped (the text's first `pen->consumed` bytes count as drawn, nothing
     // is cleared) and leaves the pen where it stops.
-    void DrawTextNoWrap(int x, int y, const char* text, int maxWidth, int maxHeight, int r, int g,
-                        int b, int height, const char* face, int italic, int underline,
-                        int strikeout, TextPen* pen = nullptr);
+    void DrawTextNoWrap(const TextBox& box, const char* text, const TextStyle& style, TextPen* pen = nullptr);
 
     // The requested size (or the picture's) and the real surface size.
     int Width() const { return width_; }
@@ -131,9 +135,7 @@ protected:
     void FillArea(int x, int y, int w, int h, const uint8_t* value);
 
 private:
-    void DrawTextImpl(int x, int y, const char* text, int maxWidth, int maxHeight, int r, int g,
-                      int b, int height, const char* face, int italic, int underline,
-                      int strikeout, bool wrap, TextPen* pen);
+    void DrawTextImpl(const TextBox& box, const char* text, const TextStyle& style, bool wrap, TextPen* pen);
     int LoadBytes(const void* data, int size, D3DPOOL pool);
     void TakeSurface();
     // Frees the surface after unbinding it from every device stage.
@@ -141,7 +143,7 @@ private:
 
     std::unique_ptr<platform::GpuTexture> texture_;
     std::string fileName_;
-    int sourceKind_ = 0;
+    int sourceKind_ = kSourceCreated;
     int width_ = 0;
     int height_ = 0;
     platform::GpuSurfaceDesc surfaceDesc_;
@@ -214,18 +216,29 @@ public:
 // the formats are probed when the device is made.
 class TextureResources final : public DeviceResource {
 public:
+    explicit TextureResources(GraphicsDevice& device) : device_(device) {}
+
     void OnDeviceCreated() override;
     void OnLost() override;
     void OnReset() override;
     void OnDeviceReleased() override;
 
-    HandleTable<Texture> table;
-    TextureFormatRecord formats[kTextureTypeCount] = {
+    HandleTable<Texture>& Table() { return table_; }
+    TextureFormatRecord* Formats() { return formats_; }
+    // Checks the six formats against the device's adapter format; flags are only ever set.
+    void ProbeFormats();
+
+private:
+    GraphicsDevice& device_;
+    HandleTable<Texture> table_;
+    TextureFormatRecord formats_[kTextureTypeCount] = {
         {D3DFMT_R8G8B8, 0},   {D3DFMT_X8R8G8B8, 0}, {D3DFMT_A8R8G8B8, 0},
         {D3DFMT_X1R5G5B5, 0}, {D3DFMT_R5G6B5, 0},   {D3DFMT_A1R5G5B5, 0},
     };
 };
 
+// The running engine's textures.
+TextureResources& GetTextureResources();
 // The table that owns every texture, and the format records by texture type.
 HandleTable<Texture>& TextureTable();
 TextureFormatRecord* TextureFormatTable();

@@ -7,10 +7,8 @@
 #include "graphics/Device.h"
 #include "graphics/Texture.h"
 #include "platform/ImageLoader.h"
-#include "graphics/GraphicsState.h"
 
 namespace {
-
 
 // ceil(size / tile) without overflow; 0 for a size or tile below 1.
 int TileCount(int size, int tile) {
@@ -20,14 +18,12 @@ int TileCount(int size, int tile) {
 
 }  // namespace
 
-void SetTileSize(int width, int height) {
-    Graphics().tileWidth = width;
-    Graphics().tileHeight = height;
-}
+void SetTileSize(int width, int height) { GetPictureTileSize().Set(width, height); }
 
 void GetTileSize(int* width, int* height) {
-    if (width) *width = Graphics().tileWidth;
-    if (height) *height = Graphics().tileHeight;
+    const TileSize& tile = GetPictureTileSize();
+    if (width) *width = tile.Width();
+    if (height) *height = tile.Height();
 }
 
 TiledPicture::TiledPicture() {
@@ -70,8 +66,8 @@ int TiledPicture::LoadFromMemory(const void* data, int size) {
     if (platform::GetImageInfoFromMemory(data, size, info) != 0) return Fail(platform::LastImageError());
     imageWidth_ = info.width;
     imageHeight_ = info.height;
-    const int tileWidth = Graphics().tileWidth;
-    const int tileHeight = Graphics().tileHeight;
+    const int tileWidth = GetPictureTileSize().Width();
+    const int tileHeight = GetPictureTileSize().Height();
     tilesAcross_ = TileCount(imageWidth_, tileWidth);
     tilesDown_ = TileCount(imageHeight_, tileHeight);
     // Without a tile size the picture cannot be placed.
@@ -92,8 +88,8 @@ int TiledPicture::LoadTiles(const void* data, int size, int type, int format) {
     // Decoded once; a picture whose decoded size does not fit in memory fails here.
     platform::DecodedImage image;
     if (platform::DecodeImageFromMemory(data, size, image, nullptr) != 0) return Fail(platform::LastImageError());
-    const int tileWidth = Graphics().tileWidth;
-    const int tileHeight = Graphics().tileHeight;
+    const int tileWidth = GetPictureTileSize().Width();
+    const int tileHeight = GetPictureTileSize().Height();
     textureWidth_ = static_cast<int>(std::min<long long>(static_cast<long long>(tilesAcross_) * tileWidth, 0x7FFFFFFF));
     textureHeight_ = static_cast<int>(std::min<long long>(static_cast<long long>(tilesDown_) * tileHeight, 0x7FFFFFFF));
 
@@ -141,8 +137,8 @@ void TiledPicture::DrawRegion(int dx, int dy, float z, int screenW, int screenH,
     if (tiles_.empty()) return;
     if (!ClipBlit(&sx, &sy, &dx, &dy, &w, &h, imageWidth_, imageHeight_, screenW, screenH)) return;
     if (w <= 0 || h <= 0) return;
-    const int tw = tiled_ ? Graphics().tileWidth : textureWidth_;
-    const int th = tiled_ ? Graphics().tileHeight : textureHeight_;
+    const int tw = tiled_ ? GetPictureTileSize().Width() : textureWidth_;
+    const int th = tiled_ ? GetPictureTileSize().Height() : textureHeight_;
     if (tw <= 0 || th <= 0) return;
     platform::Device3D* device = GetDevice3D();
 

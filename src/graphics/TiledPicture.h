@@ -10,7 +10,23 @@
 
 #include "graphics/DrawItem.h"
 
-// The tile size of every picture (the device's largest texture).
+// The tile size of every picture of an engine (the device's largest texture).
+class TileSize {
+public:
+    void Set(int width, int height) {
+        width_ = width;
+        height_ = height;
+    }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// The running engine's tile size.
+TileSize& GetPictureTileSize();
 void SetTileSize(int width, int height);
 void GetTileSize(int* width, int* height);
 

@@ -1,7 +1,6 @@
 #include "graphics/VertexBuffer.h"
 
 #include "graphics/Device.h"
-#include "graphics/GraphicsState.h"
 
 HRESULT VertexBuffer::Create(int vertexCount, int stride, DWORD usage, DWORD fvf, D3DPOOL pool) {
     if (vertexCount <= 0 || stride <= 0 || static_cast<long long>(vertexCount) * stride > 0x7FFFFFFF)
@@ -27,20 +26,22 @@ void VertexBuffer::OnResetDevice() {
     CreateDeviceVertexBuffer(static_cast<uint32_t>(vertexCount_ * stride_), usage_, fvf_, D3DPOOL_DEFAULT, &buffer_);
 }
 
-HandleTable<VertexBuffer>& VertexBufferTable() { return Graphics().vertexBuffers.table; }
+HandleTable<VertexBuffer>& VertexBufferTable() { return GetVertexBufferResources().Table(); }
 
 VertexBuffer* GetVertexBuffer(int handle) { return VertexBufferTable().Get(handle); }
 
 void DestroyAllVertexBuffers() { VertexBufferTable().Clear(); }
 
-void LoseAllVertexBuffers() {
-    VertexBufferTable().ForEach([](VertexBuffer& b) { b.OnLostDevice(); });
+void LoseAllVertexBuffers() { GetVertexBufferResources().OnLost(); }
+
+void ResetAllVertexBuffers() { GetVertexBufferResources().OnReset(); }
+
+void VertexBufferResources::OnLost() {
+    table_.ForEach([](VertexBuffer& b) { b.OnLostDevice(); });
 }
 
-void ResetAllVertexBuffers() {
-    VertexBufferTable().ForEach([](VertexBuffer& b) { b.OnResetDevice(); });
+void VertexBufferResources::OnReset() {
+    table_.ForEach([](VertexBuffer& b) { b.OnResetDevice(); });
 }
 
-void VertexBufferResources::OnLost() { LoseAllVertexBuffers(); }
-void VertexBufferResources::OnReset() { ResetAllVertexBuffers(); }
-void VertexBufferResources::OnDeviceReleased() { DestroyAllVertexBuffers(); }
+void VertexBufferResources::OnDeviceReleased() { table_.Clear(); }

@@ -35,9 +35,14 @@ public:
     void OnReset() override;
     void OnDeviceReleased() override;
 
-    HandleTable<VertexBuffer> table;
+    HandleTable<VertexBuffer>& Table() { return table_; }
+
+private:
+    HandleTable<VertexBuffer> table_;
 };
 
+// The running engine's vertex buffers.
+VertexBufferResources& GetVertexBufferResources();
 HandleTable<VertexBuffer>& VertexBufferTable();
 
 VertexBuffer* GetVertexBuffer(int handle);

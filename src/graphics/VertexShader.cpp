@@ -6,7 +6,6 @@
 
 #include "archive/ArchiveFile.h"
 #include "graphics/Device.h"
-#include "graphics/GraphicsState.h"
 
 VertexShader::~VertexShader() {
     if (handle_ != 0xFFFFFFFFu) {
@@ -27,7 +26,7 @@ void VertexShader::Apply() {
     if (platform::Device3D* device = GetDevice3D()) device->SetVertexShader(handle_);
 }
 
-HandleTable<VertexShader>& VertexShaderTable() { return Graphics().vertexShaders.table; }
+HandleTable<VertexShader>& VertexShaderTable() { return GetVertexShaderResources().Table(); }
 
 int CreateVertexShaderFromMemory(const DWORD* function, uint32_t functionBytes, const DWORD* declaration) {
     std::unique_ptr<VertexShader> shader(new (std::nothrow) VertexShader);
@@ -69,5 +68,3 @@ HRESULT SetVertexShaderConstantTable(const VertexShaderConstantRecord* first) {
 }
 
 void DestroyAllVertexShaders() { VertexShaderTable().Clear(); }
-
-void VertexShaderResources::OnDeviceReleased() { DestroyAllVertexShaders(); }

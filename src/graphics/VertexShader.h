@@ -39,11 +39,16 @@ class VertexShaderResources final : public DeviceResource {
 public:
     void OnLost() override {}
     void OnReset() override {}
-    void OnDeviceReleased() override;
+    void OnDeviceReleased() override { table_.Clear(); }
 
-    HandleTable<VertexShader> table;
+    HandleTable<VertexShader>& Table() { return table_; }
+
+private:
+    HandleTable<VertexShader> table_;
 };
 
+// The running engine's vertex shaders.
+VertexShaderResources& GetVertexShaderResources();
 HandleTable<VertexShader>& VertexShaderTable();
 
 // The handle of a new shader, or -1 when the function is refused.

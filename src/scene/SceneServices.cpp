@@ -94,7 +94,7 @@ void EngineSceneServices::AddLabel(int32_t set, int32_t x, int32_t y, int32_t w,
 }
 void EngineSceneServices::SetLabelText(int32_t set, int32_t label, const std::string& text, int r, int g, int b,
                                        int italic, int underline, int strikeout) {
-    GetDrawMgr().SetLabelText(set, label, text.c_str(), r, g, b, italic, underline, strikeout);
+    GetDrawMgr().SetLabelText(set, label, text.c_str(), {r, g, b}, {italic, underline, strikeout});
 }
 
 void EngineSceneServices::CreatePart(ScriptScene& scene, int32_t id, int32_t x, int32_t y, uint32_t recordOffset) {

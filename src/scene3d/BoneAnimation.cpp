@@ -8,7 +8,6 @@
 #include "graphics/VertexShader.h"
 #include "platform/ByteReader.h"
 #include "scene3d/Scene3D.h"
-#include "scene3d/Scene3DState.h"
 
 using platform::MatrixMultiply;
 using platform::ReadLe32;
@@ -23,11 +22,6 @@ constexpr size_t kNodeHeaderSize = 16;
 constexpr int kMaxNameLength = 255;
 // Deeper trees than this are refused rather than recursed into.
 constexpr int kMaxDepth = 256;
-
-SkinSpace& GetSkinSpace() { return Scene3D().skinSpace; }
-
-// c0 of the bone shaders: y takes each draw's constant, the rest stays.
-float (&GetSkinConstant0())[4] { return Scene3D().skinConstant0; }
 
 }  // namespace
 
@@ -191,7 +185,7 @@ void BoneAnimation::BuildLocalMatrices() {
 void BoneAnimation::ComputeSkinMatrices() {
     if (boneCount_ == 0) return;  // empty: no tree to combine
     const SkinSpace& m = GetSkinSpace();
-    root_.Combine(skin_.data(), local_.data(), bind_.data(), MatrixMultiply(m.world, m.view));
+    root_.Combine(skin_.data(), local_.data(), bind_.data(), MatrixMultiply(m.World(), m.View()));
 }
 
 int SkinnedBoneCount(DWORD fvf) {
@@ -214,7 +208,7 @@ bool BoneAnimation::BeginSkinnedDraw(DWORD fvf, const D3DMATRIX* projection, con
     device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, 1);
     SetVertexShaderByHandle(BoneShaderHandles()[bones - 1 + (toon == 1 ? 4 : 0)]);
 
-    float (&c0)[4] = GetSkinConstant0();
+    float (&c0)[4] = GetSkinSpace().Constant0();
     c0[1] = k;
     SetVertexShaderConstant(0, c0, 1);
     float light[4] = {-direction[0], -direction[1], -direction[2], 1.0f};
@@ -252,12 +246,12 @@ void BoneAnimation::EndSkinnedDraw() {
 }
 
 void SetSkinWorldMatrix(const D3DMATRIX* matrix) {
-    if (matrix) GetSkinSpace().world = *matrix;
+    if (matrix) GetSkinSpace().SetWorld(*matrix);
 }
 
 void SetSkinViewMatrix(const D3DMATRIX* matrix) {
-    if (matrix) GetSkinSpace().view = *matrix;
+    if (matrix) GetSkinSpace().SetView(*matrix);
 }
 
-const D3DMATRIX& GetSkinWorldMatrix() { return GetSkinSpace().world; }
-const D3DMATRIX& GetSkinViewMatrix() { return GetSkinSpace().view; }
+const D3DMATRIX& GetSkinWorldMatrix() { return GetSkinSpace().World(); }
+const D3DMATRIX& GetSkinViewMatrix() { return GetSkinSpace().View(); }

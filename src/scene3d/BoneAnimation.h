@@ -130,6 +130,25 @@ private:
     bool vertexProcessingSaved_ = false;
 };
 
+// What the bone shaders share across every animation: the skin world and view matrices and
+// the constant c0, whose y takes each draw's constant.
+class SkinSpace {
+public:
+    void SetWorld(const D3DMATRIX& matrix) { world_ = matrix; }
+    void SetView(const D3DMATRIX& matrix) { view_ = matrix; }
+    const D3DMATRIX& World() const { return world_; }
+    const D3DMATRIX& View() const { return view_; }
+    float (&Constant0())[4] { return constant0_; }
+
+private:
+    D3DMATRIX world_ = platform::MatrixIdentity();
+    D3DMATRIX view_ = platform::MatrixIdentity();
+    float constant0_[4] = {1.0f, 0.0f, 0.0f, 765.01f};
+};
+
+// The running engine's skin space.
+SkinSpace& GetSkinSpace();
+
 // The skin world and view matrices shared by every animation.
 void SetSkinWorldMatrix(const D3DMATRIX* matrix);
 void SetSkinViewMatrix(const D3DMATRIX* matrix);

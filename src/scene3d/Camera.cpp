@@ -6,7 +6,6 @@
 
 #include "graphics/Device.h"
 #include "platform/Math.h"
-#include "scene3d/Scene3DState.h"
 
 Camera::Camera() : eye_{0, 0, 0}, direction_{0, 0, 1}, up_{0, 1, 0} {
     view_ = platform::MatrixIdentity();
@@ -29,8 +28,6 @@ void Camera::ComputeView(D3DMATRIX* out) {
 void Camera::UpdateView() { ComputeView(&view_); }
 
 void Camera::ApplyView() { SetViewMatrix(&view_); }
-
-HandleTable<Camera>& CameraTable() { return Scene3D().cameras; }
 
 int CreateCamera() {
     std::unique_ptr<Camera> camera(new (std::nothrow) Camera);

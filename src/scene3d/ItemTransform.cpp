@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "graphics/DrawItem3DServices.h"
+#include "graphics/Draw3DServices.h"
 #include "scene3d/Light.h"
 #include "scene3d/Scene3D.h"
-#include "scene3d/Scene3DState.h"
 
 namespace {
 
@@ -45,26 +44,20 @@ public:
 
     bool IsSphereVisible(const D3DMATRIX* world, const D3DMATRIX* view, const float* planes) override {
         if (!world || !view) return false;
-        return GetModelSlot3D().sphere.IsVisible(*world, *view, planes) != 0;
+        return GetModelSlot3D().Sphere().IsVisible(*world, *view, planes) != 0;
     }
-    void SetBoneFrame(int frame) override { GetModelSlot3D().animation.SetFrame(frame); }
-    void BlendBoneFrames(int a, int b, float t) override { GetModelSlot3D().animation.BlendFrames(a, b, t); }
+    void SetBoneFrame(int frame) override { GetModelSlot3D().Animation().SetFrame(frame); }
+    void BlendBoneFrames(int a, int b, float t) override { GetModelSlot3D().Animation().BlendFrames(a, b, t); }
     void SetSkinWorldMatrix(const D3DMATRIX* m) override { ::SetSkinWorldMatrix(m); }
     void SetSkinViewMatrix(const D3DMATRIX* m) override { ::SetSkinViewMatrix(m); }
-    void BuildBoneLocalMatrices() override { GetModelSlot3D().animation.BuildLocalMatrices(); }
+    void BuildBoneLocalMatrices() override { GetModelSlot3D().Animation().BuildLocalMatrices(); }
     void BeginSkinnedDraw(DWORD fvf, const D3DMATRIX* projection, const float (&direction)[3], float k,
                           const float (&ambient)[4], const float (&diffuse)[4], int toon) override {
-        GetModelSlot3D().animation.BeginSkinnedDraw(fvf, projection, direction, k, ambient, diffuse, toon);
+        GetModelSlot3D().Animation().BeginSkinnedDraw(fvf, projection, direction, k, ambient, diffuse, toon);
     }
-    void EndSkinnedDraw() override { GetModelSlot3D().animation.EndSkinnedDraw(); }
+    void EndSkinnedDraw() override { GetModelSlot3D().Animation().EndSkinnedDraw(); }
 };
 
 }  // namespace
 
-Transform& ItemTransform() { return Scene3D().itemTransform; }
-
-ModelSlot3D& GetModelSlot3D() { return Scene3D().modelSlot; }
-
 std::unique_ptr<Draw3DServices> MakeDraw3DServices() { return std::make_unique<Scene3DDrawServices>(); }
-
-void InstallDraw3DServices() { SetDraw3DServices(Scene3D().services.get()); }

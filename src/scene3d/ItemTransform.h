@@ -13,9 +13,14 @@ Transform& ItemTransform();
 
 // The draw manager's model slot on the 3D side: the culling sphere and the bone animation
 // of 3D object 0.
-struct ModelSlot3D {
-    BoundingSphere sphere;
-    BoneAnimation animation;
+class ModelSlot3D {
+public:
+    BoundingSphere& Sphere() { return sphere_; }
+    BoneAnimation& Animation() { return animation_; }
+
+private:
+    BoundingSphere sphere_;
+    BoneAnimation animation_;
 };
 ModelSlot3D& GetModelSlot3D();
 

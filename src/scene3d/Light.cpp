@@ -1,8 +1,6 @@
 #include "scene3d/Light.h"
 
 #include "graphics/Device.h"
-#include "scene3d/Scene3DState.h"
-
 
 Light::Light() : light_{} {}
 
@@ -14,7 +12,7 @@ void Light::Apply(DWORD index) {
     }
 }
 
-HandleTable<Light>& LightTable() { return Scene3D().lights; }
+HandleTable<Light>& LightTable() { return GetLightSet().Table(); }
 
 void EnableLighting() {
     if (platform::Device3D* device = GetDevice3D()) device->SetRenderState(D3DRS_LIGHTING, 1);
@@ -35,12 +33,12 @@ void SelectLight(int handle, DWORD index) {
     Light* light = GetLight(handle);
     if (!light) return;
     light->Apply(index);
-    Scene3D().currentLight = handle;
+    GetLightSet().SetCurrent(handle);
 }
 
 Light* GetCurrentLight() {
     platform::Device3D* device = GetDevice3D();
     DWORD lighting = 0;
     if (!device || device->GetRenderState(D3DRS_LIGHTING, &lighting) < 0 || !lighting) return nullptr;
-    return GetLight(Scene3D().currentLight);
+    return GetLight(GetLightSet().Current());
 }

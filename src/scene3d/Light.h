@@ -23,6 +23,21 @@ private:
     D3DLIGHT8 light_;
 };
 
+// The engine's lights and the handle of the current one (0 at start, changed only by
+// SelectLight).
+class LightSet {
+public:
+    HandleTable<Light>& Table() { return table_; }
+    int Current() const { return current_; }
+    void SetCurrent(int handle) { current_ = handle; }
+
+private:
+    HandleTable<Light> table_;
+    int current_ = 0;
+};
+
+// The running engine's lights.
+LightSet& GetLightSet();
 HandleTable<Light>& LightTable();
 
 // Switches the device's lighting on or off.

@@ -22,12 +22,20 @@ public:
     void Release() override;
     void PrepareFrame() override {}
     // Disabled it draws nothing; enabled its frames are always drawn.
-    bool SignFrame(FrameSignature&) const override { return enabled == 0; }
+    bool SignFrame(FrameSignature&) const override { return enabled_ == 0; }
 
-    int enabled = 0;
-    BTreeModel models[2];
-    int textures[2] = {-1, -1};
-    Transform transform;
+    // Nothing in the program enables it; the 3D side and tests may.
+    void SetEnabled(int enabled) { enabled_ = enabled; }
+    // Model 0 or 1 (another index is our own mistake).
+    BTreeModel& Model(int index) { return models_[index]; }
+    Transform& WorldTransform() { return transform_; }
+
+private:
+    int enabled_ = 0;
+    BTreeModel models_[2];
+    int textures_[2] = {-1, -1};
+    Transform transform_;
 };
 
+// The running engine's model renderer.
 ModelRenderer& GetModelRenderer();

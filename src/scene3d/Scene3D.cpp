@@ -4,7 +4,6 @@
 #include "graphics/VertexShader.h"
 #include "scene3d/Camera.h"
 #include "scene3d/Light.h"
-#include "scene3d/Scene3DState.h"
 
 const char* const kBoneShaderFiles[kBoneShaderCount] = {
     "VS_Bone1Anime.vso",     "VS_Bone2Anime.vso",     "VS_Bone3Anime.vso",     "VS_Bone4Anime.vso",
@@ -40,34 +39,37 @@ const DWORD kBoneShaderDeclarations[kBoneShaderCount][10] = {
 
 namespace {
 
-// A model destroyed after its engine is gone finds no table rather than a dead one.
-bool Object3DTableGone() { return CurrentScope<Scene3DState>::Get() == nullptr; }
-
-Object3D* FindObject3D(int handle) { return Object3DTableGone() ? nullptr : Scene3D().objects.Get(handle); }
+Object3D* FindObject3D(int handle) {
+    HandleTable<Object3D>* table = FindObject3DTable();
+    return table ? table->Get(handle) : nullptr;
+}
 
 }  // namespace
 
-HandleTable<Object3D>& Object3DTable() { return Scene3D().objects; }
+int* BoneShaderHandles() { return GetBoneShaders().Handles(); }
 
-int* BoneShaderHandles() { return Scene3D().boneShaders; }
+void BoneShaders::Load() {
+    for (int i = 0; i < kBoneShaderCount; ++i)
+        handles_[i] = LoadVertexShaderFile(kBoneShaderFiles[i], kBoneShaderDeclarations[i]);
+}
 
 void Init3D() {
     AddShutdownCallback(Shutdown3D);
     LoadBoneShaders();
 }
 
-void LoadBoneShaders() {
-    for (int i = 0; i < kBoneShaderCount; ++i)
-        Scene3D().boneShaders[i] = LoadVertexShaderFile(kBoneShaderFiles[i], kBoneShaderDeclarations[i]);
-}
+void LoadBoneShaders() { GetBoneShaders().Load(); }
 
 void Shutdown3D() {
-    if (!Object3DTableGone()) Object3DTable().Clear();
+    if (HandleTable<Object3D>* table = FindObject3DTable()) table->Clear();
     DeleteAllCameras();
     ClearLights();
 }
 
-int DeleteObject3D(int handle) { return FindObject3D(handle) ? Object3DTable().Remove(handle) : 0; }
+int DeleteObject3D(int handle) {
+    HandleTable<Object3D>* table = FindObject3DTable();
+    return table ? table->Remove(handle) : 0;
+}
 
 void DrawObject3D(int handle) {
     if (Object3D* object = FindObject3D(handle)) object->Draw();

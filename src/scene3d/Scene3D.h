@@ -24,9 +24,26 @@ public:
 
 HandleTable<Object3D>& Object3DTable();
 
+// A 3D object deleted after its engine is gone finds no table rather than a dead one: the
+// running engine's table, or null.
+HandleTable<Object3D>* FindObject3DTable();
+
 constexpr int kBoneShaderCount = 8;
-// Vertex-shader handles by (bones per vertex - 1) + 4 for the toon variants; -1 when the
-// file was missing or refused.
+
+// The bone shaders' vertex-shader handles by (bones per vertex - 1) + 4 for the toon
+// variants; -1 when the file was missing or refused.
+class BoneShaders {
+public:
+    int* Handles() { return handles_; }
+    // Loads the eight files; a missing or refused one leaves its handle at -1.
+    void Load();
+
+private:
+    int handles_[kBoneShaderCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+// The running engine's bone shaders.
+BoneShaders& GetBoneShaders();
 int* BoneShaderHandles();
 // The shader files and their declarations, in the same order.
 extern const char* const kBoneShaderFiles[kBoneShaderCount];

@@ -1,27 +1,23 @@
 #pragma once
 
-// What the 3D side keeps once per engine: cameras, lights and the current light, the item
-// transform, the 3D objects, the bone shaders and the services it gives the draw items. The
-// engine object owns one; Scene3D() is the current one.
+// What the 3D side keeps once per engine: cameras, the lights, the item transform, the 3D
+// objects, the bone shaders, the skin space, the model slot and renderer, and the services
+// it gives the draw items. The engine object owns one; Scene3D() is the current one, and the
+// lookups of the 3D side (CameraTable(), ItemTransform() and the like) find their object in
+// it.
 
 #include <memory>
 
 #include "core/CurrentScope.h"
-#include "graphics/DrawItem3DServices.h"
+#include "graphics/Draw3DServices.h"
 #include "graphics/HandleTable.h"
+#include "scene3d/BoneAnimation.h"
 #include "scene3d/Camera.h"
 #include "scene3d/ItemTransform.h"
 #include "scene3d/Light.h"
 #include "scene3d/ModelRenderer.h"
-#include "platform/Math.h"
 #include "scene3d/Scene3D.h"
 #include "scene3d/Transform.h"
-
-// The skin world and view matrices of the bone shaders.
-struct SkinSpace {
-    D3DMATRIX world = platform::MatrixIdentity();
-    D3DMATRIX view = platform::MatrixIdentity();
-};
 
 class Scene3DState {
 public:
@@ -36,14 +32,12 @@ private:
 
 public:
     HandleTable<Camera> cameras;
-    HandleTable<Light> lights;
-    int currentLight = 0;
+    LightSet lights;
     Transform itemTransform;
     HandleTable<Object3D> objects;
-    int boneShaders[kBoneShaderCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    BoneShaders boneShaders;
     ModelSlot3D modelSlot;
     SkinSpace skinSpace;
-    float skinConstant0[4] = {1.0f, 0.0f, 0.0f, 765.01f};
     // Nothing enables or registers it; it draws model 0 while enabled.
     ModelRenderer modelRenderer;
     std::unique_ptr<Draw3DServices> services;

@@ -49,14 +49,14 @@ void AVGMessageWindow::FetchLogMessage(int32_t n) {
 
 void AVGMessageWindow::RenderText() {
     DrawMgr& draw = GetDrawMgr();
-    draw.SetLabelText(0, textLabel, typedText.c_str(), colours[0], colours[1], colours[2], 0, 0, 0);
-    draw.SetLabelText(0, nameLabel, TopString(nameString).c_str(), colours[6], colours[7], colours[8], 0, 0, 0);
+    draw.SetLabelText(0, textLabel, typedText.c_str(), {colours[0], colours[1], colours[2]});
+    draw.SetLabelText(0, nameLabel, TopString(nameString).c_str(), {colours[6], colours[7], colours[8]});
 }
 
 void AVGMessageWindow::RenderLogText() {
     DrawMgr& draw = GetDrawMgr();
-    draw.SetLabelText(0, textLabel, wholeText.c_str(), colours[3], colours[4], colours[5], 0, 0, 0);
-    draw.SetLabelText(0, nameLabel, TopString(nameString).c_str(), colours[9], colours[10], colours[11], 0, 0, 0);
+    draw.SetLabelText(0, textLabel, wholeText.c_str(), {colours[3], colours[4], colours[5]});
+    draw.SetLabelText(0, nameLabel, TopString(nameString).c_str(), {colours[9], colours[10], colours[11]});
 }
 
 void AVGMessageWindow::PlayVoice(int32_t number) {

@@ -134,7 +134,7 @@ int AttachChoiceItems(Task& window, const ChoiceLayout& layout, ScriptMachine* m
         if (slot.kind == kTextChoice && slot.label >= 0) {
             const std::string empty;
             const std::string& text = machine ? machine->GetString(slot.textString) : empty;
-            GetDrawMgr().SetLabelText(0, slot.label, text.c_str(), v.textR, v.textG, v.textB, 0, 0, 0);
+            GetDrawMgr().SetLabelText(0, slot.label, text.c_str(), {v.textR, v.textG, v.textB});
         }
     }
     return attached;

@@ -9,6 +9,7 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/ArchiveMgr.h"
+#include "graphics/Device.h"
 #include "graphics/DrawMgr.h"
 #include "graphics/TiledPicture.h"
 #include "platform/ImageLoader.h"
@@ -178,7 +179,7 @@ TEST_F(DemoData, CutTablesFitTheirSheets) {
     RecordingDevice device;
     ASSERT_EQ(device.CreateResult(), 0);
     SetTileSize(2048, 2048);
-    auto mgr = std::make_unique<DrawMgr>();
+    auto mgr = std::make_unique<DrawMgr>(GetGraphicsDevice());
     for (int s = 0; s < 3; ++s) {
         const SheetCase& c = kSheets[s];
         SCOPED_TRACE(c.cuts);

@@ -72,14 +72,14 @@ TEST_F(CursorTaskTest, DrawsTheCurrentShapeOnceItIsSet) {
     EXPECT_EQ(DrawOnce(cursor), Drawn{});
     SetCursorShape(2, 3, 2);
     EXPECT_EQ(DrawOnce(cursor), (Drawn{{3, 2}}));
-    EXPECT_EQ(cursor.currentShape, 2);
+    EXPECT_EQ(cursor.CurrentShape(), 2);
 }
 
 TEST_F(CursorTaskTest, StartsInStateTwoAndForgetsItselfWhenDeleted) {
     {
         CursorTask cursor(nullptr);
         cursor.Update();
-        EXPECT_EQ(cursor.State(), 2);
+        EXPECT_EQ(cursor.State(), CursorTask::kStateIdle);
         EXPECT_EQ(cursor.Phase(), 0);
     }
     EXPECT_EQ(GetCursorTask(), nullptr);

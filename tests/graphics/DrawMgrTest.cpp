@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics/Device.h"
-#include "graphics/DrawItem3DServices.h"
+#include "graphics/Draw3DServices.h"
 #include "graphics/DrawMgr.h"
 #include "graphics/Renderer.h"
 #include "graphics/Texture.h"
@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(device_.CreateResult(), 0);
         SetTileSize(2048, 2048);
-        mgr_ = std::make_unique<DrawMgr>();
+        mgr_ = std::make_unique<DrawMgr>(GetGraphicsDevice());
         ASSERT_EQ(mgr_->CreateSheetTexture(2, 64, 32, D3DPOOL_MANAGED), 1);
     }
     void TearDown() override { mgr_.reset(); }
@@ -434,7 +434,7 @@ TEST_F(DrawMgrTest, BadSheetSetAndListNumbersDoNothing) {
     for (int set : {-1, 2, 15}) {
         SCOPED_TRACE(set);
         EXPECT_EQ(mgr_->AddLabel(set, 0, 0, 10, 10, 12, "face"), -1);
-        mgr_->SetLabelText(set, 0, "a", 1, 2, 3, 0, 0, 0);
+        mgr_->SetLabelText(set, 0, "a", {1, 2, 3});
         mgr_->ClearLabelText(set, 0);
         mgr_->SetLabelFont(set, "face");
         mgr_->RedrawLabels(set);

@@ -113,7 +113,7 @@ TEST_F(FrameSkipTest, ChangedContentsStatesOrLossPresentAgain) {
         int clear = 0;
     };
     const Case cases[] = {
-        {"label text", [this] { GetDrawMgr().SetLabelText(0, label_, "A", 255, 255, 255, 0, 0, 0); }},
+        {"label text", [this] { GetDrawMgr().SetLabelText(0, label_, "A", {255, 255, 255}); }},
         {"texture contents",
          [] { FillTextureRect(GetDrawMgr().SheetTexture(0), 0, 0, 4, 4, 1, 2, 3, 4); }},
         {"render state", [] { GetDevice3D()->SetRenderState(D3DRS_LIGHTING, 1); }},
@@ -189,15 +189,15 @@ TEST_F(FrameSkipTest, AWrittenTextTextureRedrawsOnlyTheTexelsWritten) {
     EXPECT_EQ(First(TextFrame(100, 20)), "Scissor 119 21 163 33");
     EXPECT_TRUE(TextFrame(100, 20).empty());
     // A typed glyph: its box and nothing more.
-    GetDrawMgr().SetLabelText(0, label_, "A", 255, 255, 255, 0, 0, 0);
+    GetDrawMgr().SetLabelText(0, label_, "A", {255, 255, 255});
     calls = TextFrame(100, 20);
     ASSERT_FALSE(calls.empty());
     EXPECT_NE(First(calls), whole);
     EXPECT_EQ(First(calls).rfind("Scissor ", 0), 0u) << First(calls);
     // The same text set again changes no pixel: nothing to draw. One more glyph: only it.
-    GetDrawMgr().SetLabelText(0, label_, "A", 255, 255, 255, 0, 0, 0);
+    GetDrawMgr().SetLabelText(0, label_, "A", {255, 255, 255});
     EXPECT_TRUE(TextFrame(100, 20).empty());
-    GetDrawMgr().SetLabelText(0, label_, "AB", 255, 255, 255, 0, 0, 0);
+    GetDrawMgr().SetLabelText(0, label_, "AB", {255, 255, 255});
     const std::string typedB = First(TextFrame(100, 20));
     int left = 0, top = 0, right = 0, bottom = 0;
     ASSERT_EQ(std::sscanf(typedB.c_str(), "Scissor %d %d %d %d", &left, &top, &right, &bottom), 4) << typedB;
@@ -406,8 +406,8 @@ TEST(FrameSkipGlTest, ATypedLabelRedrawnInPartLooksAsRedrawnWhole) {
         frame();
         frame();
         const std::function<void()> writes[] = {
-            [&] { GetDrawMgr().SetLabelText(0, label, "A", 255, 255, 255, 0, 0, 0); },
-            [&] { GetDrawMgr().SetLabelText(0, label, "AB", 255, 255, 255, 0, 0, 0); },
+            [&] { GetDrawMgr().SetLabelText(0, label, "A", {255, 255, 255}); },
+            [&] { GetDrawMgr().SetLabelText(0, label, "AB", {255, 255, 255}); },
             [&] { FillTextureRect(sheetTexture, 40, 7, 3, 5, 255, 0, 0, 255); },
             [&] { FillTextureRect(sheetTexture, 0, 0, 3, 2, 255, 255, 0, 255); },
             [&] { FillTextureRect(sheetTexture, 255, 1, 1, 127, 0, 255, 255, 255); },

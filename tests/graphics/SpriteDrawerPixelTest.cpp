@@ -201,7 +201,7 @@ TEST_F(SpriteDrawerPixelTest, TextLabelShowsItsGlyphs) {
     ASSERT_EQ(mgr.CreateSheetTexture(0, 512, 512, D3DPOOL_MANAGED), 1);
     const int label = mgr.AddLabel(0, 100, 50, 40, 20, 20, "face");
     ASSERT_EQ(label, 0);
-    mgr.SetLabelText(0, label, "AB", 255, 255, 255, 0, 0, 0);
+    mgr.SetLabelText(0, label, "AB", {255, 255, 255});
     GetGlyphFont().SetSource(nullptr);
     // The cut is centred: the box's top-left lands at (300, 200).
     drawer_.DrawCellQuad(320, 210, 0, label, 255, 0.5f);

@@ -100,9 +100,9 @@ protected:
 
     void Draw(const char* text, int maxWidth = 1000, int maxHeight = 1000, bool wrap = true) {
         if (wrap) {
-            texture_.DrawText(0, 0, text, maxWidth, maxHeight, 255, 255, 255, 24, "", 0, 0, 0);
+            texture_.DrawText({0, 0, maxWidth, maxHeight}, text, {{255, 255, 255}, 24, "", {}});
         } else {
-            texture_.DrawTextNoWrap(0, 0, text, maxWidth, maxHeight, 255, 255, 255, 24, "", 0, 0, 0);
+            texture_.DrawTextNoWrap({0, 0, maxWidth, maxHeight}, text, {{255, 255, 255}, 24, "", {}});
         }
     }
 
@@ -167,7 +167,7 @@ TEST_F(TextDrawTest, WrapsAtTheMaximumWidthAndStopsBelowTheMaximumHeight) {
 }
 
 TEST_F(TextDrawTest, GrayLevelsBecomeAlphaInTheRequestedColour) {
-    texture_.DrawText(0, 0, "G", 1000, 1000, 0x12, 0x34, 0x56, 24, "", 0, 0, 0);
+    texture_.DrawText({0, 0, 1000, 1000}, "G", {{0x12, 0x34, 0x56}, 24, "", {}});
     const uint8_t* p = texture_.GetSurface()->Pixels();
     const std::vector<uint8_t> want = {0x56, 0x34, 0x12, 0,   0x56, 0x34, 0x12, 160,
                                        0x56, 0x34, 0x12, 252, 0x56, 0x34, 0x12, 255};
@@ -175,7 +175,7 @@ TEST_F(TextDrawTest, GrayLevelsBecomeAlphaInTheRequestedColour) {
 }
 
 TEST_F(TextDrawTest, FontMadeAndDroppedOnEveryPath) {
-    texture_.DrawText(3, 4, "", 100, 100, 1, 2, 3, 20, "face", 1, 1, 0);
+    texture_.DrawText({3, 4, 100, 100}, "", {{1, 2, 3}, 20, "face", {1, 1, 0}});
     EXPECT_EQ(glyphs_.created, 1);
     EXPECT_EQ(glyphs_.live, 0);
     ASSERT_EQ(glyphs_.specs.size(), 1u);
@@ -187,14 +187,14 @@ TEST_F(TextDrawTest, FontMadeAndDroppedOnEveryPath) {
     int pitch = 0;
     ASSERT_NE(texture_.Lock(pitch), nullptr);  // the draw unlocked
     // Already locked: nothing is drawn, and the font is still dropped.
-    texture_.DrawText(0, 0, "A", 100, 100, 1, 2, 3, 20, nullptr, 0, 0, 0);
+    texture_.DrawText({0, 0, 100, 100}, "A", {{1, 2, 3}, 20, nullptr, {}});
     texture_.Unlock();
     EXPECT_EQ(glyphs_.created, 2);
     EXPECT_EQ(glyphs_.live, 0);
     EXPECT_TRUE(Pens().empty());
     // No texture at all.
     TextureA8R8G8B8 empty;
-    empty.DrawText(0, 0, "A", 100, 100, 1, 2, 3, 20, nullptr, 0, 0, 0);
+    empty.DrawText({0, 0, 100, 100}, "A", {{1, 2, 3}, 20, nullptr, {}});
     EXPECT_EQ(glyphs_.live, 0);
 }
 
@@ -210,7 +210,7 @@ TEST_F(TextDrawTest, LeadByteAtTheEndEndsTheText) {
 TEST_F(TextDrawTest, GlyphsAreCutAtTheTextureEdge) {
     TextureA8R8G8B8 small;
     ASSERT_EQ(small.Create(2, 2, 0, D3DPOOL_MANAGED), D3D_OK);
-    small.DrawText(0, -1, "A", 100, 100, 255, 255, 255, 24, "", 0, 0, 0);
+    small.DrawText({0, -1, 100, 100}, "A", {{255, 255, 255}, 24, "", {}});
     const uint8_t* p = small.GetSurface()->Pixels();
     // Column 1 of rows 0 and 1 (box rows 1 and 2); column 2 is outside.
     EXPECT_EQ((std::vector<uint8_t>{p[3], p[7], p[11], p[15]}),
@@ -220,13 +220,13 @@ TEST_F(TextDrawTest, GlyphsAreCutAtTheTextureEdge) {
 
 TEST_F(TextDrawTest, ByHandle) {
     const int h = CreateTexture(TEXTURE_A8R8G8B8, 64, 64, 0, D3DPOOL_MANAGED);
-    DrawTextToTexture(h, 10, 20, "A", 100, 100, 255, 255, 255, 24, "", 0, 0, 0);
-    DrawTextToTextureNoWrap(h, 30, 20, "A", 0, 100, 255, 255, 255, 24, "", 0, 0, 0);
+    DrawTextToTexture(h, {10, 20, 100, 100}, "A", {{255, 255, 255}, 24, "", {}});
+    DrawTextToTextureNoWrap(h, {30, 20, 0, 100}, "A", {{255, 255, 255}, 24, "", {}});
     const platform::GpuTexture* s = GetTextureSurface(h);
     EXPECT_EQ(s->Pixels()[20 * s->Pitch() + 11 * 4 + 3], 255);
     EXPECT_EQ(s->Pixels()[20 * s->Pitch() + 31 * 4 + 3], 255);
-    DrawTextToTexture(-1, 0, 0, "A", 100, 100, 255, 255, 255, 24, "", 0, 0, 0);
-    DrawTextToTextureNoWrap(99, 0, 0, "A", 100, 100, 255, 255, 255, 24, "", 0, 0, 0);
+    DrawTextToTexture(-1, {0, 0, 100, 100}, "A", {{255, 255, 255}, 24, "", {}});
+    DrawTextToTextureNoWrap(99, {0, 0, 100, 100}, "A", {{255, 255, 255}, 24, "", {}});
     EXPECT_EQ(glyphs_.created, 2);
 }
 
@@ -236,7 +236,7 @@ TEST(TextDrawReal, KanjiInkStaysInsideItsCell) {
     ASSERT_TRUE(platform::Utf8ToCp932("ＭＳ ゴシック", face));
     TextureA8R8G8B8 t;
     ASSERT_EQ(t.Create(40, 40, 0, D3DPOOL_MANAGED), D3D_OK);
-    t.DrawText(4, 4, "\x8A\xBF", 100, 100, 255, 255, 255, 24, face.c_str(), 0, 0, 0);
+    t.DrawText({4, 4, 100, 100}, "\x8A\xBF", {{255, 255, 255}, 24, face.c_str(), {}});
     const platform::GpuTexture* s = t.GetSurface();
     int inside = 0;
     int outside = 0;

@@ -84,8 +84,8 @@ TEST_F(TextLabelTest, AddClipsOneEdgePerAxis) {
 TEST_F(TextLabelTest, SetTextDrawsAndNoTextClearsKeepingTheColour) {
     const int a = set_.Add(0, 0, 100, 20, 20, "face");
     const int b = set_.Add(0, 40, 100, 20, 20, "face");
-    set_.SetText(a, "AB", 10, 20, 30, 1, 0, 1);
-    set_.SetText(b, "C", 255, 255, 255, 0, 0, 0);
+    set_.SetText(a, "AB", {10, 20, 30}, {1, 0, 1});
+    set_.SetText(b, "C", {255, 255, 255});
     EXPECT_EQ(Lit(0, 0, 100, 20), 2 * 4 * 20);
     EXPECT_EQ(Lit(0, 40, 100, 20), 4 * 20);
     const TextLabel* la = set_.Get(a);
@@ -95,7 +95,7 @@ TEST_F(TextLabelTest, SetTextDrawsAndNoTextClearsKeepingTheColour) {
     EXPECT_EQ(la->italic, 1);
     EXPECT_EQ(la->strikeout, 1);
 
-    set_.SetText(a, nullptr, 1, 2, 3, 0, 0, 0);
+    set_.SetText(a, nullptr, {1, 2, 3});
     EXPECT_EQ(Lit(0, 0, 100, 20), 0);
     EXPECT_EQ(Lit(0, 40, 100, 20), 4 * 20);
     EXPECT_TRUE(la->text.empty());
@@ -108,14 +108,14 @@ TEST_F(TextLabelTest, SetTextDrawsAndNoTextClearsKeepingTheColour) {
     EXPECT_EQ(Lit(0, 40, 100, 20), 4 * 20);
 
     // Bad indices are ignored.
-    for (int bad : {-1, 2, 1000}) set_.SetText(bad, "Z", 255, 255, 255, 0, 0, 0);
+    for (int bad : {-1, 2, 1000}) set_.SetText(bad, "Z", {255, 255, 255});
     EXPECT_EQ(Lit(0, 0, 512, 100), 4 * 20);
 }
 
 TEST_F(TextLabelTest, RedrawAllWrapsWhereSetTextDoesNot) {
     // Height 10: blocks every 5 pixels; laid out within 20 pixels, the fourth goes below.
     const int label = set_.Add(100, 100, 20, 30, 10, "face");
-    set_.SetText(label, "AAAA", 255, 255, 255, 0, 0, 0);
+    set_.SetText(label, "AAAA", {255, 255, 255});
     EXPECT_EQ(Lit(100, 100, 20, 10), 4 * 4 * 10);
     EXPECT_EQ(Lit(100, 110, 20, 10), 0);
     set_.RedrawAll();
@@ -125,9 +125,9 @@ TEST_F(TextLabelTest, RedrawAllWrapsWhereSetTextDoesNot) {
 
 TEST_F(TextLabelTest, ClearingABoxThatReachesPastTheTextureClearsItsInsidePart) {
     const int label = set_.Add(-10, 0, 600, 20, 20, "face");
-    set_.SetText(label, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 255, 255, 255, 0, 0, 0);
+    set_.SetText(label, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", {255, 255, 255});
     ASSERT_GT(Lit(500, 0, 12, 20), 0);
-    set_.SetText(label, nullptr, 0, 0, 0, 0, 0, 0);
+    set_.SetText(label, nullptr, {0, 0, 0});
     EXPECT_EQ(Lit(0, 0, 512, 20), 0);
 }
 
@@ -135,7 +135,7 @@ TEST_F(TextLabelTest, LabelKeepsItsOwnCopyOfTheFace) {
     char face[16] = "first";
     const int label = set_.Add(0, 0, 100, 20, 20, face);
     std::strcpy(face, "gone");
-    set_.SetText(label, "A", 255, 255, 255, 0, 0, 0);
+    set_.SetText(label, "A", {255, 255, 255});
     ASSERT_FALSE(glyphs_.faces.empty());
     EXPECT_EQ(glyphs_.faces.back(), "first");
 
@@ -223,15 +223,15 @@ protected:
         }
     }
     void SetBoth(const char* text, int r = 255) {
-        typed_.set.SetText(typed_.label, text, r, 255, 255, 0, 0, 0);
-        whole_.set.SetText(whole_.label, text, r, 255, 255, 0, 0, 0);
+        typed_.set.SetText(typed_.label, text, {r, 255, 255});
+        whole_.set.SetText(whole_.label, text, {r, 255, 255});
     }
     // The reference's label made again, so that it draws the text whole.
     void DrawWhole(const char* text, int r) {
         whole_.set.Clear();
         whole_.label = whole_.set.Add(kX, kY, kW, kH, 16, "face");
         whole_.name = whole_.set.Add(kX, kY + 30, kW, kH, 16, "face");
-        whole_.set.SetText(whole_.label, text, r, 255, 255, 0, 0, 0);
+        whole_.set.SetText(whole_.label, text, {r, 255, 255});
     }
     uint64_t Stamp() const { return GetTextureSurface(typed_.texture)->ContentStamp(); }
 
@@ -242,22 +242,22 @@ protected:
 
 TEST_F(TypedLabelTest, ATypedLineDrawsEachNewGlyphOnlyAndEndsAsIfDrawnWhole) {
     const std::string line = "ABCDEF G\x82\xa0H";
-    typed_.set.SetText(typed_.name, "N", 255, 255, 255, 0, 0, 0);
-    whole_.set.SetText(whole_.name, "N", 255, 255, 255, 0, 0, 0);
+    typed_.set.SetText(typed_.name, "N", {255, 255, 255});
+    whole_.set.SetText(whole_.name, "N", {255, 255, 255});
     const int rendersBefore = glyphs_.renders;
     for (size_t n = 0; n <= line.size(); ++n) {
         const int before = glyphs_.renders;
         // Cut after a lead byte too: the character is drawn once its trail byte comes.
-        typed_.set.SetText(typed_.label, line.substr(0, n).c_str(), 255, 255, 255, 0, 0, 0);
+        typed_.set.SetText(typed_.label, line.substr(0, n).c_str(), {255, 255, 255});
         const int drawn = glyphs_.renders - before;
         EXPECT_LE(drawn, 1) << "at " << n;
         // The name set again unchanged every frame writes nothing.
         const uint64_t stamp = Stamp();
-        typed_.set.SetText(typed_.name, "N", 255, 255, 255, 0, 0, 0);
+        typed_.set.SetText(typed_.name, "N", {255, 255, 255});
         EXPECT_EQ(Stamp(), stamp);
     }
     EXPECT_EQ(glyphs_.renders - rendersBefore, 9);  // the line's nine glyphs (a space has none)
-    whole_.set.SetText(whole_.label, line.c_str(), 255, 255, 255, 0, 0, 0);
+    whole_.set.SetText(whole_.label, line.c_str(), {255, 255, 255});
     ExpectSamePixels();
     EXPECT_EQ(typed_.set.Get(typed_.label)->text, line);
 }
@@ -285,8 +285,8 @@ TEST_F(TypedLabelTest, WhatTheLabelCannotDrawOnIsDrawnWhole) {
          "ABCD", 255},
         {"more writes elsewhere than the texture remembers",
          [this] {
-             for (int i = 0; i < 20; ++i) typed_.set.SetText(typed_.name, i % 2 ? "P" : "Q", 255, 255, 255, 0, 0, 0);
-             whole_.set.SetText(whole_.name, "P", 255, 255, 255, 0, 0, 0);
+             for (int i = 0; i < 20; ++i) typed_.set.SetText(typed_.name, i % 2 ? "P" : "Q", {255, 255, 255});
+             whole_.set.SetText(whole_.name, "P", {255, 255, 255});
          },
          "ABCD", 255},
         {"no text, then a text", [this] { SetBoth(nullptr); }, "AB", 255},
@@ -296,7 +296,7 @@ TEST_F(TypedLabelTest, WhatTheLabelCannotDrawOnIsDrawnWhole) {
         SetBoth("");
         SetBoth("ABC");
         if (c.between) c.between();
-        typed_.set.SetText(typed_.label, c.next, c.nextRed, 255, 255, 0, 0, 0);
+        typed_.set.SetText(typed_.label, c.next, {c.nextRed, 255, 255});
         DrawWhole(c.next, c.nextRed);
         ExpectSamePixels();
     }

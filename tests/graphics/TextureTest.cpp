@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "graphics/Device.h"
-#include "graphics/GraphicsState.h"
 #include "graphics/Texture.h"
 #include "support/FakeDevice.h"
 #include "support/ScopedProgramFolder.h"
@@ -53,7 +52,7 @@ Bytes Surface(const Texture& t) {
 class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (TextureFormatRecord& r : Graphics().textures.formats) r.supported = 1;
+        for (int type = 0; type < kTextureTypeCount; ++type) TextureFormatTable()[type].supported = 1;
     }
 };
 
@@ -404,7 +403,7 @@ TEST_F(TextureTest, LoadsPicturesAtTheirOwnSize) {
     EXPECT_EQ(w, 512);
     EXPECT_EQ(ht, 256);
     Texture& t = *GetTexture(h);
-    EXPECT_EQ(t.SourceKind(), 1);
+    EXPECT_EQ(t.SourceKind(), Texture::kSourceImage);
     EXPECT_EQ(t.FileName(), "");
     const uint8_t* p = t.GetSurface()->Pixels();
     const int pitch = t.GetSurface()->Pitch();
@@ -419,7 +418,7 @@ TEST_F(TextureTest, LoadsPicturesAtTheirOwnSize) {
     EXPECT_EQ(t.FileName(), "pic.bmp");
     dir.Write("bad.bmp", Bytes(bmp.begin(), bmp.begin() + 100));
     EXPECT_EQ(t.LoadFromFile("bad.bmp", D3DPOOL_MANAGED), 0);
-    EXPECT_EQ(t.SourceKind(), 0);
+    EXPECT_EQ(t.SourceKind(), Texture::kSourceCreated);
     EXPECT_EQ(t.GetSurface(), nullptr);
 }
 
@@ -477,7 +476,7 @@ TEST_F(TextureTest, LossAndResetByPool) {
 }
 
 TEST_F(TextureTest, ProbeAndBindThroughTheDevice) {
-    for (TextureFormatRecord& r : Graphics().textures.formats) r.supported = 0;
+    for (int type = 0; type < kTextureTypeCount; ++type) TextureFormatTable()[type].supported = 0;
     FakeDevice fake;
     ASSERT_EQ(CreateGraphicsDevice(nullptr, DISPLAY_WINDOW, 640, 480, D3DFMT_R5G6B5, D3DFMT_D16), 0);
     for (int type = 0; type < kTextureTypeCount; ++type) EXPECT_EQ(IsTextureTypeSupported(type), 1);

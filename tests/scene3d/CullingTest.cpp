@@ -162,9 +162,10 @@ TEST_F(TreeModelTest, ModelsDrawOnlyADrawableObjectAndDeleteIt) {
 TEST_F(TreeModelTest, RendererDrawsModelZeroWhileEnabled) {
     std::vector<std::string> log;
     ModelRenderer renderer;
-    renderer.transform.Reset();
-    renderer.transform.BuildWorld();
-    for (BTreeModel& model : renderer.models) {
+    renderer.WorldTransform().Reset();
+    renderer.WorldTransform().BuildWorld();
+    for (int i = 0; i < 2; ++i) {
+        BTreeModel& model = renderer.Model(i);
         BuildTree(model.root);
         model.handle = Object3DTable().Add(std::make_unique<LoggedObject>(&log));
     }
@@ -177,14 +178,14 @@ TEST_F(TreeModelTest, RendererDrawsModelZeroWhileEnabled) {
     D3DMATRIX view = Identity();
     view._43 = 1.5f;
     SetViewMatrix(&view);
-    renderer.enabled = 1;
+    renderer.SetEnabled(1);
     renderer.Draw();
     EXPECT_EQ(log, std::vector<std::string>{"Setup"});
     EXPECT_EQ(Draws(), std::vector<std::string>{"DrawIndexedPrimitive 4 3 4 6 2"});
     renderer.Release();
     EXPECT_EQ(log.size(), 3u);
-    EXPECT_EQ(renderer.models[0].handle, -1);
-    EXPECT_EQ(renderer.models[1].handle, -1);
+    EXPECT_EQ(renderer.Model(0).handle, -1);
+    EXPECT_EQ(renderer.Model(1).handle, -1);
 }
 
 // A model made before the engine outlives it at exit: its release must find no table rather

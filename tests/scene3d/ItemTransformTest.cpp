@@ -5,7 +5,7 @@
 #include "graphics/Device.h"
 #include "graphics/DrawItem.h"
 #include "graphics/DrawMgr.h"
-#include "graphics/DrawItem3DServices.h"
+#include "graphics/Draw3DServices.h"
 #include "scene3d/ItemTransform.h"
 #include "scene3d/Light.h"
 #include "support/FakeDevice.h"

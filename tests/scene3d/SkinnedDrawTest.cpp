@@ -7,7 +7,7 @@
 
 #include "graphics/Device.h"
 #include "graphics/DrawItem.h"
-#include "graphics/DrawItem3DServices.h"
+#include "graphics/Draw3DServices.h"
 #include "graphics/DrawMgr.h"
 #include "graphics/VertexShader.h"
 #include "platform/Math.h"
@@ -174,19 +174,19 @@ TEST_F(SkinnedDrawTest, SkinModelItemDrawsThroughTheModelSlot) {
     struct Installed {
         Installed() { InstallDraw3DServices(); }
         ~Installed() {
-            GetModelSlot3D().animation.Clear();
-            GetModelSlot3D().sphere = BoundingSphere();
+            GetModelSlot3D().Animation().Clear();
+            GetModelSlot3D().Sphere() = BoundingSphere();
             SetDraw3DServices(nullptr);
         }
     } installed;
-    ASSERT_EQ(GetModelSlot3D().animation.LoadFromFile("two.anm"), 1);
+    ASSERT_EQ(GetModelSlot3D().Animation().LoadFromFile("two.anm"), 1);
     std::vector<std::string> objectLog;
     ASSERT_EQ(Object3DTable().Add(std::make_unique<SkinnedObject>(&objectLog)), 0);
     SetOrtho2D(640, 480, 1, 2);
     D3DMATRIX view = platform::MatrixIdentity();
     view._43 = 1.5f;
     SetViewMatrix(&view);
-    auto mgr = std::make_unique<DrawMgr>();
+    auto mgr = std::make_unique<DrawMgr>(GetGraphicsDevice());
     mgr->SetModelHandle(0);
     SkinModelItem* item = mgr->SkinModel(0);
     item->sheet = -1;
@@ -195,7 +195,7 @@ TEST_F(SkinnedDrawTest, SkinModelItemDrawsThroughTheModelSlot) {
     item->frameA = 0;
     item->frameB = 0;
     item->weight = 0;
-    item->worldMode = 0;
+    item->worldMode = SkinModelItem::kWorldOrdinary;
     item->SetPosition(0, 0, 0);
     item->SetRotation(0, 0, 0);
     item->SetScale(1, 1, 1);
@@ -212,8 +212,8 @@ TEST_F(SkinnedDrawTest, SkinModelItemDrawsThroughTheModelSlot) {
         SCOPED_TRACE(c.name);
         objectLog.clear();
         fake_->Log().calls.clear();
-        GetModelSlot3D().sphere.center = c.center;
-        GetModelSlot3D().sphere.surfacePoint = {c.center.x, c.center.y + 1, c.center.z};
+        GetModelSlot3D().Sphere().center = c.center;
+        GetModelSlot3D().Sphere().surfacePoint = {c.center.x, c.center.y + 1, c.center.z};
         mgr->InsertItem(DRAWLIST_OPAQUE, ITEM_SKIN_MODEL, 0, 0.5f);
         mgr->Draw();
         EXPECT_EQ(objectLog, c.want);

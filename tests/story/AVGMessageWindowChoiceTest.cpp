@@ -275,7 +275,7 @@ TEST_F(ChoiceWindowTest, AreasSetTheCursorShapeAndAClickJumpsToTheAreaOrTheMissT
         MoveTo(c.x, c.y);
         Frames(2);
         ASSERT_EQ(window->Mode(), MSGWIN_AREA);
-        EXPECT_EQ(cursor->currentShape, c.shape);
+        EXPECT_EQ(cursor->CurrentShape(), c.shape);
         ClickFrame();
         Frames(2);
         EXPECT_EQ(Branches(), c.branches);

@@ -54,7 +54,26 @@ public:
     virtual void EndSkinnedDraw() {}
 };
 
+// The graphics side's end of the link: the installed services, or the do-nothing default.
+class Draw3DLink {
+public:
+    // Null installs the default. The caller keeps the services alive.
+    void Install(Draw3DServices* services) { current_ = services ? services : &none_; }
+    // Back to the default when `services` is the one installed.
+    void Withdraw(const Draw3DServices* services) {
+        if (current_ == services) current_ = &none_;
+    }
+    Draw3DServices& Current() { return *current_; }
+
+private:
+    Draw3DServices none_;
+    Draw3DServices* current_ = &none_;
+};
+
 // Installs the 3D side (null: the do-nothing default). The caller keeps it alive.
 void SetDraw3DServices(Draw3DServices* services);
 // The installed services, or the do-nothing default.
 Draw3DServices& GetDraw3DServices();
+// Takes `services` back from the draw items if they still use them; nothing once the
+// graphics side is gone.
+void WithdrawDraw3DServices(const Draw3DServices* services);
