@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -49,6 +50,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 namespace fuzz {
+namespace {
+
+// The host path of the input file written last, for the frame watchdog, which may only make
+// calls that are safe in a signal handler.
+char g_inputPath[4096] = {};
+
+}  // namespace
 
 void WriteFile(const std::string& name, const uint8_t* data, size_t size) {
     const std::string path = TheFolder().dir.HostPath() + name;
@@ -56,6 +64,9 @@ void WriteFile(const std::string& name, const uint8_t* data, size_t size) {
     if (!f) Fail("cannot write an input file");
     if (size && std::fwrite(data, 1, size, f) != size) Fail("cannot write an input file");
     std::fclose(f);
+    if (path.size() >= sizeof g_inputPath) Fail("the input file's path is too long");
+    path.copy(g_inputPath, path.size());
+    g_inputPath[path.size()] = '\0';
 }
 
 const std::string& EngineFolder() { return TheFolder().engine; }
@@ -100,6 +111,9 @@ void OnProfTick(int) {
         if (const uint32_t* code = words ? machine.CodeSpan(0, words) : nullptr)
             for (uint32_t i = 0; i < words; ++i) const_cast<volatile uint32_t*>(code)[i] = 0;
     }
+    // A story that jumps to its own file loads it afresh, unzeroed, at every jump: without
+    // the file the next jump fails and the story ends. The next input writes it again.
+    if (g_inputPath[0]) unlink(g_inputPath);
     g_stopped = 1;
 }
 
